@@ -5,6 +5,7 @@
 #include "FSPrueba.h"
 #include "ReaderResponseCodes.h"
 #include "bean/HuellaDigitalDAO.h"
+#include "util/Ajustes.h"
 #include "util/VariablesSesion.h"
 
 namespace {
@@ -211,10 +212,10 @@ TEST_F(Inscripcion, DosDedosNoSeFusionanYLaCuentaVuelveALaPrimeraPulsacion) {
 
 TEST_F(Inscripcion, UnaPulsacionIlegibleNoCuentaNiDetieneLaCaptura) {
     fs->FreeSensor();
-    fs = crear({{"readFailureEvery", "2"}});
+    fs = crear({{"readFailureEvery", "3"}});
     abrirParaInscribir();
     pantalla.olvidar();
-    for (int i = 0; i < 4; ++i) pulsarYEsperar("carla");  // the second cannot be read
+    for (int i = 0; i < 4; ++i) pulsarYEsperar("carla");  // the third cannot be read
     EXPECT_TRUE(esperarHasta([&] { return pantalla.recibio("mostrarHuella"); }));
     const auto nombres = pantalla.nombres();
     EXPECT_EQ(std::count(nombres.begin(), nombres.end(), kIngresando), 3);
@@ -328,7 +329,9 @@ TEST_P(PorModo, CadaModoLlamaASuPantallaEnElHiloDeCaptura) {
         EXPECT_EQ(l.base64, QString::fromLatin1(l.plantilla.toBase64()));
         EXPECT_EQ(l.tipo, c.tipo);
     }
-    if (!encontrados.empty()) EXPECT_EQ(encontrados, std::vector<int32_t>{static_cast<int32_t>(*guardadaAna->getIdHuellaDigital())});
+    if (!encontrados.empty()) {
+        EXPECT_EQ(encontrados, std::vector<int32_t>{static_cast<int32_t>(*guardadaAna->getIdHuellaDigital())});
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
