@@ -87,6 +87,16 @@ TEST_F(Apertura, LosAjustesDelArchivoLleganAlLector) {
     EXPECT_EQ(delPrograma.iniciarFS(), EstadoSensorCodes::ERROR_ABRIR_DISPOSITIVO);
 }
 
+TEST_F(Apertura, SinElMayorIdGuardadoNoSeAbre) {
+    // Temporary ids must lie above every stored id; unknown, the cache is not usable.
+    instalacion->ejecutarSql("DROP TABLE huella_digital");
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(fs->iniciarFS(), EstadoSensorCodes::ERROR_CACHE);
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(fs->getDispositivo(), 0);
+    EXPECT_EQ(fs->getCache(), 0);
+}
+
 TEST_F(Apertura, SinCacheAbiertaLasOperacionesDeCacheDanMenosSiete) {
     auto h = std::make_shared<HuellaDigital>();
     h->setIdHuellaDigital(5);
@@ -219,6 +229,16 @@ TEST_F(Inscripcion, UnaPulsacionIlegibleNoCuentaNiDetieneLaCaptura) {
     EXPECT_TRUE(esperarHasta([&] { return pantalla.recibio("mostrarHuella"); }));
     const auto nombres = pantalla.nombres();
     EXPECT_EQ(std::count(nombres.begin(), nombres.end(), kIngresando), 3);
+}
+
+TEST_F(Inscripcion, UnFalloAlProcesarUnaCapturaEsUnErrorDeRegistroYLaCapturaSigue) {
+    pantalla.fallar = true;
+    ::testing::internal::CaptureStderr();
+    ASSERT_EQ(tresPulsaciones("ana", "ana", "ana"), "errorRegistro");
+    EXPECT_NE(::testing::internal::GetCapturedStderr().find("la pantalla falló"), std::string::npos);
+    EXPECT_TRUE(pantalla.errorIngreso);
+    EXPECT_EQ(fs->getIndicePulsacion(), 0);
+    EXPECT_EQ(tresPulsaciones("ana", "ana", "ana"), "mostrarHuella");
 }
 
 TEST_F(Inscripcion, UnDedoYaGuardadoSeRechazaTrasLaTerceraPulsacion) {
