@@ -86,8 +86,10 @@ FS::~FS() {
     detenido_ = true;
     espera_.notify_all();
     esperarHiloAnterior();
-    std::lock_guard lock(bloqueoHilo_);
-    if (hilo_.joinable()) hilo_.detach();  // destroyed from its own callback
+    {
+        std::lock_guard lock(bloqueoHilo_);
+        if (hilo_.joinable()) hilo_.detach();  // destroyed from its own callback
+    }
     std::lock_guard lockApertura(bloqueoApertura_);
     if (lib_.load() != nullptr && (dispositivo_ != 0 || cache_ != 0)) {
         BibliotecaLector& b = *lib_.load();
