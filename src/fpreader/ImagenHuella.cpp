@@ -57,8 +57,10 @@ double campo(const Dedo& d, double u, double v) {
             return std::sqrt(u * u + v * v) + d.periodo * std::atan2(v, u) / (2.0 * M_PI);
         case Patron::Presilla:
         default: {
-            const double w = suave(0.0, 90.0, v);
-            return std::sqrt(u * u + v * v * (1.0 - 0.85 * w)) + 0.35 * d.lado * u * w;
+            // Rings around the core, stretched downwards and swept to one side below it.
+            const double vv = v > 0.0 ? 0.45 * v : v;
+            const double uu = u - d.lado * (v > 0.0 ? 0.004 * v * v : 0.0);
+            return std::sqrt(uu * uu + vv * vv);
         }
     }
 }
