@@ -40,10 +40,15 @@ public:
 
     // Advances to the next row; false when there is none left.
     bool step();
-    // Runs a statement that returns no rows.
+    // Runs a statement that returns no rows, then resets it so it can be bound again.
     void run();
+    // Back to the start, keeping the bound values.
+    void reset();
 
     bool isNull(int columna) const;
+    bool isInteger(int columna) const;
+    bool isText(int columna) const;
+    bool isBlob(int columna) const;
     int64_t int64(int columna) const;
     std::optional<int64_t> optInt64(int columna) const;
     std::optional<int32_t> optInt32(int columna) const;
