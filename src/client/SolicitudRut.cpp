@@ -1,7 +1,16 @@
 #include "SolicitudRut.h"
 
+#include "http/HttpCliente.h"
+#include "util/Ajustes.h"
 #include "util/CifradoAes.h"
+#include "util/Consola.h"
 #include "util/MD5Gen.h"
+
+#include <QStringList>
+
+namespace {
+constexpr int32_t kTotalMsPorDefecto = 5000;
+}  // namespace
 
 namespace SolicitudRut {
 
@@ -25,6 +34,34 @@ std::optional<BuscaRutBean> armar(const QString& rut, const QDateTime& fechaHora
     bean.setIv(*iv);
     bean.setRut(QString::fromLatin1(cifrado->toBase64()));
     return bean;
+}
+
+
+std::optional<BuscaRutBean> consultar(const QString& rut, const QDateTime& fechaHoraServidor) {
+    const auto clave = Ajustes::texto(Ajustes::kNubeClaveAes);
+    const auto pieza = Ajustes::texto(Ajustes::kNubePiezaIv);
+    const auto direccion = Ajustes::texto(Ajustes::kNubeDireccion);
+    QStringList problemas;
+    if (!clave) problemas << QStringLiteral("falta %1").arg(QLatin1String(Ajustes::kNubeClaveAes));
+    else if (clave->toUtf8().size() != 16)
+        problemas << QStringLiteral("%1 debe tener 16 caracteres").arg(QLatin1String(Ajustes::kNubeClaveAes));
+    if (!pieza) problemas << QStringLiteral("falta %1").arg(QLatin1String(Ajustes::kNubePiezaIv));
+    if (!direccion) problemas << QStringLiteral("falta %1").arg(QLatin1String(Ajustes::kNubeDireccion));
+    else if (!direccion->startsWith(QLatin1String("https://"), Qt::CaseInsensitive))
+        problemas << QStringLiteral("%1 debe ser una dirección https").arg(QLatin1String(Ajustes::kNubeDireccion));
+    if (!problemas.isEmpty()) {
+        Consola::error(QStringLiteral("Búsqueda de personas desactivada (%1): %2")
+                           .arg(Ajustes::rutaArchivo(), problemas.join(QStringLiteral(", "))));
+        return std::nullopt;
+    }
+
+    const auto solicitud = armar(rut, fechaHoraServidor, *clave, *pieza);
+    if (!solicitud) return std::nullopt;
+    HttpCliente cliente(HttpCliente::Opciones::conTotal(Ajustes::kNubeTotalMs, kTotalMsPorDefecto));
+    const HttpRespuesta respuesta =
+        cliente.post(*direccion, solicitud->aJson(), "application/json", {{"Accept", "application/json"}});
+    if (!respuesta.esExito()) return std::nullopt;
+    return BuscaRutBean::desdeJson(respuesta.cuerpo.toUtf8());
 }
 
 }  // namespace SolicitudRut

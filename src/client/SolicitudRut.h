@@ -21,4 +21,9 @@ std::optional<QString> textoIv(const QString& sello, const QString& piezaIv);
 std::optional<BuscaRutBean> armar(const QString& rut, const QDateTime& fechaHoraServidor, const QString& claveAes,
                                   const QString& piezaIv);
 
+// The whole lookup with the settings file's key, IV piece, address and time-out: the person's
+// record on status 200, absent on any failure. A missing or unusable setting sends nothing and
+// prints one console line (never the key).
+std::optional<BuscaRutBean> consultar(const QString& rut, const QDateTime& fechaHoraServidor);
+
 }  // namespace SolicitudRut
