@@ -1,6 +1,12 @@
 #include "LlamadosRest.h"
 
+#include "http/HttpCliente.h"
+#include "util/Ajustes.h"
+#include "util/Consola.h"
+#include "util/VariablesSesion.h"
+
 #include <QStringList>
+#include <QUrl>
 #include <limits>
 
 namespace {
@@ -38,6 +44,15 @@ std::optional<int64_t> entero32(const QString& texto) {
 
 int32_t signo(int64_t v) { return v > 0 ? 1 : (v < 0 ? -1 : 0); }
 
+constexpr int32_t kTotalMsPorDefecto = 5000;
+
+// Only a web address is handed to the system browser.
+bool esDireccionWeb(const QString& texto) {
+    const QUrl url(texto, QUrl::StrictMode);
+    const QString esquema = url.scheme().toLower();
+    return url.isValid() && !url.host().isEmpty() && (esquema == QLatin1String("https") || esquema == QLatin1String("http"));
+}
+
 }  // namespace
 
 std::optional<int32_t> LlamadosRest::versionCompare(const QString& primera, const QString& segunda) {
@@ -50,4 +65,24 @@ std::optional<int32_t> LlamadosRest::versionCompare(const QString& primera, cons
     const auto y = entero32(b[i]);
     if (!x || !y) return std::nullopt;
     return signo(*x - *y);
+}
+
+std::optional<VersionApp> LlamadosRest::consultarNuevaVersion() {
+    const auto direccion = Ajustes::texto(Ajustes::kVersionDireccion);
+    if (!direccion || !direccion->startsWith(QLatin1String("https://"), Qt::CaseInsensitive)) {
+        Consola::error(QStringLiteral("Aviso de nueva versión desactivado (%1): %2 %3")
+                           .arg(Ajustes::rutaArchivo(), QLatin1String(Ajustes::kVersionDireccion),
+                                direccion ? QStringLiteral("debe ser una dirección https") : QStringLiteral("falta")));
+        return std::nullopt;
+    }
+    HttpCliente cliente(HttpCliente::Opciones::conTotal(Ajustes::kVersionTotalMs, kTotalMsPorDefecto));
+    const HttpRespuesta respuesta = cliente.get(*direccion);
+    if (!respuesta.esExito()) return std::nullopt;
+    auto publicada = VersionApp::desdeJson(respuesta.cuerpo.toUtf8());
+    if (!publicada || !publicada->getVersionZolbix()) return std::nullopt;
+    const auto orden = versionCompare(*publicada->getVersionZolbix(), VariablesSesion::getInstance().getVersion());
+    if (!orden || *orden < 1) return std::nullopt;
+    // Nothing to offer without a download address the browser may open.
+    if (!publicada->getUrl() || !esDireccionWeb(*publicada->getUrl())) return std::nullopt;
+    return publicada;
 }

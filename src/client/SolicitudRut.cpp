@@ -5,6 +5,7 @@
 #include "util/CifradoAes.h"
 #include "util/Consola.h"
 #include "util/MD5Gen.h"
+#include "util/VariablesSesion.h"
 
 #include <QStringList>
 
@@ -37,7 +38,7 @@ std::optional<BuscaRutBean> armar(const QString& rut, const QDateTime& fechaHora
 }
 
 
-std::optional<BuscaRutBean> consultar(const QString& rut, const QDateTime& fechaHoraServidor) {
+std::optional<BuscaRutBean> consultar(const QString& rut) {
     const auto clave = Ajustes::texto(Ajustes::kNubeClaveAes);
     const auto pieza = Ajustes::texto(Ajustes::kNubePiezaIv);
     const auto direccion = Ajustes::texto(Ajustes::kNubeDireccion);
@@ -55,7 +56,9 @@ std::optional<BuscaRutBean> consultar(const QString& rut, const QDateTime& fecha
         return std::nullopt;
     }
 
-    const auto solicitud = armar(rut, fechaHoraServidor, *clave, *pieza);
+    const auto fechaHoraServidor = VariablesSesion::getInstance().getFechaHoraServidor();
+    if (!fechaHoraServidor) return std::nullopt;
+    const auto solicitud = armar(rut, *fechaHoraServidor, *clave, *pieza);
     if (!solicitud) return std::nullopt;
     HttpCliente cliente(HttpCliente::Opciones::conTotal(Ajustes::kNubeTotalMs, kTotalMsPorDefecto));
     const HttpRespuesta respuesta =

@@ -21,9 +21,10 @@ std::optional<QString> textoIv(const QString& sello, const QString& piezaIv);
 std::optional<BuscaRutBean> armar(const QString& rut, const QDateTime& fechaHoraServidor, const QString& claveAes,
                                   const QString& piezaIv);
 
-// The whole lookup with the settings file's key, IV piece, address and time-out: the person's
-// record on status 200, absent on any failure. A missing or unusable setting sends nothing and
-// prints one console line (never the key).
-std::optional<BuscaRutBean> consultar(const QString& rut, const QDateTime& fechaHoraServidor);
+// The whole lookup with the session's server clock and the settings file's key, IV piece,
+// address and time-out: the person's record on status 200, absent on any failure (also while
+// the server clock is not set). A missing or unusable setting sends nothing and prints one
+// console line (never the key).
+std::optional<BuscaRutBean> consultar(const QString& rut);
 
 }  // namespace SolicitudRut

@@ -1,10 +1,10 @@
 #include "SolicitudRut.h"
-#include "ServidorAsistenciaPrueba.h"
+#include "NubePrueba.h"
+#include "util/VariablesSesion.h"
 
 #include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSettings>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
@@ -44,53 +44,36 @@ std::optional<QByteArray> descifrar(const QByteArray& cifrado, const QByteArray&
 class ConsultaRut : public testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(dir_.isValid());
-        tls_ = CertificadoPrueba::generar(dir_.filePath(QStringLiteral("tls")));
-        servidor_ = std::make_unique<ServidorAsistenciaPrueba>(tls_.certificado, tls_.clavePrivada);
-        qputenv("TERMINAL_CONFIG", QFile::encodeName(dir_.filePath(QStringLiteral("terminal.ini"))));
-        ajustes({{"cloud/aesKey", kClave},
-                 {"cloud/ivPiece", kPieza},
-                 {"cloud/lookupUrl", servidor_->base() + QStringLiteral("api/rutfind/find")},
-                 {"cloud/timeoutMs", QStringLiteral("2000")},
-                 {"tls/caBundle", tls_.ca}});
+        nube_.ajustar("cloud/aesKey", kClave);
+        nube_.ajustar("cloud/ivPiece", kPieza);
+        nube_.ajustar("cloud/lookupUrl", nube_.direccion("api/rutfind/find"));
+        nube_.ajustar("cloud/timeoutMs", "2000");
     }
-    void TearDown() override { qunsetenv("TERMINAL_CONFIG"); }
-
-    void ajustes(const std::map<QString, QString>& valores) {
-        QSettings s(dir_.filePath(QStringLiteral("terminal.ini")), QSettings::IniFormat);
-        s.clear();
-        for (const auto& [k, v] : valores) s.setValue(k, v);
-    }
-    void ajuste(const QString& clave, const QString& valor) {
-        QSettings s(dir_.filePath(QStringLiteral("terminal.ini")), QSettings::IniFormat);
-        s.setValue(clave, valor);
-    }
+    void TearDown() override { VariablesSesion::getInstance().setFechaHoraServidor(QDateTime()); }
 
     std::optional<BuscaRutBean> consultar(const QString& rut = QStringLiteral("12.345.678-5"),
                                           const QDateTime& hora = a("2024-03-05T10:20:00")) {
-        return SolicitudRut::consultar(rut, hora);
+        VariablesSesion::getInstance().setFechaHoraServidor(hora);
+        return SolicitudRut::consultar(rut);
     }
 
-    QJsonObject cuerpo(size_t i) const {
-        return QJsonDocument::fromJson(servidor_->peticiones().at(i).cuerpo).object();
-    }
+    QJsonObject cuerpo(size_t i) { return QJsonDocument::fromJson(servidor().peticiones().at(i).cuerpo).object(); }
+    ServidorAsistenciaPrueba& servidor() { return nube_.servidor(); }
 
-    QTemporaryDir dir_;
-    CertificadoPrueba tls_;
-    std::unique_ptr<ServidorAsistenciaPrueba> servidor_;
+    NubePrueba nube_;
 };
 
 TEST_F(ConsultaRut, RespuestaConNombres) {
     auto ok = RespuestaGuion::ok(R"({"nombres":"JUAN ANDRÉS","apellidos":"PÉREZ SOTO","extra2":"x"})");
     ok.tipoContenido = "application/json";
-    servidor_->responder(kRuta, ok);
+    servidor().responder(kRuta, ok);
 
     const auto r = consultar();
     ASSERT_TRUE(r);
     EXPECT_EQ(r->getNombres(), QStringLiteral("JUAN ANDRÉS"));
     EXPECT_EQ(r->getApellidos(), QStringLiteral("PÉREZ SOTO"));
 
-    const auto peticiones = servidor_->peticiones();
+    const auto peticiones = servidor().peticiones();
     ASSERT_EQ(peticiones.size(), 1u);
     EXPECT_EQ(peticiones[0].metodo, QStringLiteral("POST"));
     EXPECT_EQ(peticiones[0].objetivo, kRuta);
@@ -104,7 +87,7 @@ TEST_F(ConsultaRut, RespuestaConNombres) {
 }
 
 TEST_F(ConsultaRut, MismaHoraMismoIvYCifradoOtraHoraCambian) {
-    servidor_->responder(kRuta, RespuestaGuion::ok("{}"));
+    servidor().responder(kRuta, RespuestaGuion::ok("{}"));
     const QString rut = QStringLiteral("9.876.543-3");
     ASSERT_TRUE(consultar(rut, a("2024-03-05T10:00:01")));
     ASSERT_TRUE(consultar(rut, a("2024-03-05T10:59:59")));
@@ -138,7 +121,7 @@ TEST_F(ConsultaRut, RespuestasSinNombres) {
         {"no encaja", RespuestaGuion::ok(R"({"nombres":["A"]})"), false},
     };
     for (const Caso& c : casos) {
-        servidor_->encolar(kRuta, c.respuesta);
+        servidor().encolar(kRuta, c.respuesta);
         const auto r = consultar();
         EXPECT_EQ(r.has_value(), c.registroVacio) << c.nombre;
         if (r) {
@@ -154,12 +137,12 @@ TEST_F(ConsultaRut, ServicioInalcanzableOMudo) {
         ServidorAsistenciaPrueba efimero;
         cerrado = efimero.puerto();
     }
-    ajuste("cloud/lookupUrl", QStringLiteral("https://127.0.0.1:%1/api/rutfind/find").arg(cerrado));
+    nube_.ajustar("cloud/lookupUrl", QStringLiteral("https://127.0.0.1:%1/api/rutfind/find").arg(cerrado));
     EXPECT_FALSE(consultar());
 
-    ajuste("cloud/lookupUrl", servidor_->base() + QStringLiteral("api/rutfind/find"));
-    ajuste("cloud/timeoutMs", QStringLiteral("300"));
-    servidor_->responder(kRuta, RespuestaGuion::ok(R"({"nombres":"A"})").conDemora(10s));
+    nube_.ajustar("cloud/lookupUrl", nube_.direccion("api/rutfind/find"));
+    nube_.ajustar("cloud/timeoutMs", "300");
+    servidor().responder(kRuta, RespuestaGuion::ok(R"({"nombres":"A"})").conDemora(10s));
     QElapsedTimer reloj;
     reloj.start();
     EXPECT_FALSE(consultar());
@@ -171,18 +154,14 @@ TEST_F(ConsultaRut, CertificadoNoConfiableSeRechaza) {
     const CertificadoPrueba ajeno = CertificadoPrueba::generar(otroDir.path());
     ServidorAsistenciaPrueba impostor(ajeno.certificado, ajeno.clavePrivada);
     impostor.responderPorDefecto(RespuestaGuion::ok(R"({"nombres":"A","apellidos":"B"})"));
-    ajuste("cloud/lookupUrl", impostor.base() + QStringLiteral("api/rutfind/find"));
+    nube_.ajustar("cloud/lookupUrl", impostor.base() + QStringLiteral("api/rutfind/find"));
     EXPECT_FALSE(consultar());
 }
 
 TEST_F(ConsultaRut, AjustesFaltantesONoValidosNoEnvianNada) {
-    servidor_->responderPorDefecto(RespuestaGuion::ok(R"({"nombres":"A"})"));
-    const QString direccion = servidor_->base() + QStringLiteral("api/rutfind/find");
-    const std::map<QString, QString> completos{{"cloud/aesKey", kClave},
-                                               {"cloud/ivPiece", kPieza},
-                                               {"cloud/lookupUrl", direccion},
-                                               {"tls/caBundle", tls_.ca}};
-    const std::pair<QString, QString> cambios[] = {
+    servidor().responderPorDefecto(RespuestaGuion::ok(R"({"nombres":"A"})"));
+    const QString direccion = nube_.direccion("api/rutfind/find");
+    const std::pair<const char*, QString> cambios[] = {
         {"cloud/aesKey", ""},
         {"cloud/ivPiece", ""},
         {"cloud/lookupUrl", ""},
@@ -190,12 +169,18 @@ TEST_F(ConsultaRut, AjustesFaltantesONoValidosNoEnvianNada) {
         {"cloud/lookupUrl", QString(direccion).replace("https://", "http://")},
     };
     for (const auto& [clave, valor] : cambios) {
-        auto a = completos;
-        a[clave] = valor;
-        ajustes(a);
-        EXPECT_FALSE(consultar()) << clave.toStdString() << "=" << valor.toStdString();
+        SetUp();
+        nube_.ajustar(clave, valor);
+        EXPECT_FALSE(consultar()) << clave << "=" << valor.toStdString();
     }
-    EXPECT_TRUE(servidor_->peticiones().empty());
+    EXPECT_TRUE(servidor().peticiones().empty());
+}
+
+TEST_F(ConsultaRut, SinRelojDelServidorNoConsulta) {
+    servidor().responderPorDefecto(RespuestaGuion::ok(R"({"nombres":"A"})"));
+    VariablesSesion::getInstance().setFechaHoraServidor(QDateTime());
+    EXPECT_FALSE(SolicitudRut::consultar(QStringLiteral("12.345.678-5")));
+    EXPECT_TRUE(servidor().peticiones().empty());
 }
 
 }  // namespace
