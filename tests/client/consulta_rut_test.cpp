@@ -1,4 +1,4 @@
-#include "SolicitudRut.h"
+#include "ClienteConexion.h"
 #include "NubePrueba.h"
 #include "util/VariablesSesion.h"
 
@@ -54,7 +54,7 @@ protected:
     std::optional<BuscaRutBean> consultar(const QString& rut = QStringLiteral("12.345.678-5"),
                                           const QDateTime& hora = a("2024-03-05T10:20:00")) {
         VariablesSesion::getInstance().setFechaHoraServidor(hora);
-        return SolicitudRut::consultar(rut);
+        return ClienteConexion().consultaRut(rut);
     }
 
     QJsonObject cuerpo(size_t i) { return QJsonDocument::fromJson(servidor().peticiones().at(i).cuerpo).object(); }
@@ -179,7 +179,7 @@ TEST_F(ConsultaRut, AjustesFaltantesONoValidosNoEnvianNada) {
 TEST_F(ConsultaRut, SinRelojDelServidorNoConsulta) {
     servidor().responderPorDefecto(RespuestaGuion::ok(R"({"nombres":"A"})"));
     VariablesSesion::getInstance().setFechaHoraServidor(QDateTime());
-    EXPECT_FALSE(SolicitudRut::consultar(QStringLiteral("12.345.678-5")));
+    EXPECT_FALSE(ClienteConexion().consultaRut(QStringLiteral("12.345.678-5")));
     EXPECT_TRUE(servidor().peticiones().empty());
 }
 
