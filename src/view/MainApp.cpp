@@ -7,7 +7,9 @@
 #include "ui_ConexionHeaderOverview.h"
 #include "ui_RootLayout.h"
 #include "util/Alertas.h"
+#include "util/BaseDatosUtil.h"
 #include "util/Consola.h"
+#include "util/DatabaseError.h"
 #include "util/Estilo.h"
 #include "util/Salida.h"
 
@@ -61,8 +63,13 @@ void MainApp::start() {
     initRootLayout();
     // 5
     showConexionHeaderOverview();
-    // 6: the local database. Opening it is the first use of the database layer.
-
+    // 6: the first use of the database layer opens the database; it has printed the cause.
+    try {
+        BaseDatosUtil::getSessionFactory();
+    } catch (const DatabaseError&) {
+        mostrarAlertaErrorBD();
+        return;
+    }
     // 7
     secuenciaVistas.append(QStringLiteral("L"));
     // 8

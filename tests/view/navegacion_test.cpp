@@ -1,9 +1,16 @@
 #include "MainAppEspia.h"
+#include "bean/Empleado.h"
+#include "bean/HuellaDigital.h"
 #include "PruebaGui.h"
 #include "configuracion/ConfiguracionOverviewController.h"
 
 #include <QGraphicsDropShadowEffect>
+#include "util/Ajustes.h"
+#include "util/BaseDatosUtil.h"
+#include "util/Instalacion.h"
+
 #include <QLabel>
+#include <QSettings>
 #include <QPushButton>
 #include <QTest>
 
@@ -69,6 +76,29 @@ TEST_F(Navegacion, SinArchivoDeIconoLaVentanaNoTieneIconoYElArranqueSigue) {
     EXPECT_EQ(app->getSecuenciaVistas(), QStringList{QStringLiteral("L")});
 }
 
+TEST_F(Navegacion, ConUnaClaveErroneaMuestraErrorDeLecturaYTerminaSinPantallaCentral) {
+    app.reset();
+    {
+        QSettings ajustes(instalacion->rutaAjustes(), QSettings::IniFormat);
+        ajustes.setValue(QString::fromLatin1(Ajustes::kClaveBaseDatos), Instalacion::generarClave());
+    }
+    BaseDatosUtil::reiniciar();
+    app = std::make_unique<MainAppEspia>();
+    dialogos.pulsar(QMessageBox::Ok);
+
+    app->start();
+
+    ASSERT_TRUE(dialogos.esperar());
+    EXPECT_EQ(dialogos.vistos().first().titulo, QStringLiteral("Error de lectura"));
+    EXPECT_EQ(fin.veces, 1);
+    EXPECT_EQ(fin.estado, 0);
+    EXPECT_FALSE(fin.lectorCerrado);
+    // Nothing after the database step ran.
+    EXPECT_TRUE(app->getSecuenciaVistas().isEmpty());
+    EXPECT_EQ(app->getPantallaCentral(), nullptr);
+    EXPECT_TRUE(app->llamadas.isEmpty());
+}
+
 TEST_F(Navegacion, VolverDesdeFichajeDuplicadoMuestraElMenuDeConfiguracion) {
     abrir(QStringLiteral("M"), &MainApp::showMenuOverview);
     abrir(QStringLiteral("CO"), &MainApp::showConfiguracionOverview);
@@ -123,10 +153,8 @@ TEST_F(Navegacion, VolverMuestraLaPantallaQueLaTablaIndicaParaCadaCodigo) {
 }
 
 TEST_F(Navegacion, VolverConDatosDevuelveElPaso1ConElEmpleadoYSusHuellas) {
-    const auto empleado = std::shared_ptr<Empleado>(reinterpret_cast<Empleado*>(new char[1]), [](Empleado* e) {
-        delete[] reinterpret_cast<char*>(e);
-    });
-    const MainApp::ListaHuellas huellas{nullptr, nullptr};
+    const auto empleado = std::make_shared<Empleado>();
+    const MainApp::ListaHuellas huellas{std::make_shared<HuellaDigital>(), std::make_shared<HuellaDigital>()};
     const struct {
         QStringList antes;
         QStringList despues;
@@ -154,7 +182,7 @@ TEST_F(Navegacion, VolverConDatosDevuelveElPaso1ConElEmpleadoYSusHuellas) {
         EXPECT_EQ(app->llamadas, QStringList{QString::fromLatin1(caso.cargador)});
         EXPECT_EQ(app->empleadoRecibido, empleado);
         if (QString::fromLatin1(caso.cargador) != QLatin1String("showRegistrarHuellasOverviewController")) {
-            EXPECT_EQ(app->huellasRecibidas.size(), huellas.size());
+            EXPECT_EQ(app->huellasRecibidas, huellas);
         }
     }
 }
