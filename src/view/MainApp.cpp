@@ -47,7 +47,7 @@ constexpr int kAltoLogo = 120;
 MainApp::MainApp(QObject* parent) : QObject(parent) { Estilo::iniciarRecursos(); }
 
 MainApp::~MainApp() {
-    qApp->removeEventFilter(this);
+    if (qApp) qApp->removeEventFilter(this);
     delete ventana;
 }
 
@@ -132,8 +132,8 @@ void MainApp::colocarEnCentro(QWidget* pantalla) {
 }
 
 void MainApp::avisarVista(const QString& codigo) {
-    // The running header (Part of the clocking terminal) selects the breadcrumb of `codigo`;
-    // before it is loaded there is no breadcrumb to tell.
+    // The running header selects the breadcrumb of `codigo`. It is not built yet, so there
+    // is no breadcrumb to tell.
     (void)codigo;
 }
 
@@ -247,6 +247,7 @@ void MainApp::showConexionHeaderOverview() {
     colocar(rootLayout->topLayout, pantallaSuperior, cabecera);
 }
 
+// Not built yet; like every region loader they return silently when they cannot load.
 void MainApp::showConexionServidorOverview() {}
 
 void MainApp::showPrincipalOverview() {}
