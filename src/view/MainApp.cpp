@@ -173,7 +173,12 @@ const auto sinLlamadas = [](auto&) {};
 
 // ---- Screen loaders: one per code ----
 
-void MainApp::showLoginOverview() { pantallaNoDisponible(QStringLiteral("L"), false); }
+void MainApp::showLoginOverview() {
+    // 1: the clocking screen itself is not part of the program yet.
+    pantallaNoDisponible(QStringLiteral("L"), false);
+    // 2
+    comprobarNuevaVersion();
+}
 
 void MainApp::showMenuOverview() {
     cargarPantalla<MenuOverviewController>(QStringLiteral("M"), false, sinLlamadas);
