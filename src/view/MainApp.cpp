@@ -7,9 +7,12 @@
 #include "ui_ConexionHeaderOverview.h"
 #include "ui_RootLayout.h"
 #include "util/Alertas.h"
+#include "util/BaseDatosUtil.h"
 #include "util/Consola.h"
+#include "util/DatabaseError.h"
 #include "util/Estilo.h"
 #include "util/Salida.h"
+#include "util/VariablesSesion.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -44,13 +47,15 @@ constexpr int kAltoLogo = 120;
 MainApp::MainApp(QObject* parent) : QObject(parent) { Estilo::iniciarRecursos(); }
 
 MainApp::~MainApp() {
-    qApp->removeEventFilter(this);
+    if (qApp) qApp->removeEventFilter(this);
     delete ventana;
 }
 
 QWidget* MainApp::getPrimaryStage() const { return ventana; }
 
 void MainApp::start() {
+    // The session is created here, on the GUI thread, before any background thread runs.
+    VariablesSesion::getInstance();
     // 1-2: the window, not resizable by the user, with its close handler.
     ventana = new Ventana(this);
     ventana->setWindowFlag(Qt::MSWindowsFixedSizeDialogHint, true);
@@ -61,8 +66,13 @@ void MainApp::start() {
     initRootLayout();
     // 5
     showConexionHeaderOverview();
-    // 6: the local database. Opening it is the first use of the database layer.
-
+    // 6: the first use of the database layer opens the database; it has printed the cause.
+    try {
+        BaseDatosUtil::getSessionFactory();
+    } catch (const DatabaseError&) {
+        mostrarAlertaErrorBD();
+        return;
+    }
     // 7
     secuenciaVistas.append(QStringLiteral("L"));
     // 8
@@ -94,6 +104,11 @@ bool MainApp::eventFilter(QObject* objeto, QEvent* evento) {
     if (tipo == QEvent::MouseButtonPress || tipo == QEvent::KeyPress) {
         auto* widget = qobject_cast<QWidget*>(objeto);
         if (widget && ventana && widget->window() == ventana) {
+            VariablesSesion& sesion = VariablesSesion::getInstance();
+            // Before the first handshake or offline start there is no server clock to read.
+            if (const auto servidor = sesion.getFechaHoraServidor()) {
+                sesion.setUltimaActividad(servidor->toMSecsSinceEpoch());
+            }
         }
     }
     return QObject::eventFilter(objeto, evento);
@@ -117,8 +132,8 @@ void MainApp::colocarEnCentro(QWidget* pantalla) {
 }
 
 void MainApp::avisarVista(const QString& codigo) {
-    // The running header (Part of the clocking terminal) selects the breadcrumb of `codigo`;
-    // before it is loaded there is no breadcrumb to tell.
+    // The running header selects the breadcrumb of `codigo`. It is not built yet, so there
+    // is no breadcrumb to tell.
     (void)codigo;
 }
 
@@ -237,6 +252,7 @@ void MainApp::showConexionHeaderOverview() {
     colocar(rootLayout->topLayout, pantallaSuperior, cabecera);
 }
 
+// Not built yet; like every region loader they return silently when they cannot load.
 void MainApp::showConexionServidorOverview() {}
 
 void MainApp::showPrincipalOverview() {}

@@ -1,9 +1,19 @@
 #include "MainAppEspia.h"
+#include "bean/Empleado.h"
+#include "bean/HuellaDigital.h"
 #include "PruebaGui.h"
 #include "configuracion/ConfiguracionOverviewController.h"
 
 #include <QGraphicsDropShadowEffect>
+#include "util/Ajustes.h"
+#include "util/BaseDatosUtil.h"
+#include "util/Instalacion.h"
+#include "util/VariablesSesion.h"
+#include "EstadoSensorCodes.h"
+#include "FS.h"
+
 #include <QLabel>
+#include <QSettings>
 #include <QPushButton>
 #include <QTest>
 
@@ -51,7 +61,7 @@ TEST_F(Navegacion, ElArranqueDejaLaVentanaConLaCabeceraEstaticaYElHistorialL) {
     auto* titulo = cabecera->findChild<QLabel*>(QStringLiteral("titulo"));
     ASSERT_NE(titulo, nullptr);
     EXPECT_EQ(titulo->text(), QStringLiteral("Emulador de reloj de asistencia"));
-    EXPECT_EQ(titulo->font().pointSize(), 18);
+    EXPECT_EQ(titulo->font().pixelSize(), 18);
     auto* logo = cabecera->findChild<QLabel*>(QStringLiteral("logo"));
     ASSERT_NE(logo, nullptr);
     const QPixmap imagen = logo->pixmap();
@@ -67,6 +77,29 @@ TEST_F(Navegacion, SinArchivoDeIconoLaVentanaNoTieneIconoYElArranqueSigue) {
     app->start();
     EXPECT_TRUE(app->getPrimaryStage()->windowIcon().isNull());
     EXPECT_EQ(app->getSecuenciaVistas(), QStringList{QStringLiteral("L")});
+}
+
+TEST_F(Navegacion, ConUnaClaveErroneaMuestraErrorDeLecturaYTerminaSinPantallaCentral) {
+    app.reset();
+    {
+        QSettings ajustes(instalacion->rutaAjustes(), QSettings::IniFormat);
+        ajustes.setValue(QString::fromLatin1(Ajustes::kClaveBaseDatos), Instalacion::generarClave());
+    }
+    BaseDatosUtil::reiniciar();
+    app = std::make_unique<MainAppEspia>();
+    dialogos.pulsar(QMessageBox::Ok);
+
+    app->start();
+
+    ASSERT_TRUE(dialogos.esperar());
+    EXPECT_EQ(dialogos.vistos().first().titulo, QStringLiteral("Error de lectura"));
+    EXPECT_EQ(fin.veces, 1);
+    EXPECT_EQ(fin.estado, 0);
+    EXPECT_FALSE(fin.lectorCerrado);
+    // Nothing after the database step ran.
+    EXPECT_TRUE(app->getSecuenciaVistas().isEmpty());
+    EXPECT_EQ(app->getPantallaCentral(), nullptr);
+    EXPECT_TRUE(app->llamadas.isEmpty());
 }
 
 TEST_F(Navegacion, VolverDesdeFichajeDuplicadoMuestraElMenuDeConfiguracion) {
@@ -123,10 +156,8 @@ TEST_F(Navegacion, VolverMuestraLaPantallaQueLaTablaIndicaParaCadaCodigo) {
 }
 
 TEST_F(Navegacion, VolverConDatosDevuelveElPaso1ConElEmpleadoYSusHuellas) {
-    const auto empleado = std::shared_ptr<Empleado>(reinterpret_cast<Empleado*>(new char[1]), [](Empleado* e) {
-        delete[] reinterpret_cast<char*>(e);
-    });
-    const MainApp::ListaHuellas huellas{nullptr, nullptr};
+    const auto empleado = std::make_shared<Empleado>();
+    const MainApp::ListaHuellas huellas{std::make_shared<HuellaDigital>(), std::make_shared<HuellaDigital>()};
     const struct {
         QStringList antes;
         QStringList despues;
@@ -154,7 +185,7 @@ TEST_F(Navegacion, VolverConDatosDevuelveElPaso1ConElEmpleadoYSusHuellas) {
         EXPECT_EQ(app->llamadas, QStringList{QString::fromLatin1(caso.cargador)});
         EXPECT_EQ(app->empleadoRecibido, empleado);
         if (QString::fromLatin1(caso.cargador) != QLatin1String("showRegistrarHuellasOverviewController")) {
-            EXPECT_EQ(app->huellasRecibidas.size(), huellas.size());
+            EXPECT_EQ(app->huellasRecibidas, huellas);
         }
     }
 }
@@ -215,8 +246,15 @@ TEST_F(Navegacion, LosPanelesDeClaseBordeDeLasPantallasLlevanSombra) {
     EXPECT_EQ(imagen.pixelColor(4, 4), QColor(Qt::white));
 }
 
-TEST_F(Navegacion, CerrarLaVentanaCierraElLectorYTerminaConEstado0) {
+TEST_F(Navegacion, CerrarLaVentanaConElLectorAbiertoLoCierraYTerminaConEstado0) {
+    FS& lector = VariablesSesion::getFS();
+    ASSERT_EQ(lector.iniciarFS(), EstadoSensorCodes::INICIADO);
+    ASSERT_NE(lector.getDispositivo(), 0);
+
     app->getPrimaryStage()->close();
+
+    EXPECT_EQ(lector.getDispositivo(), 0);
+    EXPECT_TRUE(lector.isDetenido());
     EXPECT_EQ(fin.veces, 1);
     EXPECT_EQ(fin.estado, 0);
     EXPECT_TRUE(fin.lectorCerrado);

@@ -1,5 +1,8 @@
 #include "Salida.h"
 
+#include "FS.h"
+#include "util/VariablesSesion.h"
+
 #include <QCoreApplication>
 
 #include <cstdio>
@@ -14,11 +17,7 @@ Salida::FinProceso finActual;
 namespace Salida {
 
 void terminar(bool cerrarLector) {
-    if (cerrarLector) {
-        // The reader front end arrives with the reader's own layer.
-    }
-    QCoreApplication::quit();
-
+    if (cerrarLector) VariablesSesion::getFS().FreeSensor();
     FinProceso fin;
     {
         std::lock_guard lock(bloqueo);
@@ -28,6 +27,7 @@ void terminar(bool cerrarLector) {
         fin(0, cerrarLector);
         return;
     }
+    QCoreApplication::quit();
     std::fflush(stdout);
     std::fflush(stderr);
     // Background threads may still be inside a blocking call; _Exit skips the static

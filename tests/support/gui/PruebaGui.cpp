@@ -12,14 +12,12 @@ void PruebaGui::SetUpTestSuite() {
 }
 
 void PruebaGui::SetUp() {
-    ASSERT_TRUE(directorio.isValid());
-    anterior = QDir::currentPath();
     const QString fuente = qEnvironmentVariable("TERMINAL_SOURCE_DIR");
     ASSERT_FALSE(fuente.isEmpty()) << "TERMINAL_SOURCE_DIR no está definido";
-    ASSERT_TRUE(QDir(directorio.path()).mkpath(QStringLiteral("mvr")));
-    ASSERT_TRUE(QFile::copy(fuente + QStringLiteral("/mvr/Marvistelo.png"),
-                            directorio.filePath(QStringLiteral("mvr/Marvistelo.png"))));
-    ASSERT_TRUE(QDir::setCurrent(directorio.path()));
+    instalacion = std::make_unique<InstalacionTemporal>();
+    const QDir dir(instalacion->ruta());
+    ASSERT_TRUE(dir.mkpath(QStringLiteral("mvr")));
+    ASSERT_TRUE(QFile::copy(fuente + QStringLiteral("/mvr/Marvistelo.png"), dir.filePath(QStringLiteral("mvr/Marvistelo.png"))));
     Salida::fijarFinProceso([this](int estado, bool lectorCerrado) {
         ++fin.veces;
         fin.estado = estado;
@@ -30,7 +28,7 @@ void PruebaGui::SetUp() {
 void PruebaGui::TearDown() {
     ConductorDialogos::cerrarModalesRestantes();
     Salida::fijarFinProceso({});
-    if (!anterior.isEmpty()) QDir::setCurrent(anterior);
+    instalacion.reset();
 }
 
-void PruebaGui::quitarIcono() { QFile::remove(directorio.filePath(QStringLiteral("mvr/Marvistelo.png"))); }
+void PruebaGui::quitarIcono() { QFile::remove(QDir(carpeta()).filePath(QStringLiteral("mvr/Marvistelo.png"))); }
