@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
+#include <concepts>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -28,6 +29,12 @@ public:
     Statement& bind(int indice, int64_t valor);
     Statement& bind(int indice, int32_t valor) { return bind(indice, static_cast<int64_t>(valor)); }
     Statement& bind(int indice, bool valor) { return bind(indice, static_cast<int64_t>(valor ? 1 : 0)); }
+    // Other integer types (qint64, long long, ...) as 64-bit values.
+    template <std::integral T>
+        requires(!std::same_as<T, bool> && !std::same_as<T, int64_t> && !std::same_as<T, int32_t>)
+    Statement& bind(int indice, T valor) {
+        return bind(indice, static_cast<int64_t>(valor));
+    }
     Statement& bind(int indice, const QString& valor);
     Statement& bind(int indice, const QByteArray& valor);
     // Date-times are stored as milliseconds since the epoch.
