@@ -4,6 +4,7 @@
 #include "configuracion/ConfiguracionOverviewController.h"
 #include "gestionusuarios/GestionUsuariosOverviewController.h"
 #include "registrosasistencia/RegistrosAsistenciaOverviewController.h"
+#include "registrosasistencia/RegistrosGuardadosOverviewController.h"
 #include "ui_ConexionHeaderOverview.h"
 #include "ui_RootLayout.h"
 #include "util/Alertas.h"
@@ -222,7 +223,9 @@ void MainApp::showRegistrosAsistencia() {
     cargarPantalla<RegistrosAsistenciaOverviewController>(QStringLiteral("RA"), true, sinLlamadas);
 }
 
-void MainApp::showRegistrosGuardados() { pantallaNoDisponible(QStringLiteral("RG"), true); }
+void MainApp::showRegistrosGuardados() {
+    cargarPantalla<RegistrosGuardadosOverviewController>(QStringLiteral("RG"), true, sinLlamadas);
+}
 
 void MainApp::showInfoServidorOverview() { pantallaNoDisponible(QStringLiteral("CS"), false); }
 
