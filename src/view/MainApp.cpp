@@ -3,6 +3,7 @@
 #include "MenuOverviewController.h"
 #include "configuracion/ConfiguracionOverviewController.h"
 #include "gestionusuarios/GestionUsuariosOverviewController.h"
+#include "gestionusuarios/RegistrarHuellasOverviewController.h"
 #include "registrosasistencia/RegistrosAsistenciaOverviewController.h"
 #include "registrosasistencia/RegistrosGuardadosOverviewController.h"
 #include "ui_ConexionHeaderOverview.h"
@@ -216,7 +217,8 @@ void MainApp::showRegistrarEmpleadoGEOverviewController(const std::shared_ptr<Em
 }
 
 void MainApp::showRegistrarHuellasOverviewController(const std::shared_ptr<Empleado>& empleado) {
-    pantallaNoDisponible(QStringLiteral("RH"), false);
+    cargarPantalla<RegistrarHuellasOverviewController>(
+        QStringLiteral("RH"), false, [&empleado](RegistrarHuellasOverviewController& c) { c.setEmpleado(empleado); });
 }
 
 void MainApp::showRegistrosAsistencia() {
