@@ -1,5 +1,7 @@
 #include "util/TipoRegistroAutomatico.h"
 
+#include "bean/EstadoAutomaticoRegistro.h"
+
 #include <gtest/gtest.h>
 #include <map>
 
@@ -140,4 +142,17 @@ TEST(FichajeDuplicado, WindowComparison) {
     for (const Caso& c : casos) {
         EXPECT_EQ(FichajeDuplicadoRegla::esDuplicado(ahora, c.ultimo, c.minutos), c.duplicado) << c.nombre;
     }
+}
+
+TEST(Regla, FromStoredRuleKeepsOnlyHoursAndMinutes) {
+    auto e = std::make_shared<EstadoAutomaticoRegistro>(1, true, 5, QDateTime(QDate(1970, 1, 1), QTime(18, 30, 45)),
+                                                        std::nullopt, QDateTime(QDate(1970, 1, 1), QTime(7, 5)));
+    const auto r = TipoRegistroAutomatico::desde(e);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->dia, 5);
+    EXPECT_EQ(r->tipo, kSalida);
+    EXPECT_EQ(r->inicios[0], QTime(18, 30));
+    EXPECT_EQ(r->inicios[1], std::nullopt);
+    EXPECT_EQ(r->inicios[2], QTime(7, 5));
+    EXPECT_FALSE(TipoRegistroAutomatico::desde(std::shared_ptr<EstadoAutomaticoRegistro>()));
 }

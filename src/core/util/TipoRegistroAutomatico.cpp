@@ -2,12 +2,33 @@
 
 #include <cstdlib>
 
+#include "bean/EstadoAutomaticoRegistro.h"
+
 namespace TipoRegistroAutomatico {
 
 std::optional<QTime> horaMinuto(const std::optional<QDateTime>& inicio) {
     if (!inicio || !inicio->isValid()) return std::nullopt;
     const QTime t = inicio->toLocalTime().time();
     return QTime(t.hour(), t.minute());
+}
+
+std::optional<Regla> desde(const std::shared_ptr<EstadoAutomaticoRegistro>& estado) {
+    if (!estado) return std::nullopt;
+    Regla r;
+    r.dia = estado->getDia().value_or(0);
+    r.tipo = estado->getTipo().value_or(0);
+    r.inicios = {horaMinuto(estado->getPeriodo1()), horaMinuto(estado->getPeriodo2()),
+                 horaMinuto(estado->getPeriodo3())};
+    return r;
+}
+
+std::vector<Regla> desde(const QList<std::shared_ptr<EstadoAutomaticoRegistro>>& estados) {
+    std::vector<Regla> reglas;
+    reglas.reserve(static_cast<size_t>(estados.size()));
+    for (const auto& e : estados) {
+        if (auto r = desde(e)) reglas.push_back(*r);
+    }
+    return reglas;
 }
 
 namespace {

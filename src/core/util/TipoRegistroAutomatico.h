@@ -1,13 +1,17 @@
 #pragma once
 
 #include <QDateTime>
+#include <QList>
 #include <QString>
 #include <QTime>
 #include <array>
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <memory>
 #include <vector>
+
+class EstadoAutomaticoRegistro;
 
 // Choice of the automatic record type from the active rules: the start times of up to three
 // periods per weekday, each rule naming the type that begins with them. Only hours and minutes
@@ -22,6 +26,10 @@ struct Regla {
 
 // The start reduced to hours and minutes, as shown and compared ("HH:mm").
 std::optional<QTime> horaMinuto(const std::optional<QDateTime>& inicio);
+
+// A stored rule (absent day or type read as 0); a rule that is absent yields nothing.
+std::optional<Regla> desde(const std::shared_ptr<EstadoAutomaticoRegistro>& estado);
+std::vector<Regla> desde(const QList<std::shared_ptr<EstadoAutomaticoRegistro>>& estados);
 
 using ReglasDelDia = std::function<std::vector<Regla>(int32_t dia)>;
 
