@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <concepts>
+#include <cstdint>
+#include <memory>
+
+#include "bean/Entidad.h"
+
+class Session;
+
+// The only way anything is written to the local database. One process-wide lock, one
+// transaction per call, lists all-or-nothing.
+//
+//   "save"         inserts the entity; it carries the new id afterwards     -> id(), 0 on failure
+//   "update"       writes every stored column of the row with the entity's id -> ok()
+//   "delete"       removes the entity's row                                   -> ok()
+//   "update list"  updates every element, in order                            -> ok()
+//   "delete list"  deletes every element, in order                            -> ok()
+//   anything else  touches nothing                                            -> !hayResultado()
+//
+// Database failures become 0 / false; caller errors (a null entity, a null list element)
+// throw std::invalid_argument, except in "delete list", which reports every failure as false.
+class PersistenceExecutor {
+public:
+    class Resultado {
+    public:
+        static Resultado ninguno() { return Resultado(false, false, 0); }
+        static Resultado deId(int64_t id) { return Resultado(true, id != 0, id); }
+        static Resultado deExito(bool exito) { return Resultado(true, exito, 0); }
+
+        // False only for an unknown operation word.
+        bool hayResultado() const { return m_hay; }
+        // The write was committed ("save": a new id was assigned).
+        bool ok() const { return m_ok; }
+        // The new id of "save"; 0 when it failed and for the other words.
+        int64_t id() const { return m_id; }
+
+    private:
+        Resultado(bool hay, bool ok, int64_t id) : m_hay(hay), m_ok(ok), m_id(id) {}
+        bool m_hay;
+        bool m_ok;
+        int64_t m_id;
+    };
+
+    static Resultado ejecutar(const QString& palabra, std::shared_ptr<Entidad> entidad,
+                              const QList<std::shared_ptr<Entidad>>& lista = {});
+
+    // Lets callers pass a list of one entity type, e.g. QList<std::shared_ptr<HuellaDigital>>.
+    template <class T>
+        requires std::derived_from<T, Entidad> && (!std::same_as<T, Entidad>)
+    static Resultado ejecutar(const QString& palabra, std::shared_ptr<Entidad> entidad,
+                              const QList<std::shared_ptr<T>>& lista) {
+        QList<std::shared_ptr<Entidad>> comunes;
+        comunes.reserve(lista.size());
+        for (const auto& e : lista) comunes.append(e);
+        return ejecutar(palabra, std::move(entidad), comunes);
+    }
+
+    PersistenceExecutor() = delete;
+
+private:
+    static int64_t saveObject(const std::shared_ptr<Entidad>& entidad);
+    static bool updateObject(const std::shared_ptr<Entidad>& entidad);
+    static bool deleteObject(const std::shared_ptr<Entidad>& entidad);
+    static bool updateList(const QList<std::shared_ptr<Entidad>>& lista);
+    static bool deleteList(const QList<std::shared_ptr<Entidad>>& lista);
+};

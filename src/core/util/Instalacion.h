@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <cstdint>
+
+// A new installation: data/data.db (encrypted with a freshly generated key, the schema and
+// the starting rows) and config/terminal.ini (mode 0600) below a folder. tools/initdb and the
+// test fixture both use this.
+struct OpcionesInstalacion {
+    QString serial;
+    int64_t pais = 152;  // 152 Chile, 604 Peru, 214 Dominican Republic
+    QString servidor;    // attendance server address with its scheme
+    int64_t puerto = 0;
+    bool inicioOffline = false;
+    // Further settings written to the settings file as given (key, value).
+    QList<QPair<QString, QString>> ajustes;
+};
+
+namespace Instalacion {
+
+// Throws std::runtime_error (DatabaseError for the database) and refuses to touch an
+// existing database. Nothing secret appears in a message.
+void crear(const QString& carpeta, const OpcionesInstalacion& opciones);
+
+// The two-word database key: 32 hexadecimal digits, a blank, 11 letters, from the system's
+// cryptographically secure generator.
+QString generarClave();
+
+// The schema built into the program (db/schema.sql).
+QString esquema();
+
+// True for the country codes the terminal knows.
+bool paisConocido(int64_t pais);
+
+}  // namespace Instalacion
