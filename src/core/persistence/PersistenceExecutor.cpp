@@ -1,0 +1,99 @@
+#include "persistence/PersistenceExecutor.h"
+
+#include <mutex>
+#include <stdexcept>
+
+#include "persistence/Mapeo.h"
+#include "util/BaseDatosUtil.h"
+#include "util/DatabaseError.h"
+
+namespace {
+
+// One write transaction of the program at a time, whatever the thread.
+std::mutex& bloqueoEscritura() {
+    static std::mutex m;
+    return m;
+}
+
+void exigir(const std::shared_ptr<Entidad>& entidad) {
+    if (!entidad) throw std::invalid_argument("PersistenceExecutor: entidad nula");
+}
+
+// Runs `trabajo` in a write transaction of its own. A DatabaseError rolls back and yields
+// `fallo`; any other exception leaves (closing the session rolls back).
+template <class R, class F>
+R enTransaccion(R fallo, F&& trabajo) {
+    std::optional<Session> sesion;
+    try {
+        sesion.emplace(BaseDatosUtil::getSessionFactory()->openSession());
+        sesion->beginImmediate();
+        R resultado = trabajo(*sesion);
+        sesion->commit();
+        return resultado;
+    } catch (const DatabaseError&) {
+        if (sesion) sesion->rollback();
+        return fallo;
+    }
+}
+
+}  // namespace
+
+PersistenceExecutor::Resultado PersistenceExecutor::ejecutar(const QString& palabra, std::shared_ptr<Entidad> entidad,
+                                                             const QList<std::shared_ptr<Entidad>>& lista) {
+    std::lock_guard lock(bloqueoEscritura());
+    if (palabra == QLatin1String("save")) return Resultado::deId(saveObject(entidad));
+    if (palabra == QLatin1String("update")) return Resultado::deExito(updateObject(entidad));
+    if (palabra == QLatin1String("delete")) return Resultado::deExito(deleteObject(entidad));
+    if (palabra == QLatin1String("update list")) return Resultado::deExito(updateList(lista));
+    if (palabra == QLatin1String("delete list")) return Resultado::deExito(deleteList(lista));
+    return Resultado::ninguno();
+}
+
+int64_t PersistenceExecutor::saveObject(const std::shared_ptr<Entidad>& entidad) {
+    exigir(entidad);
+    const int64_t id = enTransaccion<int64_t>(0, [&](Session& s) { return mapeo::insertar(s, *entidad); });
+    // Only a committed row gives the object its id.
+    if (id != 0) mapeo::asignarId(*entidad, id);
+    return id;
+}
+
+bool PersistenceExecutor::updateObject(const std::shared_ptr<Entidad>& entidad) {
+    exigir(entidad);
+    return enTransaccion(false, [&](Session& s) {
+        mapeo::actualizar(s, *entidad);
+        return true;
+    });
+}
+
+bool PersistenceExecutor::deleteObject(const std::shared_ptr<Entidad>& entidad) {
+    exigir(entidad);
+    return enTransaccion(false, [&](Session& s) {
+        mapeo::borrar(s, *entidad);
+        return true;
+    });
+}
+
+bool PersistenceExecutor::updateList(const QList<std::shared_ptr<Entidad>>& lista) {
+    return enTransaccion(false, [&](Session& s) {
+        for (const auto& e : lista) {
+            exigir(e);
+            mapeo::actualizar(s, *e);
+        }
+        return true;
+    });
+}
+
+bool PersistenceExecutor::deleteList(const QList<std::shared_ptr<Entidad>>& lista) {
+    try {
+        return enTransaccion(false, [&](Session& s) {
+            for (const auto& e : lista) {
+                exigir(e);
+                mapeo::borrar(s, *e);
+            }
+            return true;
+        });
+    } catch (...) {
+        // Every failure of a list deletion is a plain "not done"; the session rolled back.
+        return false;
+    }
+}

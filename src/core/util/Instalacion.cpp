@@ -1,0 +1,175 @@
+#include "util/Instalacion.h"
+
+#include <sqlcipher/sqlite3.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QSettings>
+#include <stdexcept>
+
+#include "EsquemaSql.h"
+#include "util/Ajustes.h"
+#include "util/DatabaseError.h"
+
+namespace {
+
+constexpr QFileDevice::Permissions kSoloDueno = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+constexpr QFileDevice::Permissions kCarpetaDueno =
+    QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+
+void crearCarpeta(const QString& ruta) {
+    if (!QDir().mkpath(ruta)) throw std::runtime_error(("No se pudo crear la carpeta " + ruta).toStdString());
+}
+
+// A database connection that removes a half-made file unless it is kept.
+class NuevaBase {
+public:
+    explicit NuevaBase(QString ruta) : m_ruta(std::move(ruta)) {
+        const QByteArray nombre = m_ruta.toUtf8();
+        const int rc = sqlite3_open_v2(nombre.constData(), &m_db,
+                                       SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+        if (rc != SQLITE_OK) fallar(rc, QStringLiteral("No se pudo crear la base de datos"));
+    }
+    ~NuevaBase() {
+        sqlite3_close_v2(m_db);
+        if (!m_conservar) {
+            for (const char* sufijo : {"", "-wal", "-shm", "-journal"}) QFile::remove(m_ruta + QLatin1String(sufijo));
+        }
+    }
+
+    void clave(const QByteArray& clave) {
+        const int rc = sqlite3_key(m_db, clave.constData(), static_cast<int>(clave.size()));
+        if (rc != SQLITE_OK) fallar(rc, QStringLiteral("No se pudo cifrar la base de datos"));
+    }
+
+    void exec(const char* sql) {
+        char* error = nullptr;
+        const int rc = sqlite3_exec(m_db, sql, nullptr, nullptr, &error);
+        if (rc != SQLITE_OK) {
+            const QString texto = error ? QString::fromUtf8(error) : QString::fromUtf8(sqlite3_errstr(rc));
+            sqlite3_free(error);
+            throw DatabaseError(QStringLiteral("No se pudo preparar la base de datos: ") + texto, rc);
+        }
+    }
+
+    // One statement with its parameters bound in order (integers and texts).
+    void insertar(const char* sql, const QList<QVariant>& valores) {
+        sqlite3_stmt* stmt = nullptr;
+        int rc = sqlite3_prepare_v2(m_db, sql, -1, &stmt, nullptr);
+        if (rc != SQLITE_OK) fallar(rc, QStringLiteral("No se pudo preparar la base de datos"));
+        QList<QByteArray> textos;
+        for (int i = 0; i < valores.size(); ++i) {
+            const QVariant& v = valores[i];
+            if (v.typeId() == QMetaType::QString) {
+                textos.append(v.toString().toUtf8());
+                sqlite3_bind_text(stmt, i + 1, textos.last().constData(), static_cast<int>(textos.last().size()),
+                                  SQLITE_TRANSIENT);
+            } else {
+                sqlite3_bind_int64(stmt, i + 1, v.toLongLong());
+            }
+        }
+        rc = sqlite3_step(stmt);
+        sqlite3_finalize(stmt);
+        if (rc != SQLITE_DONE) fallar(rc, QStringLiteral("No se pudo preparar la base de datos"));
+    }
+
+    void conservar() { m_conservar = true; }
+
+private:
+    [[noreturn]] void fallar(int rc, const QString& contexto) {
+        throw DatabaseError(contexto + QStringLiteral(": ") + QString::fromUtf8(sqlite3_errmsg(m_db)), rc);
+    }
+
+    QString m_ruta;
+    sqlite3* m_db = nullptr;
+    bool m_conservar = false;
+};
+
+void validar(const OpcionesInstalacion& o) {
+    if (o.serial.trimmed().isEmpty()) throw std::invalid_argument("Falta el número de serie");
+    if (!Instalacion::paisConocido(o.pais)) throw std::invalid_argument("País desconocido (152, 604 o 214)");
+    if (o.servidor.trimmed().isEmpty()) throw std::invalid_argument("Falta la dirección del servidor");
+    if (o.puerto < 1 || o.puerto > 65535) throw std::invalid_argument("Puerto fuera de rango (1 a 65535)");
+    for (const auto& [clave, valor] : o.ajustes) {
+        if (clave.trimmed().isEmpty() || clave == QLatin1String(Ajustes::kClaveBaseDatos))
+            throw std::invalid_argument("Ajuste no admitido: " + clave.toStdString());
+    }
+}
+
+void escribirAjustes(const QString& ruta, const QString& clave, const OpcionesInstalacion& o) {
+    // Created empty and private first, so the key never sits in a file others can read.
+    QFile::remove(ruta);
+    {
+        QFile archivo(ruta);
+        if (!archivo.open(QIODevice::WriteOnly | QIODevice::NewOnly) || !archivo.setPermissions(kSoloDueno))
+            throw std::runtime_error(("No se pudo crear el archivo de ajustes " + ruta).toStdString());
+    }
+    {
+        QSettings ajustes(ruta, QSettings::IniFormat);
+        ajustes.setValue(QString::fromLatin1(Ajustes::kClaveBaseDatos), clave);
+        for (const auto& [k, v] : o.ajustes) ajustes.setValue(k, v);
+        ajustes.sync();
+        if (ajustes.status() != QSettings::NoError)
+            throw std::runtime_error(("No se pudo escribir el archivo de ajustes " + ruta).toStdString());
+    }
+    if (!QFile::setPermissions(ruta, kSoloDueno))
+        throw std::runtime_error(("No se pudieron fijar los permisos de " + ruta).toStdString());
+}
+
+}  // namespace
+
+namespace Instalacion {
+
+bool paisConocido(int64_t pais) { return pais == 152 || pais == 604 || pais == 214; }
+
+QString esquema() { return QString::fromUtf8(kEsquemaSql); }
+
+QString generarClave() {
+    static const char kHex[] = "0123456789abcdef";
+    static const char kLetras[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+    QRandomGenerator* azar = QRandomGenerator::system();
+    QString clave;
+    clave.reserve(44);
+    for (int i = 0; i < 32; ++i) clave.append(QLatin1Char(kHex[azar->bounded(16)]));
+    clave.append(QLatin1Char(' '));
+    for (int i = 0; i < 11; ++i) clave.append(QLatin1Char(kLetras[azar->bounded(52)]));
+    return clave;
+}
+
+void crear(const QString& carpeta, const OpcionesInstalacion& opciones) {
+    validar(opciones);
+    const QDir raiz(carpeta);
+    const QString datos = raiz.filePath(QStringLiteral("data"));
+    const QString config = raiz.filePath(QStringLiteral("config"));
+    const QString rutaBase = raiz.filePath(QStringLiteral("data/data.db"));
+    if (QFileInfo::exists(rutaBase))
+        throw std::runtime_error(("Ya existe una base de datos en " + rutaBase + "; no se sobrescribe").toStdString());
+    crearCarpeta(datos);
+    crearCarpeta(config);
+    QFile::setPermissions(datos, kCarpetaDueno);
+    QFile::setPermissions(config, kCarpetaDueno);
+
+    const QString clave = generarClave();
+    {
+        NuevaBase base(rutaBase);
+        base.clave(clave.toUtf8());
+        base.exec("PRAGMA journal_mode=WAL");
+        base.exec("PRAGMA foreign_keys=ON");
+        base.exec("BEGIN IMMEDIATE");
+        base.exec(kEsquemaSql);
+        base.insertar(
+            "INSERT INTO system_data (usa_mayus, id_pais, serial_number, inicioOffline) VALUES (1, ?, ?, ?)",
+            {QVariant::fromValue<qlonglong>(opciones.pais), opciones.serial.trimmed(),
+             QVariant::fromValue<qlonglong>(opciones.inicioOffline ? 1 : 0)});
+        base.insertar("INSERT INTO adms (direccion, puerto) VALUES (?, ?)",
+                      {opciones.servidor.trimmed(), QVariant::fromValue<qlonglong>(opciones.puerto)});
+        base.exec("COMMIT");
+        escribirAjustes(raiz.filePath(QStringLiteral("config/terminal.ini")), clave, opciones);
+        base.conservar();
+    }
+    QFile::setPermissions(rutaBase, kSoloDueno);
+}
+
+}  // namespace Instalacion
