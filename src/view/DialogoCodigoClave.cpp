@@ -7,19 +7,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "CampoNumerico.h"
 #include "IconoFuente.h"
-
-namespace {
-// Only decimal digits: a keystroke or paste that would leave anything else is refused,
-// so the field keeps its previous text.
-void soloDigitos(QLineEdit* campo) {
-    campo->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), campo));
-}
-}  // namespace
 
 DialogoCodigoClave::DialogoCodigoClave(QWidget* parent, const QString& titulo, const QString& cabecera,
                                        char16_t glifo)
@@ -59,8 +51,8 @@ DialogoCodigoClave::DialogoCodigoClave(QWidget* parent, const QString& titulo, c
     campoClave_ = new QLineEdit(contenido);
     campoClave_->setObjectName(QStringLiteral("campoClave"));
     campoClave_->setEchoMode(QLineEdit::Password);
-    soloDigitos(campoCodigo_);
-    soloDigitos(campoClave_);
+    CampoNumerico::soloDigitos(campoCodigo_);
+    CampoNumerico::soloDigitos(campoClave_);
     rejilla->addWidget(new QLabel(QStringLiteral("Código empleado:"), contenido), 0, 0);
     rejilla->addWidget(campoCodigo_, 0, 1);
     rejilla->addWidget(new QLabel(QStringLiteral("Contraseña:"), contenido), 1, 0);
