@@ -1,4 +1,5 @@
 #include "util/FormulariosUtil.h"
+#include "bean/Pais.h"
 #include "comparator/RutComparator.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,12 @@ QString q(const char* t) {
 
 std::string opt(const std::optional<QString>& v) {
     return v ? v->toStdString() : std::string("<nada>");
+}
+
+std::shared_ptr<Pais> paisCon(std::optional<int64_t> id) {
+    auto p = std::make_shared<Pais>();
+    p->setIdPais(id);
+    return p;
 }
 
 }  // namespace
@@ -48,8 +55,10 @@ TEST(FormulariosUtil, FormateaTexto) {
         EXPECT_EQ(r.toStdString(), std::string(c.esperado));
         EXPECT_FALSE(r.isNull());
     }
-    EXPECT_EQ(FormulariosUtil::formateaTexto(QString(), false), QString(""));
-    EXPECT_EQ(FormulariosUtil::formateaTexto(QString(), true), QString(""));
+    for (bool mayus : {false, true}) {
+        EXPECT_EQ(FormulariosUtil::formateaTexto(QString(), mayus), QString(""));
+        EXPECT_EQ(FormulariosUtil::formateaTexto(std::nullopt, mayus), QString(""));
+    }
 }
 
 TEST(FormulariosUtil, MayusculasSegunElLocaleDelProceso) {
@@ -165,6 +174,7 @@ TEST(FormulariosUtil, ValidaIdentificacionSegunPais) {
         for (const char* blanco : {"", "   ", "\t"})
             EXPECT_FALSE(FormulariosUtil::validaIdentificacionEmpleado(q(blanco), pais));
         EXPECT_FALSE(FormulariosUtil::validaIdentificacionEmpleado(QString(), pais));
+        EXPECT_FALSE(FormulariosUtil::validaIdentificacionEmpleado(std::nullopt, pais));
     }
     struct Caso {
         int32_t pais;
@@ -186,7 +196,15 @@ TEST(FormulariosUtil, ValidaIdentificacionSegunPais) {
     for (const Caso& c : casos) {
         SCOPED_TRACE(std::to_string(c.pais) + " " + c.texto);
         EXPECT_EQ(opt(FormulariosUtil::validaIdentificacionEmpleado(q(c.texto), c.pais)), c.esperado);
+        EXPECT_EQ(opt(FormulariosUtil::validaIdentificacionEmpleado(q(c.texto), paisCon(c.pais))), c.esperado);
     }
+    // The settings row's country may be missing or carry no code: the Chilean rule applies.
+    for (const auto& sinCodigo : {std::shared_ptr<Pais>(), paisCon(std::nullopt)}) {
+        EXPECT_EQ(opt(FormulariosUtil::validaIdentificacionEmpleado(q("123456785"), sinCodigo)),
+                  "12.345.678-5");
+        EXPECT_EQ(FormulariosUtil::convertirIdentificador(q("12.345.678-5"), sinCodigo), 0);
+    }
+    EXPECT_EQ(FormulariosUtil::convertirIdentificador(q("12.345.678-5"), paisCon(152)), 12345678);
 }
 
 TEST(FormulariosUtil, NumerosRut) {
@@ -243,6 +261,7 @@ TEST(FormulariosUtil, ConvertirIdentificador) {
 
 TEST(FormulariosUtil, AyudasDeTexto) {
     EXPECT_EQ(FormulariosUtil::capitalizarPalabras(QString()), QString(""));
+    EXPECT_EQ(FormulariosUtil::capitalizarPalabras(std::nullopt), QString(""));
     EXPECT_FALSE(FormulariosUtil::capitalizarPalabras(QString()).isNull());
     const std::pair<const char*, const char*> capitalizar[] = {
         {"  hola MUNDO  cruel ", "Hola Mundo  Cruel"},
@@ -288,23 +307,24 @@ TEST(FormulariosUtil, AyudasDeTexto) {
 
 TEST(RutComparator, Orden) {
     struct Caso {
-        QString a, b;
+        std::optional<QString> a, b;
         int signo;  // ascending
     };
     const Caso casos[] = {
         {q("1.234.567-4"), q("12.345.678-5"), -1},
         {q("12.345.678-5"), q("1.234.567-4"), 1},
         {QString(), QString(), 0},
-        {QString(), q(""), 0},
+        {std::nullopt, std::nullopt, 0},
+        {std::nullopt, q(""), 0},
         {q("12.345.678-5"), q("12.345.678-5"), 0},
         {q("9.999.999-9"), q("10.000.013-K"), -1},
         {q("12.345.678-5"), q("12.345.678-5x"), -1},
         // Only one "0" goes in front: a six-digit body lines up with neither.
         {q("123.456-0"), q("1.234.567-4"), 1},
-        {QString(), q("1.234.567-4"), -1},
+        {std::nullopt, q("1.234.567-4"), -1},
     };
     for (const Caso& c : casos) {
-        SCOPED_TRACE((c.a + QStringLiteral(" / ") + c.b).toStdString());
+        SCOPED_TRACE(opt(c.a) + " / " + opt(c.b));
         const int asc = RutComparator::compare(c.a, c.b, true);
         const int desc = RutComparator::compare(c.a, c.b, false);
         EXPECT_EQ((asc > 0) - (asc < 0), c.signo);

@@ -4,7 +4,8 @@
 
 namespace {
 
-QString alinear(const QString& t) {
+QString alinear(const std::optional<QString>& texto) {
+    const QString t = texto.value_or(QString());
     return t.size() < 12 ? u'0' + t : t;
 }
 
@@ -18,7 +19,8 @@ int32_t compararUnidades(const QString& a, const QString& b) {
 
 }  // namespace
 
-int32_t RutComparator::compare(const QString& primero, const QString& segundo, bool ascendente) {
+int32_t RutComparator::compare(const std::optional<QString>& primero, const std::optional<QString>& segundo,
+                               bool ascendente) {
     const int32_t orden = compararUnidades(alinear(primero), alinear(segundo));
     return ascendente ? orden : -orden;
 }

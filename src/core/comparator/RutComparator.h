@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <cstdint>
+#include <optional>
 
 // Order of identity-number texts: a text shorter than 12 characters gets one leading "0"
 // so that 1.234.567-4 lines up with 12.345.678-5, then the texts compare character by
@@ -10,6 +11,7 @@ class RutComparator {
   public:
     RutComparator() = delete;
 
-    // A null text counts as the empty text; the value is reversed when not ascending.
-    static int32_t compare(const QString& primero, const QString& segundo, bool ascendente);
+    // An absent text counts as the empty text; the value is reversed when not ascending.
+    static int32_t compare(const std::optional<QString>& primero, const std::optional<QString>& segundo,
+                           bool ascendente);
 };

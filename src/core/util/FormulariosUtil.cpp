@@ -2,6 +2,7 @@
 
 #include "Consola.h"
 #include "TextoUtil.h"
+#include "bean/Pais.h"
 
 #include <QLocale>
 #include <QRegularExpression>
@@ -48,10 +49,15 @@ std::optional<int64_t> leerEntero64(const QString& texto) {
     return v;
 }
 
+// A country without a code, or no country, matches none of the known ones.
+int64_t codigoPais(const std::shared_ptr<Pais>& pais) {
+    return pais ? pais->getIdPais().value_or(0) : 0;
+}
+
 }  // namespace
 
-QString FormulariosUtil::formateaTexto(const QString& texto, bool mayus) {
-    const QString recortado = TextoUtil::recortar(texto);
+QString FormulariosUtil::formateaTexto(const std::optional<QString>& texto, bool mayus) {
+    const QString recortado = TextoUtil::recortar(texto.value_or(QString()));
     if (recortado.isEmpty()) return QStringLiteral("");
     const QLocale locale;
     if (mayus) return locale.toUpper(recortado);
@@ -78,15 +84,21 @@ bool FormulariosUtil::noEsMayus(const QString& palabra) {
     return false;
 }
 
-std::optional<QString> FormulariosUtil::validaIdentificacionEmpleado(const QString& texto, int32_t idPais) {
-    if (TextoUtil::recortar(texto).isEmpty()) return std::nullopt;
+std::optional<QString> FormulariosUtil::validaIdentificacionEmpleado(const std::optional<QString>& texto,
+                                                                     const std::shared_ptr<Pais>& pais) {
+    return validaIdentificacionEmpleado(texto, codigoPais(pais));
+}
+
+std::optional<QString> FormulariosUtil::validaIdentificacionEmpleado(const std::optional<QString>& texto,
+                                                                     int64_t idPais) {
+    if (!texto || TextoUtil::recortar(*texto).isEmpty()) return std::nullopt;
     switch (idPais) {
         case kPaisRepublicaDominicana:
-            return validaDNIDO(texto);
+            return validaDNIDO(*texto);
         case kPaisPeru:
-            return validaDNIPE(texto);
+            return validaDNIPE(*texto);
         default:
-            return validaRUTCL(texto);
+            return validaRUTCL(*texto);
     }
 }
 
@@ -175,7 +187,11 @@ QString FormulariosUtil::numerosRut(const QString& texto, bool conDigito) {
     return r;
 }
 
-int32_t FormulariosUtil::convertirIdentificador(const QString& texto, int32_t idPais) {
+int32_t FormulariosUtil::convertirIdentificador(const QString& texto, const std::shared_ptr<Pais>& pais) {
+    return convertirIdentificador(texto, codigoPais(pais));
+}
+
+int32_t FormulariosUtil::convertirIdentificador(const QString& texto, int64_t idPais) {
     QString cuerpo;
     switch (idPais) {
         case kPaisChile:
@@ -201,9 +217,9 @@ int32_t FormulariosUtil::convertirIdentificador(const QString& texto, int32_t id
     return static_cast<int32_t>(*numero);
 }
 
-QString FormulariosUtil::capitalizarPalabras(const QString& texto) {
-    if (texto.isNull()) return QStringLiteral("");
-    const QString recortado = TextoUtil::recortar(texto);
+QString FormulariosUtil::capitalizarPalabras(const std::optional<QString>& texto) {
+    if (!texto || texto->isNull()) return QStringLiteral("");
+    const QString recortado = TextoUtil::recortar(*texto);
     const QLocale locale;
     QString resultado;
     bool inicioPalabra = true;

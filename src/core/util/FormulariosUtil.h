@@ -4,7 +4,10 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <memory>
 #include <optional>
+
+class Pais;
 
 // Shapes the identity data of employees before it is shown or stored: capitalisation of
 // names, and validation and formatting of the national identity number of Chile (RUT),
@@ -15,20 +18,23 @@ class FormulariosUtil {
     FormulariosUtil() = delete;
 
     // Country codes (Pais::idPais); any other code is handled as Chile.
-    static constexpr int32_t kPaisChile = 152;
-    static constexpr int32_t kPaisPeru = 604;
-    static constexpr int32_t kPaisRepublicaDominicana = 214;
+    static constexpr int64_t kPaisChile = 152;
+    static constexpr int64_t kPaisPeru = 604;
+    static constexpr int64_t kPaisRepublicaDominicana = 214;
 
     // The name trimmed, then upper-cased with `mayus`; otherwise each word capitalised,
     // runs of spaces collapsed to one, and the particles ("de", "la", "y", ...) in lower
-    // case except as the first word. A null or blank text gives the empty text.
-    static QString formateaTexto(const QString& texto, bool mayus);
+    // case except as the first word. An absent, null or blank text gives the empty text.
+    static QString formateaTexto(const std::optional<QString>& texto, bool mayus);
     // The word is one of the particles, ignoring case.
     static bool noEsMayus(const QString& palabra);
 
     // The identity number in the normal form of the country's rule, absent when invalid
-    // or blank.
-    static std::optional<QString> validaIdentificacionEmpleado(const QString& texto, int32_t idPais);
+    // or blank. A null country follows the Chilean rule, like any unknown one.
+    static std::optional<QString> validaIdentificacionEmpleado(const std::optional<QString>& texto,
+                                                               const std::shared_ptr<Pais>& pais);
+    static std::optional<QString> validaIdentificacionEmpleado(const std::optional<QString>& texto,
+                                                               int64_t idPais);
     // "123456785" -> "12.345.678-5" when the check character fits; bodies of six to eight digits.
     static std::optional<QString> validaRUTCL(const QString& texto);
     // Eight digits, or eight digits, a dash and the check character ("12345678-E").
@@ -42,10 +48,11 @@ class FormulariosUtil {
 
     // The identity number as a number (body only); 0 when it does not fit in nine digits,
     // cannot be read or the country has no rule.
-    static int32_t convertirIdentificador(const QString& texto, int32_t idPais);
+    static int32_t convertirIdentificador(const QString& texto, const std::shared_ptr<Pais>& pais);
+    static int32_t convertirIdentificador(const QString& texto, int64_t idPais);
     // The trimmed text with the first character and each one after a space in upper case,
     // the others in lower case.
-    static QString capitalizarPalabras(const QString& texto);
+    static QString capitalizarPalabras(const std::optional<QString>& texto);
     // The first e-mail address in the text with its user part masked after two
     // characters ("ju****@correo.cl"); the text unchanged when it holds none.
     static QString obtenerNickCorreo(const QString& texto);
