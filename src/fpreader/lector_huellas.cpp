@@ -92,9 +92,11 @@ public:
     }
 };
 
+// Never destroyed: callers may still close their reader from their own static
+// destructors at exit.
 Biblioteca& biblioteca() {
-    static Biblioteca b;
-    return b;
+    static Biblioteca* b = new Biblioteca;
+    return *b;
 }
 
 // No exception may cross the C boundary.
