@@ -12,11 +12,13 @@
 
 #include "CampoNumerico.h"
 #include "IconoFuente.h"
+#include "util/Alertas.h"
 
 DialogoCodigoClave::DialogoCodigoClave(QWidget* parent, const QString& titulo, const QString& cabecera,
                                        char16_t glifo)
     : QDialog(parent) {
     setWindowTitle(titulo);
+    setWindowIcon(Alertas::iconoVentana());
     setModal(true);
     auto* raiz = new QVBoxLayout(this);
     raiz->setContentsMargins(0, 0, 0, 10);

@@ -3,15 +3,11 @@
 #include <QPainter>
 #include <QPixmap>
 
-#include "FuenteIconos.h"
+#include "util/Estilo.h"
 
 namespace IconoFuente {
 
-QFont fuente(int pixeles) {
-    QFont f = FuenteIconos::fuente();
-    f.setPixelSize(qMax(1, pixeles));
-    return f;
-}
+QFont fuente(int pixeles) { return Estilo::fuenteIconos(qMax(1, pixeles)); }
 
 QIcon icono(char16_t glifo, int pixeles, const QColor& color) {
     QPixmap lienzo(pixeles, pixeles);

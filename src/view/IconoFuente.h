@@ -4,7 +4,7 @@
 #include <QFont>
 #include <QIcon>
 
-// Glyphs of the icon font (Font Awesome 4.7, see FuenteIconos) used by the clocking screen.
+// Glyphs of the icon font (Font Awesome 4.7, loaded by Entorno) used by the clocking screen.
 namespace IconoFuente {
 
 inline constexpr char16_t kSync = 0xf021;     // refresh arrows
