@@ -1,6 +1,8 @@
 #include "MainApp.h"
 
+#include "LoginOverviewController.h"
 #include "MenuOverviewController.h"
+#include "PrincipalOverviewController.h"
 #include "configuracion/ConfiguracionOverviewController.h"
 #include "gestionusuarios/GestionUsuariosOverviewController.h"
 #include "registrosasistencia/RegistrosAsistenciaOverviewController.h"
@@ -124,9 +126,8 @@ void MainApp::colocarEnCentro(QWidget* pantalla) {
 }
 
 void MainApp::avisarVista(const QString& codigo) {
-    // The running header (Part of the clocking terminal) selects the breadcrumb of `codigo`;
-    // before it is loaded there is no breadcrumb to tell.
-    (void)codigo;
+    // Before the running header is loaded there is no breadcrumb to tell.
+    if (principalOverviewController) principalOverviewController->setVista(codigo);
 }
 
 void MainApp::enfocarRaiz() {
@@ -165,7 +166,30 @@ const auto sinLlamadas = [](auto&) {};
 
 // ---- Screen loaders: one per code ----
 
-void MainApp::showLoginOverview() { pantallaNoDisponible(QStringLiteral("L"), false); }
+LoginOverviewController* MainApp::getLoginOverviewController() const { return loginOverviewController.data(); }
+
+void MainApp::showLoginOverview() {
+    if (!rootLayout) return;
+    try {
+        // 1: building the controller loads its layout and finds the automatic record type.
+        auto* controlador = new LoginOverviewController();
+        colocarEnCentro(controlador);
+        loginOverviewController = controlador;
+        controlador->setMainApp(this);
+        // 2: the update check runs here.
+        // 3
+        controlador->iniciarVerificacion();
+        // 4
+        if (principalOverviewController) {
+            principalOverviewController->setLoginOverviewController(controlador);
+            principalOverviewController->setVista(QStringLiteral("L"));
+        }
+    } catch (const std::exception&) {
+        return;
+    }
+    // 5
+    enfocarRaiz();
+}
 
 void MainApp::showMenuOverview() {
     cargarPantalla<MenuOverviewController>(QStringLiteral("M"), false, sinLlamadas);
@@ -241,7 +265,22 @@ void MainApp::showConexionHeaderOverview() {
 
 void MainApp::showConexionServidorOverview() {}
 
-void MainApp::showPrincipalOverview() {}
+void MainApp::showPrincipalOverview() {
+    // The running header is set up once per run and then stays.
+    if (!rootLayout || principalOverviewController) return;
+    try {
+        auto* cabecera = new PrincipalOverviewController();
+        colocar(rootLayout->topLayout, pantallaSuperior, cabecera);
+        principalOverviewController = cabecera;
+        cabecera->setMainApp(this);
+        cabecera->iniciarReloj();
+        cabecera->iniciarConsultasConexion();
+        cabecera->iniciarBreadCrumbBar();
+        cabecera->iniciarConsultasSensor();
+        cabecera->setLoginOverviewController(loginOverviewController.data());
+    } catch (const std::exception&) {
+    }
+}
 
 void MainApp::showFooterInfoOverview() {}
 

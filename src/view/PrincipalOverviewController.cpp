@@ -160,6 +160,6 @@ void PrincipalOverviewController::mostrarAlertaErrorBD() {
     a.titulo = QStringLiteral("Error Base de datos");
     a.cabecera = QStringLiteral("Ha ocurrido un error en la base de datos.");
     a.contenido = QStringLiteral("El programa debe cerrarse");
-    a.botones = {Alertas::Boton{QStringLiteral("Aceptar")}};
+    a.botones = {Alertas::Boton{QStringLiteral("Aceptar"), QMessageBox::RejectRole, {}}};
     Alertas::mostrarFatal(a, false, window());
 }
