@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -56,6 +57,7 @@ public:
         anotar(error ? "error:true" : "error:false");
     }
     QList<std::shared_ptr<HuellaDigital>> getHuellasIngresadas() override {
+        if (fallar.exchange(false)) throw std::runtime_error("la pantalla falló");
         std::lock_guard lock(m);
         return huellas;
     }
@@ -104,6 +106,8 @@ public:
     std::vector<Llamada> registro;
     QList<std::shared_ptr<HuellaDigital>> huellas;
     std::atomic<bool> errorIngreso{false};
+    // The next getHuellasIngresadas throws.
+    std::atomic<bool> fallar{false};
     QString ultimoBase64;
     QByteArray ultimaPlantilla;
     int32_t ultimaLongitud = 0;

@@ -5,6 +5,7 @@
 #include "FSPrueba.h"
 #include "ReaderResponseCodes.h"
 #include "bean/HuellaDigitalDAO.h"
+#include "util/Ajustes.h"
 #include "util/VariablesSesion.h"
 
 namespace {
@@ -84,6 +85,16 @@ TEST_F(Apertura, LosAjustesDelArchivoLleganAlLector) {
     FS delPrograma;  // the settings file of the installation
     EXPECT_TRUE(delPrograma.driverInstalado());
     EXPECT_EQ(delPrograma.iniciarFS(), EstadoSensorCodes::ERROR_ABRIR_DISPOSITIVO);
+}
+
+TEST_F(Apertura, SinElMayorIdGuardadoNoSeAbre) {
+    // Temporary ids must lie above every stored id; unknown, the cache is not usable.
+    instalacion->ejecutarSql("DROP TABLE huella_digital");
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(fs->iniciarFS(), EstadoSensorCodes::ERROR_CACHE);
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(fs->getDispositivo(), 0);
+    EXPECT_EQ(fs->getCache(), 0);
 }
 
 TEST_F(Apertura, SinCacheAbiertaLasOperacionesDeCacheDanMenosSiete) {
@@ -211,13 +222,23 @@ TEST_F(Inscripcion, DosDedosNoSeFusionanYLaCuentaVuelveALaPrimeraPulsacion) {
 
 TEST_F(Inscripcion, UnaPulsacionIlegibleNoCuentaNiDetieneLaCaptura) {
     fs->FreeSensor();
-    fs = crear({{"readFailureEvery", "2"}});
+    fs = crear({{"readFailureEvery", "3"}});
     abrirParaInscribir();
     pantalla.olvidar();
-    for (int i = 0; i < 4; ++i) pulsarYEsperar("carla");  // the second cannot be read
+    for (int i = 0; i < 4; ++i) pulsarYEsperar("carla");  // the third cannot be read
     EXPECT_TRUE(esperarHasta([&] { return pantalla.recibio("mostrarHuella"); }));
     const auto nombres = pantalla.nombres();
     EXPECT_EQ(std::count(nombres.begin(), nombres.end(), kIngresando), 3);
+}
+
+TEST_F(Inscripcion, UnFalloAlProcesarUnaCapturaEsUnErrorDeRegistroYLaCapturaSigue) {
+    pantalla.fallar = true;
+    ::testing::internal::CaptureStderr();
+    ASSERT_EQ(tresPulsaciones("ana", "ana", "ana"), "errorRegistro");
+    EXPECT_NE(::testing::internal::GetCapturedStderr().find("la pantalla falló"), std::string::npos);
+    EXPECT_TRUE(pantalla.errorIngreso);
+    EXPECT_EQ(fs->getIndicePulsacion(), 0);
+    EXPECT_EQ(tresPulsaciones("ana", "ana", "ana"), "mostrarHuella");
 }
 
 TEST_F(Inscripcion, UnDedoYaGuardadoSeRechazaTrasLaTerceraPulsacion) {
@@ -328,7 +349,9 @@ TEST_P(PorModo, CadaModoLlamaASuPantallaEnElHiloDeCaptura) {
         EXPECT_EQ(l.base64, QString::fromLatin1(l.plantilla.toBase64()));
         EXPECT_EQ(l.tipo, c.tipo);
     }
-    if (!encontrados.empty()) EXPECT_EQ(encontrados, std::vector<int32_t>{static_cast<int32_t>(*guardadaAna->getIdHuellaDigital())});
+    if (!encontrados.empty()) {
+        EXPECT_EQ(encontrados, std::vector<int32_t>{static_cast<int32_t>(*guardadaAna->getIdHuellaDigital())});
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -56,7 +56,8 @@ TEST_P(MapaDeBits, EsUnBmpDeOchoBitsGrisConFilasRellenasDeAbajoArriba) {
     for (int i = 38; i < 54; i += 4) EXPECT_EQ(u32(b, i), 0u) << i;
     for (int i = 0; i < 256; ++i) {
         const int p = 54 + 4 * i;
-        ASSERT_EQ(b.mid(p, 4), QByteArray({static_cast<char>(i), static_cast<char>(i), static_cast<char>(i), 0}));
+        const char entrada[4] = {static_cast<char>(i), static_cast<char>(i), static_cast<char>(i), 0};
+        ASSERT_EQ(b.mid(p, 4), QByteArray(entrada, 4)) << i;
     }
     for (int y = 0; y < alto; ++y) {
         const int inicio = 1078 + y * fila;
