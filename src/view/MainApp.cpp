@@ -14,6 +14,7 @@
 #include "util/DatabaseError.h"
 #include "util/Estilo.h"
 #include "util/Salida.h"
+#include "util/VariablesSesion.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -55,6 +56,8 @@ MainApp::~MainApp() {
 QWidget* MainApp::getPrimaryStage() const { return ventana; }
 
 void MainApp::start() {
+    // The session is created here, on the GUI thread, before any background thread runs.
+    VariablesSesion::getInstance();
     // 1-2: the window, not resizable by the user, with its close handler.
     ventana = new Ventana(this);
     ventana->setWindowFlag(Qt::MSWindowsFixedSizeDialogHint, true);
@@ -103,6 +106,11 @@ bool MainApp::eventFilter(QObject* objeto, QEvent* evento) {
     if (tipo == QEvent::MouseButtonPress || tipo == QEvent::KeyPress) {
         auto* widget = qobject_cast<QWidget*>(objeto);
         if (widget && ventana && widget->window() == ventana) {
+            VariablesSesion& sesion = VariablesSesion::getInstance();
+            // Before the first handshake or offline start there is no server clock to read.
+            if (const auto servidor = sesion.getFechaHoraServidor()) {
+                sesion.setUltimaActividad(servidor->toMSecsSinceEpoch());
+            }
         }
     }
     return QObject::eventFilter(objeto, evento);
