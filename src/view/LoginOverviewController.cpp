@@ -7,6 +7,7 @@
 #include <QThread>
 #include <exception>
 
+#include "ClienteConexion.h"
 #include "DialogoCodigoClave.h"
 #include "FS.h"
 #include "IconoFuente.h"
@@ -96,7 +97,12 @@ struct LoginOverviewController::Estado {
     std::shared_ptr<RegistroAsistenciaLocalDAO> registroDAO;
     std::shared_ptr<EstadoAutomaticoRegistroDAO> estadoAutomaticoDAO;
     std::shared_ptr<FichajeDuplicadoDAO> fichajeDuplicadoDAO;
-    EnvioRegistro enviar;
+    std::shared_ptr<ClienteConexion> clienteConexion;
+
+    // On a thread of its own; a failed upload leaves the record pending for the synchronisation.
+    void subir(const std::shared_ptr<RegistroAsistenciaLocal>& registro) const {
+        clienteConexion->enviarRegistroAlServidor(registro);
+    }
 
     std::atomic<int32_t> tipoRegistro{kEntrada};
     std::atomic<bool> tipoManual{false};
@@ -170,7 +176,7 @@ LoginOverviewController::LoginOverviewController(Colaboradores c, QWidget* paren
     e.estadoAutomaticoDAO = c.estadoAutomaticoRegistroDAO ? c.estadoAutomaticoRegistroDAO
                                                           : std::make_shared<EstadoAutomaticoRegistroDAO>();
     e.fichajeDuplicadoDAO = c.fichajeDuplicadoDAO ? c.fichajeDuplicadoDAO : std::make_shared<FichajeDuplicadoDAO>();
-    e.enviar = c.enviarRegistro;
+    e.clienteConexion = c.clienteConexion ? c.clienteConexion : std::make_shared<ClienteConexion>();
 
     ui->btnConectarSensor->setIcon(IconoFuente::icono(IconoFuente::kSync, kTamanoGlifoSync));
     ui->buttonClave->setFont(Estilo::fuenteIconos(kTamanoGlifoBoton));
@@ -412,10 +418,7 @@ void LoginOverviewController::huellaAVerificar(const QByteArray& plantilla, cons
             limpiarMensajeRegistro();
             return;
         }
-        if (e->enviar) {
-            EnvioRegistro enviar = e->enviar;
-            HiloFondo::lanzar([enviar, registro] { enviar(registro); });
-        }
+        HiloFondo::lanzar([e, registro] { e->subir(registro); });
         mostrarMensajeVerificacionExitosa(registro);
     } catch (const std::exception& ex) {
         Consola::error(QStringLiteral("No se pudo registrar la marcación: %1").arg(mensajeExcepcion(ex)));
@@ -572,9 +575,8 @@ bool LoginOverviewController::registrarMarcacionClave(const QString& codigo, con
     ponerResultado(registro);
     e->tipoManual = false;
     e->actualizarTipoRegistro();
-    EnvioRegistro enviar = e->enviar;
-    HiloFondo::lanzar([e, enviar, registro] {
-        if (enviar) enviar(registro);
+    HiloFondo::lanzar([e, registro] {
+        e->subir(registro);
         if (!e->espera.dormir(std::chrono::milliseconds(e->tiempos.resultadoMs))) return;
         e->fs->setEstado_identificando(true);
         e->buzon.publicar([](LoginOverviewController& c) { c.ponerLimpio(); });

@@ -15,6 +15,7 @@
 #include "HiloFondo.h"
 #include "PantallaMarcacion.h"
 
+class ClienteConexion;
 class Empleado;
 class EmpleadoDAO;
 class EstadoAutomaticoRegistroDAO;
@@ -49,16 +50,14 @@ public:
     static void fijarTiempos(const Tiempos& tiempos);
     static Tiempos tiempos();
 
-    // Uploads one record at once; the HTTP status, or -1 after a failure.
-    using EnvioRegistro = std::function<int32_t(const std::shared_ptr<RegistroAsistenciaLocal>&)>;
-
     // What the screen works with; anything left empty is the program's own.
     struct Colaboradores {
         std::shared_ptr<EmpleadoDAO> empleadoDAO;
         std::shared_ptr<RegistroAsistenciaLocalDAO> registroAsistenciaLocalDAO;
         std::shared_ptr<EstadoAutomaticoRegistroDAO> estadoAutomaticoRegistroDAO;
         std::shared_ptr<FichajeDuplicadoDAO> fichajeDuplicadoDAO;
-        EnvioRegistro enviarRegistro;
+        // Uploads each new record at once.
+        std::shared_ptr<ClienteConexion> clienteConexion;
         FS* fs = nullptr;
     };
 

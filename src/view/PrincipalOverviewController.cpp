@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "BreadCrumbBar.h"
+#include "ClienteConexion.h"
 #include "LoginOverviewController.h"
 #include "MainApp.h"
 #include "bean/EstadoAutomaticoRegistroDAO.h"
@@ -58,6 +59,7 @@ PrincipalOverviewController::PrincipalOverviewController(Colaboradores c, QWidge
       estadoAutomaticoRegistroDAO(c.estadoAutomaticoRegistroDAO ? c.estadoAutomaticoRegistroDAO
                                                                 : std::make_shared<EstadoAutomaticoRegistroDAO>()),
       systemDataDAO(c.systemDataDAO ? c.systemDataDAO : std::make_shared<SystemDataDAO>()),
+      clienteConexion(c.clienteConexion ? c.clienteConexion : std::make_shared<ClienteConexion>()),
       buzon(std::make_shared<Buzon<PrincipalOverviewController>>(this)) {
     ui->setupUi(this);
     const QPixmap logo(QStringLiteral(":/view/imgs/logo.png"));

@@ -12,6 +12,7 @@
 #include "HiloFondo.h"
 
 class BreadCrumbBar;
+class ClienteConexion;
 class EstadoAutomaticoRegistroDAO;
 class LoginOverviewController;
 class MainApp;
@@ -30,6 +31,7 @@ public:
     struct Colaboradores {
         std::shared_ptr<EstadoAutomaticoRegistroDAO> estadoAutomaticoRegistroDAO;
         std::shared_ptr<SystemDataDAO> systemDataDAO;
+        std::shared_ptr<ClienteConexion> clienteConexion;
     };
 
     explicit PrincipalOverviewController(QWidget* parent = nullptr);
@@ -60,6 +62,8 @@ public:
     void pasoReloj();
     QDateTime getUltimaHoraMostrada() const { return ultimaMostrada; }
 
+    // What the periodic synchronisation works with.
+    std::shared_ptr<ClienteConexion> getClienteConexion() const { return clienteConexion; }
     std::shared_ptr<SystemDataDAO> getSystemDataDAO() const { return systemDataDAO; }
     std::shared_ptr<EstadoAutomaticoRegistroDAO> getEstadoAutomaticoRegistroDAO() const {
         return estadoAutomaticoRegistroDAO;
@@ -74,6 +78,7 @@ private:
     QPointer<LoginOverviewController> loginOverviewController;
     std::shared_ptr<EstadoAutomaticoRegistroDAO> estadoAutomaticoRegistroDAO;
     std::shared_ptr<SystemDataDAO> systemDataDAO;
+    std::shared_ptr<ClienteConexion> clienteConexion;
     std::shared_ptr<Buzon<PrincipalOverviewController>> buzon;
     QDateTime ultimaMostrada;
 
