@@ -6,6 +6,7 @@
 #include <QPushButton>
 
 #include "IconoFuente.h"
+#include "MainApp.h"
 #include "util/Estilo.h"
 
 namespace {
@@ -177,6 +178,22 @@ TEST_F(LectorAusente, SinLectorAvisaYPermiteSeguirSinEl) {
     EXPECT_EQ(texto("mensajeSensor"), QStringLiteral("desactivado"));
     EXPECT_TRUE(p.findChild<QLabel*>(QStringLiteral("mensajeSensor"))->styleSheet().contains(QLatin1String("#ff0000")));
     EXPECT_FALSE(p.findChild<QPushButton*>(QStringLiteral("btnConectarSensor"))->isHidden());
+}
+
+// Only counts the reloads of the clocking screen.
+class AppReintento : public MainApp {
+public:
+    void showLoginOverview() override { ++recargas; }
+    int recargas = 0;
+};
+
+TEST_F(LectorAusente, ReintentarVuelveACargarLaPantalla) {
+    AppReintento app;
+    dialogos.pulsarTexto(QStringLiteral("Reintentar"));
+    crearPantalla(&app);
+    EXPECT_EQ(pantalla->iniciarVerificacion(), -1);
+    ASSERT_TRUE(dialogos.esperar());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return app.recargas == 1; }, 2000));
 }
 
 TEST_F(Marcacion, UnaMarcacionPorHuellaDeExtremoAExtremo) {

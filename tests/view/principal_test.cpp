@@ -4,6 +4,10 @@
 #include "MarcacionPrueba.h"
 
 #include "BreadCrumbBar.h"
+#include "DialogoCodigoClave.h"
+
+#include <QLineEdit>
+#include <QPushButton>
 #include "PrincipalOverviewController.h"
 
 namespace {
@@ -242,6 +246,29 @@ TEST_F(Ventana, LaPantallaDeMarcacionYLaCabeceraEnLaVentana) {
     EXPECT_NE(app->getLoginOverviewController(), nullptr);
     EXPECT_EQ(cabecera->getLoginOverviewController(), app->getLoginOverviewController());
     EXPECT_NE(fsPrograma.getDispositivo(), 0);
+}
+
+TEST_F(Ventana, UnaMarcacionPorClaveEnLaVentana) {
+    auto e = instalacion->insertarEmpleado(7, QStringLiteral("Luis"), QStringLiteral("Soto"));
+    guardarClave(e, QStringLiteral("1234"));
+    app = std::make_unique<AppPrueba>();
+    app->start();
+    app->showLoginOverview();
+    app->showPrincipalOverview();
+    auto* login = app->getLoginOverviewController();
+    ASSERT_NE(login, nullptr);
+
+    QTest::mouseClick(login->findChild<QLabel*>(QStringLiteral("labelClave")), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return login->getDialogoActual() && login->getDialogoActual()->isVisible(); }, 2000));
+    DialogoCodigoClave* d = login->getDialogoActual();
+    QTest::keyClicks(d->campoCodigo(), QStringLiteral("7"));
+    QTest::keyClicks(d->campoClave(), QStringLiteral("1234"));
+    QTest::mouseClick(d->botonAceptar(), Qt::LeftButton);
+
+    ASSERT_TRUE(servidor.esperarPeticiones(1, std::chrono::milliseconds(10000)));
+    ASSERT_TRUE(QTest::qWaitFor([] { return registros().size() == 1 && !registros().at(0)->isPendiente(); }, 5000));
+    EXPECT_EQ(login->findChild<QLabel*>(QStringLiteral("verSuccNombre"))->text(), QStringLiteral("Luis Soto"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return VariablesSesion::getFS().isEstado_identificando(); }, 5000));
 }
 
 }  // namespace
