@@ -49,7 +49,7 @@ constexpr int kAltoLogo = 120;
 MainApp::MainApp(QObject* parent) : QObject(parent) { Estilo::iniciarRecursos(); }
 
 MainApp::~MainApp() {
-    qApp->removeEventFilter(this);
+    if (qApp) qApp->removeEventFilter(this);
     delete ventana;
 }
 
@@ -184,7 +184,11 @@ void MainApp::showLoginOverview() {
         colocarEnCentro(controlador);
         loginOverviewController = controlador;
         controlador->setMainApp(this);
-        // 2: the update check runs here.
+        // 2: a failing check never keeps the clocking screen from appearing.
+        try {
+            comprobarNuevaVersion();
+        } catch (const std::exception&) {
+        }
         // 3
         controlador->iniciarVerificacion();
         // 4
@@ -271,6 +275,7 @@ void MainApp::showConexionHeaderOverview() {
     colocar(rootLayout->topLayout, pantallaSuperior, cabecera);
 }
 
+// Not built yet; like every region loader they return silently when they cannot load.
 void MainApp::showConexionServidorOverview() {}
 
 void MainApp::showPrincipalOverview() {
