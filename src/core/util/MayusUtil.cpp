@@ -1,0 +1,24 @@
+#include "MayusUtil.h"
+
+#include "FormulariosUtil.h"
+#include "bean/EmpleadoDAO.h"
+#include "persistence/PersistenceExecutor.h"
+
+namespace {
+
+EmpleadoDAO& empleadoDAO() {
+    static EmpleadoDAO dao;
+    return dao;
+}
+
+}  // namespace
+
+void MayusUtil::cambiarMayus(bool mayus) {
+    const QList<std::shared_ptr<Empleado>> empleados = empleadoDAO().obtenerListaEmpleados();
+    for (const auto& empleado : empleados) {
+        if (!empleado) continue;
+        empleado->setNombres(FormulariosUtil::formateaTexto(empleado->getNombres(), mayus));
+        empleado->setApellidos(FormulariosUtil::formateaTexto(empleado->getApellidos(), mayus));
+        PersistenceExecutor::ejecutar(QStringLiteral("update"), empleado);
+    }
+}
