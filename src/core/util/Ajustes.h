@@ -21,7 +21,10 @@ inline constexpr const char* kNubeTotalMs = "cloud/timeoutMs";
 inline constexpr const char* kVersionDireccion = "update/url";
 inline constexpr const char* kVersionTotalMs = "update/timeoutMs";
 inline constexpr const char* kLectorBiblioteca = "reader/library";
-inline constexpr const char* kLectorSpool = "reader/spool";
+inline constexpr const char* kLectorSpool = "reader/spool";            // simulated reader's presses
+inline constexpr const char* kLectorSinDispositivo = "reader/noDevice"; // 1: no reader attached
+inline constexpr const char* kLectorFalloCada = "reader/readFailureEvery";  // N: every Nth press unreadable
+inline constexpr const char* kLectorDepuracion = "reader/debug";        // 1: print lights and beeper
 
 QString rutaArchivo();
 // The value of a key; absent when the file or the key is missing or empty.

@@ -1,0 +1,228 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <array>
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "BibliotecaLector.h"
+
+class HuellaDigital;
+class HuellaDigitalDAO;
+class PantallaMarcacion;
+class PantallaRegistroHuellas;
+class PantallaVerificacionAdmin;
+
+// The one way into the fingerprint reader: opens and closes it and its template cache,
+// runs the capture thread, enrols a finger by three presses, hands captures to the screen
+// that uses the reader (chosen by the mode, vistaActiva), keeps the cache filled and plays
+// the light and beeper patterns. The program's one instance is VariablesSesion::getFS().
+//
+// Screens register themselves (setLoginOverview, ...) and must clear their registration
+// (set it to nullptr) before they are destroyed. Once FreeSensor has returned on a thread
+// other than the capture thread, no callback of the capture thread is still running.
+class FS {
+public:
+    using ListaHuellas = QList<std::shared_ptr<HuellaDigital>>;
+
+    // Modes (vistaActiva) and the screen each one calls back.
+    static constexpr int32_t VISTA_NUEVO_EMPLEADO_GE = 1;  // enrolment, getNuevoEmpleadoGEOverview
+    static constexpr int32_t VISTA_REGISTRAR_HUELLAS = 3;  // enrolment, getRegistrarHuellasOverview
+    static constexpr int32_t VISTA_LOGIN = 4;              // identification and administrator
+    static constexpr int32_t VISTA_CONEXION_CONFIGURACION = 5;  // administrator, kind 1
+    static constexpr int32_t VISTA_NUEVO_EMPLEADO_ER = 6;       // enrolment, getNuevoEmpleadoEROverview
+    static constexpr int32_t VISTA_CONEXION_OFFLINE = 7;        // administrator, kind 2
+
+    static constexpr int32_t TAMANO_PLANTILLA = LHD_TEMPLATE_MAX;
+
+    struct Opciones {
+        // Empty: the setting reader/library, else the library built with the program.
+        QString rutaBiblioteca;
+        // Settings of the simulated device handed to the library as they are (spool,
+        // noDevice, readFailureEvery, debug). Absent: taken from the settings file for
+        // every one the environment does not set.
+        std::optional<std::map<std::string, std::string>> ajustesLector;
+        QString rutaImagen = QStringLiteral("huellas/ultimaHuella.bmp");
+        int32_t sondeoMs = 400;
+        int32_t pausaCierreMs = 500;
+        // Every pause of the light and beeper patterns; empty: the thread sleeps.
+        std::function<void(int32_t ms)> pausaPatron;
+        // Empty: one of its own.
+        std::shared_ptr<HuellaDigitalDAO> dao;
+    };
+
+    FS();
+    explicit FS(Opciones opciones);
+    ~FS();
+    FS(const FS&) = delete;
+    FS& operator=(const FS&) = delete;
+
+    // The reader library loads and every entry point resolves; otherwise false, with the
+    // reason printed on the console. The reader is not opened.
+    bool driverInstalado();
+
+    // Opening and closing (results in EstadoSensorCodes).
+    int32_t iniciarFS();
+    void FreeSensor();
+    int64_t iniciarBD();
+    void freeBD();
+
+    // Template cache; with no cache open nothing happens and -7 is the result.
+    void cargarTemplatesEnMemoriaFromDB(const ListaHuellas& huellas);
+    void cargarTemplatesEnMemoriaFromDB(const std::optional<ListaHuellas>& huellas);
+    int32_t cargarTemplateEnMemoriaFromDB(const std::shared_ptr<HuellaDigital>& huella);
+    void cargarTemplatesTemporalesEnMemoria(const ListaHuellas& huellas);
+    void cargarTemplateEnMemoria(const std::shared_ptr<HuellaDigital>& huella);
+    void borrarTemplateMemoria(const std::shared_ptr<HuellaDigital>& huella);
+    // Removes every temporary id these fingerprints were given since the cache opened,
+    // not only the one each carries now.
+    void borrarTemplateTemporalListMemoria(const ListaHuellas& huellas);
+    int32_t eliminarListMemoria(const ListaHuellas& huellas);
+    // The matched id (above 0), or the library's negative result; -7 with no cache.
+    int32_t buscarHuellaEnMemoria(const QByteArray& plantilla);
+    int32_t cantidadHuellasEnMemoria();
+    void eliminarHuellasAlmacenadas();
+
+    // Base64 through the reader library: the template's text, and back. Base64ToBlob
+    // returns the number of bytes decoded into plantilla, or -5 for any text that does not
+    // give a template.
+    QString BlobToBase64(const QByteArray& plantilla);
+    int32_t Base64ToBlob(const QString& texto, QByteArray& plantilla);
+
+    // Device.
+    QString obtenerSerie();
+    int32_t controlarSensor(int32_t codigo, int32_t valor);
+    void apagarLucesSonido();
+    void cancelarRegistro();
+    void cancelarVerificacion();
+    // Each blocks its caller for 1100 ms.
+    void lucesSonidoCorrecto();
+    void lucesSonidoError();
+    void lucesSonidoSuccess();
+
+    // Mode and screens.
+    int32_t getVistaActiva() const { return vistaActiva_; }
+    void setVistaActiva(int32_t v) { vistaActiva_ = v; }
+    PantallaMarcacion* getLoginOverview() const { return loginOverview_; }
+    void setLoginOverview(PantallaMarcacion* p) { loginOverview_ = p; }
+    PantallaVerificacionAdmin* getConexionOverview() const { return conexionOverview_; }
+    void setConexionOverview(PantallaVerificacionAdmin* p) { conexionOverview_ = p; }
+    PantallaRegistroHuellas* getRegistrarHuellasOverview() const { return registrarHuellasOverview_; }
+    void setRegistrarHuellasOverview(PantallaRegistroHuellas* p) { registrarHuellasOverview_ = p; }
+    PantallaRegistroHuellas* getNuevoEmpleadoGEOverview() const { return nuevoEmpleadoGEOverview_; }
+    void setNuevoEmpleadoOverview(PantallaRegistroHuellas* p) { nuevoEmpleadoGEOverview_ = p; }
+    PantallaRegistroHuellas* getNuevoEmpleadoEROverview() const { return nuevoEmpleadoEROverview_; }
+    void setNuevoEmpleadoEROverview(PantallaRegistroHuellas* p) { nuevoEmpleadoEROverview_ = p; }
+    // The waiting dialog of the enrolment screens (GUI thread only).
+    QObject* getAlertaActiva() const { return alertaActiva_; }
+    void setAlertaActiva(QObject* alerta) { alertaActiva_ = alerta; }
+
+    bool isEstado_registrando() const { return estadoRegistrando_; }
+    void setEstado_registrando(bool v) { estadoRegistrando_ = v; }
+    bool isEstado_identificando() const { return estadoIdentificando_; }
+    void setEstado_identificando(bool v) { estadoIdentificando_ = v; }
+    bool isEstado_identificando_admin() const { return estadoIdentificandoAdmin_; }
+    void setEstado_identificando_admin(bool v) { estadoIdentificandoAdmin_ = v; }
+
+    // State, as the reader sees it.
+    int64_t getDispositivo() const { return dispositivo_; }
+    int64_t getCache() const { return cache_; }
+    int32_t getAncho() const { return ancho_; }
+    int32_t getAlto() const { return alto_; }
+    bool isDetenido() const { return detenido_; }
+    int32_t getIndicePulsacion() const { return indicePulsacion_; }
+    int32_t getProximoIdTemporal() const { return proximoIdTemporal_; }
+    // The merged template of the last enrolment (its merged length).
+    QByteArray getUltimaPlantillaFusionada() const;
+    QString getUltimoBase64() const;
+
+private:
+    using Bufer = std::array<uint8_t, TAMANO_PLANTILLA>;
+
+    std::shared_ptr<BibliotecaLector> biblioteca();
+    void configurar(BibliotecaLector& b);
+    void cerrarTodo();
+    void esperarHiloAnterior();
+    void pausa(int32_t ms);
+    void reproducir(const std::vector<std::pair<int32_t, int32_t>>& patron);
+
+    void bucleCaptura(std::shared_ptr<std::atomic<bool>> detener);
+    void alCapturar();
+    void procesarPlantilla();
+    void inscribirPulsacion();
+    void fallaProcesamiento(const QString& motivo);
+    PantallaRegistroHuellas* pantallaRegistro() const;
+    bool registrada(const PantallaRegistroHuellas* p) const;
+    // Runs f on the GUI thread, unless this FS is gone by then.
+    void enHiloGui(std::function<void()> f);
+
+    static Bufer acolchar(const QByteArray& plantilla);
+    int32_t agregarTemporal(const std::shared_ptr<HuellaDigital>& huella);
+    int32_t siguienteIdTemporal();
+
+    Opciones opciones_;
+    std::shared_ptr<HuellaDigitalDAO> dao_;
+    std::shared_ptr<bool> vida_ = std::make_shared<bool>(true);
+
+    std::mutex bloqueoCarga_;
+    std::shared_ptr<BibliotecaLector> biblioteca_;
+    std::atomic<BibliotecaLector*> lib_{nullptr};
+
+    // Opening and closing are serialised; the capture thread is joined outside the lock.
+    std::mutex bloqueoApertura_;
+    std::mutex bloqueoHilo_;
+    std::thread hilo_;
+    std::shared_ptr<std::atomic<bool>> detenerHilo_;
+    std::mutex bloqueoEspera_;
+    std::condition_variable espera_;
+
+    std::atomic<int64_t> dispositivo_{0};
+    std::atomic<int64_t> cache_{0};
+    std::atomic<int32_t> ancho_{0};
+    std::atomic<int32_t> alto_{0};
+    std::atomic<bool> detenido_{true};
+
+    // Capture thread only.
+    std::vector<uint8_t> imagen_;
+    Bufer plantilla_{};
+    int32_t longitud_[1] = {TAMANO_PLANTILLA};
+    std::array<Bufer, 3> pulsaciones_{};
+    QByteArray imagenTercera_;
+    Bufer identificacion_{};
+
+    std::atomic<int32_t> indicePulsacion_{0};
+    mutable std::mutex bloqueoResultados_;
+    QByteArray ultimaFusionada_;
+    QString ultimoBase64_;
+
+    // Temporary ids and every one given to each fingerprint object since the cache opened.
+    std::mutex bloqueoTemporales_;
+    std::atomic<int32_t> proximoIdTemporal_{-1};
+    std::vector<std::pair<std::weak_ptr<HuellaDigital>, int32_t>> temporales_;
+
+    std::atomic<int32_t> vistaActiva_{0};
+    std::atomic<PantallaMarcacion*> loginOverview_{nullptr};
+    std::atomic<PantallaVerificacionAdmin*> conexionOverview_{nullptr};
+    std::atomic<PantallaRegistroHuellas*> registrarHuellasOverview_{nullptr};
+    std::atomic<PantallaRegistroHuellas*> nuevoEmpleadoGEOverview_{nullptr};
+    std::atomic<PantallaRegistroHuellas*> nuevoEmpleadoEROverview_{nullptr};
+    QPointer<QObject> alertaActiva_;
+
+    std::atomic<bool> estadoRegistrando_{false};
+    std::atomic<bool> estadoIdentificando_{false};
+    std::atomic<bool> estadoIdentificandoAdmin_{false};
+};

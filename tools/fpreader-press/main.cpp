@@ -1,0 +1,87 @@
+// Puts one press of a finger on the simulated reader: a file in its spool folder.
+//
+//   fpreader-press FINGER [--spool DIR]
+//
+// The folder is DIR, else the environment's LHD_SPOOL, else reader/spool of the settings
+// file, else "spool" below the working directory (the reader library's own order).
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QStringList>
+
+#include <unistd.h>
+
+#include <chrono>
+
+#include "util/Ajustes.h"
+#include "util/Consola.h"
+
+namespace {
+
+int uso() {
+    Consola::error(QStringLiteral("uso: fpreader-press DEDO [--spool CARPETA]"));
+    return 2;
+}
+
+QString carpetaSpool(const QString& indicada) {
+    if (!indicada.isEmpty()) return indicada;
+    const QString entorno = qEnvironmentVariable("LHD_SPOOL");
+    if (!entorno.isEmpty()) return entorno;
+    if (const auto ajuste = Ajustes::texto(Ajustes::kLectorSpool)) return *ajuste;
+    return QStringLiteral("spool");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    QStringList args = app.arguments();
+    args.removeFirst();
+
+    QString dedo, carpeta;
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        if (args[i] == QLatin1String("--spool")) {
+            if (i + 1 >= args.size()) return uso();
+            carpeta = args[++i];
+        } else if (args[i].startsWith(QLatin1String("--"))) {
+            return uso();
+        } else if (dedo.isEmpty()) {
+            dedo = args[i].trimmed();
+        } else {
+            return uso();
+        }
+    }
+    if (dedo.isEmpty() || dedo.contains(QLatin1Char('\n'))) return uso();
+
+    QDir dir(carpetaSpool(carpeta));
+    if (!dir.mkpath(QStringLiteral("."))) {
+        Consola::error(QStringLiteral("No se pudo crear la carpeta %1").arg(dir.absolutePath()));
+        return 1;
+    }
+    // The press is written under a hidden name and renamed, so the reader never sees half
+    // a file; the name sorts by time, so presses are read in the order they were made.
+    const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                        std::chrono::system_clock::now().time_since_epoch())
+                        .count();
+    const QString base = QStringLiteral("%1-%2")
+                             .arg(static_cast<qlonglong>(ns), 20, 10, QLatin1Char('0'))
+                             .arg(static_cast<qlonglong>(::getpid()));
+    const QString oculto = dir.filePath(QStringLiteral(".") + base + QStringLiteral(".tmp"));
+    QFile archivo(oculto);
+    if (!archivo.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+        archivo.write(dedo.toUtf8() + '\n') < 0 || !archivo.flush()) {
+        Consola::error(QStringLiteral("No se pudo escribir %1: %2").arg(oculto, archivo.errorString()));
+        QFile::remove(oculto);
+        return 1;
+    }
+    archivo.close();
+    QString final = dir.filePath(base + QStringLiteral(".press"));
+    for (int n = 1; QFile::exists(final); ++n) final = dir.filePath(QStringLiteral("%1-%2.press").arg(base).arg(n));
+    if (!QFile::rename(oculto, final)) {
+        Consola::error(QStringLiteral("No se pudo dejar la pulsación en %1").arg(dir.absolutePath()));
+        QFile::remove(oculto);
+        return 1;
+    }
+    Consola::info(QStringLiteral("Pulsación de \"%1\" dejada en %2").arg(dedo, dir.absolutePath()));
+    return 0;
+}
