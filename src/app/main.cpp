@@ -1,7 +1,12 @@
-#include <cstdio>
+#include "MainApp.h"
+#include "util/Entorno.h"
 
-// Replaced by the application object once the window exists.
-int main() {
-    std::fputs("El terminal todavía no tiene ventana: no hay nada que iniciar.\n", stderr);
-    return 1;
+#include <QApplication>
+
+int main(int argc, char** argv) {
+    QApplication aplicacion(argc, argv);
+    Entorno::prepararAplicacion();
+    MainApp mainApp;
+    mainApp.start();
+    return aplicacion.exec();
 }

@@ -1,0 +1,303 @@
+#include "MainApp.h"
+
+#include "MenuOverviewController.h"
+#include "configuracion/ConfiguracionOverviewController.h"
+#include "gestionusuarios/GestionUsuariosOverviewController.h"
+#include "registrosasistencia/RegistrosAsistenciaOverviewController.h"
+#include "ui_ConexionHeaderOverview.h"
+#include "ui_RootLayout.h"
+#include "util/Alertas.h"
+#include "util/BaseDatosUtil.h"
+#include "util/Consola.h"
+#include "util/DatabaseError.h"
+#include "util/Estilo.h"
+#include "util/Salida.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QHash>
+#include <QPixmap>
+#include <QVBoxLayout>
+
+#include <exception>
+
+// The main window. Its close request ends the program; it is never vetoed.
+class MainApp::Ventana : public QWidget {
+public:
+    explicit Ventana(MainApp* app) : app(app) {}
+
+protected:
+    void closeEvent(QCloseEvent* evento) override {
+        evento->accept();
+        app->cerrarPrograma();
+    }
+
+private:
+    MainApp* app;
+};
+
+namespace {
+constexpr int kAnchoMinimo = 820;
+constexpr int kAltoMinimo = 669;
+constexpr int kAnchoLogo = 451;
+constexpr int kAltoLogo = 120;
+}  // namespace
+
+MainApp::MainApp(QObject* parent) : QObject(parent) { Estilo::iniciarRecursos(); }
+
+MainApp::~MainApp() {
+    qApp->removeEventFilter(this);
+    delete ventana;
+}
+
+QWidget* MainApp::getPrimaryStage() const { return ventana; }
+
+void MainApp::start() {
+    // 1-2: the window, not resizable by the user, with its close handler.
+    ventana = new Ventana(this);
+    ventana->setWindowFlag(Qt::MSWindowsFixedSizeDialogHint, true);
+    // 3
+    ventana->setWindowTitle(QStringLiteral("Emulador de reloj de marcaciones - Marvistelo"));
+    ventana->setWindowIcon(Alertas::iconoVentana());
+    // 4
+    initRootLayout();
+    // 5
+    showConexionHeaderOverview();
+    // 6: the first use of the database layer opens the database; it has printed the cause.
+    try {
+        BaseDatosUtil::getSessionFactory();
+    } catch (const DatabaseError&) {
+        mostrarAlertaErrorBD();
+        return;
+    }
+    // 7
+    secuenciaVistas.append(QStringLiteral("L"));
+    // 8
+    showConexionServidorOverview();
+}
+
+void MainApp::initRootLayout() {
+    raiz = new QWidget;
+    rootLayout = std::make_unique<Ui::RootLayout>();
+    rootLayout->setupUi(raiz);
+
+    auto* escena = new QVBoxLayout(ventana);
+    escena->setContentsMargins(0, 0, 0, 0);
+    escena->addWidget(raiz);
+    ventana->setStyleSheet(Estilo::hojaDeEstilo());
+
+    // Every mouse and key press in the window passes here before its target sees it.
+    qApp->installEventFilter(this);
+
+    ventana->setMinimumHeight(kAltoMinimo);
+    ventana->setMinimumWidth(kAnchoMinimo);
+    ventana->resize(ventana->sizeHint().expandedTo(ventana->minimumSize()));
+    ventana->setFixedSize(ventana->size());
+    ventana->show();
+}
+
+bool MainApp::eventFilter(QObject* objeto, QEvent* evento) {
+    const QEvent::Type tipo = evento->type();
+    if (tipo == QEvent::MouseButtonPress || tipo == QEvent::KeyPress) {
+        auto* widget = qobject_cast<QWidget*>(objeto);
+        if (widget && ventana && widget->window() == ventana) {
+        }
+    }
+    return QObject::eventFilter(objeto, evento);
+}
+
+void MainApp::colocar(QLayout* region, QWidget*& actual, QWidget* pantalla) {
+    if (actual) {
+        region->removeWidget(actual);
+        actual->hide();
+        // The old screen may be the one whose handler is running right now.
+        actual->deleteLater();
+    }
+    actual = pantalla;
+    Estilo::aplicar(pantalla);
+    region->addWidget(pantalla);
+    pantalla->show();
+}
+
+void MainApp::colocarEnCentro(QWidget* pantalla) {
+    colocar(rootLayout->centerLayout, pantallaCentral, pantalla);
+}
+
+void MainApp::avisarVista(const QString& codigo) {
+    // The running header (Part of the clocking terminal) selects the breadcrumb of `codigo`;
+    // before it is loaded there is no breadcrumb to tell.
+    (void)codigo;
+}
+
+void MainApp::enfocarRaiz() {
+    if (raiz) raiz->setFocus(Qt::OtherFocusReason);
+}
+
+void MainApp::pantallaNoDisponible(const QString& codigo, bool informar) {
+    if (informar) Consola::error(QStringLiteral("No se pudo cargar la pantalla \"%1\".").arg(codigo));
+}
+
+template <class Controlador, class Llamadas>
+void MainApp::cargarPantalla(const QString& codigo, bool informar, Llamadas llamadasExtra) {
+    if (!rootLayout) return;
+    Controlador* controlador = nullptr;
+    try {
+        // Building the controller loads its layout and runs its own initialisation.
+        controlador = new Controlador();
+    } catch (const std::exception& e) {
+        if (informar) Consola::error(QStringLiteral("No se pudo cargar la pantalla \"%1\": %2").arg(codigo, e.what()));
+        return;
+    }
+    colocarEnCentro(controlador);
+    try {
+        controlador->setMainApp(this);
+        llamadasExtra(*controlador);
+        avisarVista(codigo);
+        enfocarRaiz();
+    } catch (const std::exception& e) {
+        if (informar) Consola::error(QStringLiteral("Pantalla \"%1\" incompleta: %2").arg(codigo, e.what()));
+    }
+}
+
+namespace {
+const auto sinLlamadas = [](auto&) {};
+}
+
+// ---- Screen loaders: one per code ----
+
+void MainApp::showLoginOverview() { pantallaNoDisponible(QStringLiteral("L"), false); }
+
+void MainApp::showMenuOverview() {
+    cargarPantalla<MenuOverviewController>(QStringLiteral("M"), false, sinLlamadas);
+}
+
+void MainApp::showGestionEmpleadosOverviewController() {
+    cargarPantalla<GestionUsuariosOverviewController>(QStringLiteral("GE"), false, sinLlamadas);
+}
+
+void MainApp::showEmpleadosRegistradosOverviewController() { pantallaNoDisponible(QStringLiteral("ER"), false); }
+
+void MainApp::showNuevoEmpleadoEROverviewController() { pantallaNoDisponible(QStringLiteral("NE_ER"), false); }
+
+void MainApp::showNuevoEmpleadoEROverviewController(const std::shared_ptr<Empleado>& empleado,
+                                                     const ListaHuellas& huellas) {
+    pantallaNoDisponible(QStringLiteral("NE_ER"), false);
+}
+
+void MainApp::showNuevoEmpleadoGEOverviewController() { pantallaNoDisponible(QStringLiteral("NE_GE"), false); }
+
+void MainApp::showNuevoEmpleadoGEOverviewController(const std::shared_ptr<Empleado>& empleado,
+                                                     const ListaHuellas& huellas) {
+    pantallaNoDisponible(QStringLiteral("NE_GE"), false);
+}
+
+void MainApp::showRegistrarEmpleadoEROverviewController(const std::shared_ptr<Empleado>& empleado,
+                                                         const ListaHuellas& huellas) {
+    pantallaNoDisponible(QStringLiteral("RE_ER"), false);
+}
+
+void MainApp::showRegistrarEmpleadoGEOverviewController(const std::shared_ptr<Empleado>& empleado,
+                                                         const ListaHuellas& huellas) {
+    pantallaNoDisponible(QStringLiteral("RE_GE"), false);
+}
+
+void MainApp::showRegistrarHuellasOverviewController(const std::shared_ptr<Empleado>& empleado) {
+    pantallaNoDisponible(QStringLiteral("RH"), false);
+}
+
+void MainApp::showRegistrosAsistencia() {
+    cargarPantalla<RegistrosAsistenciaOverviewController>(QStringLiteral("RA"), true, sinLlamadas);
+}
+
+void MainApp::showRegistrosGuardados() { pantallaNoDisponible(QStringLiteral("RG"), true); }
+
+void MainApp::showInfoServidorOverview() { pantallaNoDisponible(QStringLiteral("CS"), false); }
+
+void MainApp::showConfiguracionOverview() {
+    cargarPantalla<ConfiguracionOverviewController>(QStringLiteral("CO"), true, sinLlamadas);
+}
+
+void MainApp::showAdms() { pantallaNoDisponible(QStringLiteral("ADMS"), false); }
+
+void MainApp::showFichajeDuplicado() { pantallaNoDisponible(QStringLiteral("FD"), true); }
+
+void MainApp::showEstadoAutomatico() { pantallaNoDisponible(QStringLiteral("EA"), false); }
+
+void MainApp::showActivarModoOffline() { pantallaNoDisponible(QStringLiteral("MO"), true); }
+
+// ---- Region loaders ----
+
+void MainApp::showConexionHeaderOverview() {
+    if (!rootLayout) return;
+    auto* cabecera = new QFrame;
+    Ui::ConexionHeaderOverview ui;
+    ui.setupUi(cabecera);
+    const QPixmap logo(QStringLiteral(":/view/imgs/logo.png"));
+    if (!logo.isNull()) {
+        ui.logo->setPixmap(logo.scaled(kAnchoLogo, kAltoLogo, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    }
+    colocar(rootLayout->topLayout, pantallaSuperior, cabecera);
+}
+
+void MainApp::showConexionServidorOverview() {}
+
+void MainApp::showPrincipalOverview() {}
+
+void MainApp::showFooterInfoOverview() {}
+
+// ---- History ----
+
+void MainApp::manejarVolver() {
+    using Cargador = void (MainApp::*)();
+    // What a plain back shows for each code; codes not listed show nothing.
+    static const QHash<QString, Cargador> pantallas{
+        {QStringLiteral("L"), &MainApp::showLoginOverview},
+        {QStringLiteral("M"), &MainApp::showMenuOverview},
+        {QStringLiteral("GE"), &MainApp::showGestionEmpleadosOverviewController},
+        {QStringLiteral("ER"), &MainApp::showEmpleadosRegistradosOverviewController},
+        {QStringLiteral("NE_ER"), static_cast<Cargador>(&MainApp::showNuevoEmpleadoEROverviewController)},
+        {QStringLiteral("NE_GE"), static_cast<Cargador>(&MainApp::showNuevoEmpleadoGEOverviewController)},
+        {QStringLiteral("RA"), &MainApp::showRegistrosAsistencia},
+        {QStringLiteral("RG"), &MainApp::showRegistrosGuardados},
+        {QStringLiteral("CS"), &MainApp::showInfoServidorOverview},
+        {QStringLiteral("CO"), &MainApp::showConfiguracionOverview},
+        {QStringLiteral("ADMS"), &MainApp::showAdms},
+        {QStringLiteral("EA"), &MainApp::showEstadoAutomatico},
+        {QStringLiteral("MO"), &MainApp::showActivarModoOffline},
+    };
+    if (secuenciaVistas.isEmpty()) return;
+    secuenciaVistas.removeLast();
+    if (secuenciaVistas.isEmpty()) return;
+    const Cargador cargador = pantallas.value(secuenciaVistas.last(), nullptr);
+    if (cargador) (this->*cargador)();
+}
+
+void MainApp::manejarVolver(const std::shared_ptr<Empleado>& empleado, const ListaHuellas& huellas) {
+    if (secuenciaVistas.isEmpty()) return;
+    secuenciaVistas.removeLast();
+    if (secuenciaVistas.isEmpty()) return;
+    const QString ultimo = secuenciaVistas.last();
+    if (ultimo == QLatin1String("NE_ER")) {
+        showNuevoEmpleadoEROverviewController(empleado, huellas);
+    } else if (ultimo == QLatin1String("NE_GE")) {
+        showNuevoEmpleadoGEOverviewController(empleado, huellas);
+    } else if (ultimo == QLatin1String("RH")) {
+        showRegistrarHuellasOverviewController(empleado);
+    }
+}
+
+void MainApp::volverAlInicio() {
+    secuenciaVistas.clear();
+    secuenciaVistas.append(QStringLiteral("L"));
+    QMetaObject::invokeMethod(this, [this] { showLoginOverview(); }, Qt::QueuedConnection);
+}
+
+void MainApp::iniciarUltimaActividad() {}
+
+// ---- Ending ----
+
+void MainApp::cerrarPrograma() { Salida::terminar(true); }
+
+void MainApp::cerrarProgramaNoDriver() { Salida::terminar(false); }
+
+void MainApp::mostrarAlertaErrorBD() { Alertas::mostrarFatal(Alertas::errorBaseDatos(), false, ventana); }

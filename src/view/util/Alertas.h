@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QList>
+#include <QMessageBox>
+#include <QString>
+
+// Every alert of the program is built here, so all of them look and answer alike: a kind,
+// a title, a header, a content text, the window icon and the buttons. Buttons the program
+// labels itself carry Spanish texts and, unless said otherwise, the cancel role (closing the
+// alert's window counts as pressing them). Standard buttons keep the toolkit's own labels.
+namespace Alertas {
+
+enum class Tipo { Ninguno, Informacion, Advertencia, Error, Confirmacion };
+
+struct Boton {
+    QString texto;
+    QMessageBox::ButtonRole rol = QMessageBox::RejectRole;
+    // Object name of the button; empty gives one derived from the text.
+    QString nombre;
+};
+
+struct Alerta {
+    Tipo tipo = Tipo::Informacion;
+    QString titulo;
+    QString cabecera;   // empty: no header
+    QString contenido;  // empty: no content
+    QList<Boton> botones;
+    QMessageBox::StandardButtons estandar = QMessageBox::NoButton;
+};
+
+// The answer to an alert: the index in `botones` of the own button pressed (-1 for none) or
+// the standard button pressed (NoButton for none).
+struct Respuesta {
+    int propio = -1;
+    QMessageBox::StandardButton estandar = QMessageBox::NoButton;
+    bool es(int indice) const { return propio == indice; }
+    bool es(QMessageBox::StandardButton boton) const { return estandar == boton; }
+};
+
+// The icon of every window: mvr/Marvistelo.png below the working directory; none when the
+// file is missing or unreadable.
+QIcon iconoVentana();
+
+// Builds the alert, modal to the whole application, without showing it. Without own or
+// standard buttons it gets the toolkit's OK (a confirmation: OK and Cancel). The caller owns it.
+QMessageBox* crear(const Alerta& alerta, QWidget* padre = nullptr);
+
+// Shows the alert and waits for the answer.
+Respuesta mostrar(const Alerta& alerta, QWidget* padre = nullptr);
+
+// The answer given to an alert built with `crear` once it has been closed.
+Respuesta respuesta(const QMessageBox* caja);
+
+// Closes a showing alert whatever buttons it has, as if its window were closed.
+void cerrar(QMessageBox* caja);
+
+// Closes the alert after `ms` milliseconds unless it has been closed before.
+void cerrarDespues(QMessageBox* caja, int ms);
+
+// An alert whose texts end "El programa debe cerrarse": once answered the program ends,
+// closing the fingerprint reader first when asked.
+void mostrarFatal(const Alerta& alerta, bool cerrarLector, QWidget* padre = nullptr);
+
+// The fatal alert shown when the local database cannot be read.
+Alerta errorBaseDatos();
+
+}  // namespace Alertas

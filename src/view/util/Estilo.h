@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QFont>
+#include <QString>
+
+class QWidget;
+
+// The shared look of every screen: the style sheet style.css (set once on the main window, so
+// every screen below it inherits it) plus what a Qt style sheet cannot draw by itself: the drop
+// shadow of the panels of class "borde" and the centred cells of every table.
+namespace Estilo {
+
+// Makes the view's resources (style sheet, logo) reachable; safe to call more than once.
+void iniciarRecursos();
+
+// The text of style.css from the resources.
+QString hojaDeEstilo();
+
+// Applies the shadows and the centred table cells to `raiz` and everything below it. Loaders
+// call it on each screen they show; calling it twice changes nothing.
+void aplicar(QWidget* raiz);
+
+// Whether the widget carries the style class (the dynamic property "class", blank-separated).
+bool tieneClase(const QWidget* widget, const QString& clase);
+
+// The icon-font glyphs (Font Awesome 4.7), loaded by Entorno::prepararAplicacion.
+QString familiaIconos();
+void fijarFamiliaIconos(const QString& familia);
+QFont fuenteIconos(int pixeles);
+
+}  // namespace Estilo

@@ -1,0 +1,43 @@
+#include "Salida.h"
+
+#include <QCoreApplication>
+
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+
+namespace {
+std::mutex bloqueo;
+Salida::FinProceso finActual;
+}  // namespace
+
+namespace Salida {
+
+void terminar(bool cerrarLector) {
+    if (cerrarLector) {
+        // The reader front end arrives with the reader's own layer.
+    }
+    QCoreApplication::quit();
+
+    FinProceso fin;
+    {
+        std::lock_guard lock(bloqueo);
+        fin = finActual;
+    }
+    if (fin) {
+        fin(0, cerrarLector);
+        return;
+    }
+    std::fflush(stdout);
+    std::fflush(stderr);
+    // Background threads may still be inside a blocking call; _Exit skips the static
+    // destructors they could still be using.
+    std::_Exit(0);
+}
+
+void fijarFinProceso(FinProceso fin) {
+    std::lock_guard lock(bloqueo);
+    finActual = std::move(fin);
+}
+
+}  // namespace Salida

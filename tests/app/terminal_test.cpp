@@ -1,0 +1,140 @@
+// Runs the real program in a temporary installation. A small library preloaded into it
+// (tests/support/gui/proceso) answers its dialogs and closes its window as a user would,
+// and reports what it saw.
+#include "InstalacionTemporal.h"
+#include "util/Ajustes.h"
+#include "util/Instalacion.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QSettings>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Ejecucion {
+    bool termino = false;
+    QProcess::ExitStatus estado = QProcess::CrashExit;
+    int codigo = -1;
+    QList<QJsonObject> informe;
+    QString consola;
+
+    QList<QJsonObject> de(const char* tipo) const {
+        QList<QJsonObject> r;
+        for (const auto& o : informe) {
+            if (o.value("tipo").toString() == QLatin1String(tipo)) r.append(o);
+        }
+        return r;
+    }
+};
+
+class Terminal : public ::testing::Test {
+protected:
+    void SetUp() override {
+        binarios = qEnvironmentVariable("TERMINAL_BINARY_DIR");
+        ASSERT_FALSE(binarios.isEmpty());
+        ASSERT_TRUE(QFile::exists(binarios + "/bin/terminal"));
+        ASSERT_TRUE(QFile::exists(binarios + "/lib/libconductorproceso.so"));
+        const QDir dir(instalacion.ruta());
+        ASSERT_TRUE(dir.mkpath("mvr"));
+        ASSERT_TRUE(QFile::copy(qEnvironmentVariable("TERMINAL_SOURCE_DIR") + "/mvr/Marvistelo.png",
+                                dir.filePath("mvr/Marvistelo.png")));
+    }
+
+    Ejecucion ejecutar(const QMap<QString, QString>& conductor) {
+        const QString rutaInforme = QDir(instalacion.ruta()).filePath("informe.jsonl");
+        QProcessEnvironment entorno = QProcessEnvironment::systemEnvironment();
+        entorno.remove("TERMINAL_CONFIG");
+        entorno.insert("QT_QPA_PLATFORM", "offscreen");
+        entorno.insert("LD_PRELOAD", binarios + "/lib/libconductorproceso.so");
+        entorno.insert("CONDUCTOR_INFORME", rutaInforme);
+        for (auto it = conductor.cbegin(); it != conductor.cend(); ++it) entorno.insert(it.key(), it.value());
+
+        QProcess proceso;
+        proceso.setProcessEnvironment(entorno);
+        proceso.setWorkingDirectory(instalacion.ruta());
+        proceso.setProcessChannelMode(QProcess::MergedChannels);
+        proceso.start(binarios + "/bin/terminal", {});
+        Ejecucion e;
+        e.termino = proceso.waitForFinished(30000);
+        if (!e.termino) {
+            proceso.kill();
+            proceso.waitForFinished(5000);
+        }
+        e.estado = proceso.exitStatus();
+        e.codigo = proceso.exitCode();
+        e.consola = QString::fromUtf8(proceso.readAll());
+        QFile archivo(rutaInforme);
+        if (archivo.open(QIODevice::ReadOnly)) {
+            for (const QByteArray& linea : archivo.readAll().split('\n')) {
+                if (!linea.trimmed().isEmpty()) e.informe.append(QJsonDocument::fromJson(linea).object());
+            }
+        }
+        return e;
+    }
+
+    InstalacionTemporal instalacion;
+    QString binarios;
+};
+
+TEST_F(Terminal, AbreLaVentanaConLaCabeceraEstaticaYCerrarlaTerminaConEstado0) {
+    const Ejecucion e = ejecutar({{"CONDUCTOR_CERRAR_MS", "300"}});
+    ASSERT_TRUE(e.termino) << e.consola.toStdString();
+    EXPECT_EQ(e.estado, QProcess::NormalExit);
+    EXPECT_EQ(e.codigo, 0) << e.consola.toStdString();
+    EXPECT_TRUE(e.de("dialogo").isEmpty());
+    const auto ventanas = e.de("ventana");
+    ASSERT_EQ(ventanas.size(), 1) << e.consola.toStdString();
+    const QJsonObject& v = ventanas.first();
+    EXPECT_EQ(v["titulo"].toString(), QStringLiteral("Emulador de reloj de marcaciones - Marvistelo"));
+    EXPECT_GE(v["ancho"].toInt(), 820);
+    EXPECT_GE(v["alto"].toInt(), 669);
+    EXPECT_FALSE(v["redimensionable"].toBool());
+    EXPECT_TRUE(v["icono"].toBool());
+    EXPECT_EQ(v["superior"].toInt(), 1);
+    EXPECT_TRUE(v["textos"].toArray().contains(QStringLiteral("Emulador de reloj de asistencia")));
+}
+
+TEST_F(Terminal, SinPoderAbrirLaBaseMuestraErrorDeLecturaYTerminaConEstado0SinPantallaCentral) {
+    const struct {
+        const char* caso;
+        std::function<void(InstalacionTemporal&)> romper;
+    } casos[] = {
+        {"clave equivocada",
+         [](InstalacionTemporal& i) {
+             QSettings ajustes(i.rutaAjustes(), QSettings::IniFormat);
+             ajustes.setValue(QString::fromLatin1(Ajustes::kClaveBaseDatos), Instalacion::generarClave());
+         }},
+        {"sin archivo de base", [](InstalacionTemporal& i) { ASSERT_TRUE(QFile::remove(i.rutaBase())); }},
+    };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.caso);
+        caso.romper(instalacion);
+        QFile::remove(QDir(instalacion.ruta()).filePath("informe.jsonl"));
+
+        const Ejecucion e = ejecutar({{"CONDUCTOR_BOTON", "Aceptar"}});
+
+        ASSERT_TRUE(e.termino) << e.consola.toStdString();
+        EXPECT_EQ(e.estado, QProcess::NormalExit);
+        EXPECT_EQ(e.codigo, 0);
+        const auto dialogos = e.de("dialogo");
+        ASSERT_EQ(dialogos.size(), 1) << e.consola.toStdString();
+        EXPECT_EQ(dialogos.first()["titulo"].toString(), QStringLiteral("Error de lectura"));
+        EXPECT_TRUE(dialogos.first()["cabecera"].toString().endsWith(QStringLiteral("El programa debe cerrarse.")));
+        EXPECT_EQ(dialogos.first()["botones"].toArray(), QJsonArray{QStringLiteral("Aceptar")});
+        EXPECT_TRUE(dialogos.first()["icono"].toBool());
+        const auto ventanas = e.de("ventana");
+        ASSERT_EQ(ventanas.size(), 1);
+        EXPECT_EQ(ventanas.first()["centro"].toInt(), 0);
+        EXPECT_EQ(ventanas.first()["superior"].toInt(), 1);
+        // The key never reaches the console.
+        EXPECT_FALSE(e.consola.contains(instalacion.clave().section(QLatin1Char(' '), 0, 0)));
+    }
+}
+
+}  // namespace

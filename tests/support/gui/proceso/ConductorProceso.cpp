@@ -1,0 +1,145 @@
+// Loaded with LD_PRELOAD into the real program by the tests that run it. Once the
+// application object exists it watches the program as a user would:
+//   CONDUCTOR_INFORME   file that receives one JSON object per line for what it saw
+//   CONDUCTOR_BOTON     text of the button to press on each modal dialog (default: close it)
+//   CONDUCTOR_CERRAR_MS close the main window once it has been on view, with no dialog,
+//                       for this many milliseconds
+// Nothing of the program itself is replaced.
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+
+namespace {
+
+QString sinMnemonico(QString texto) { return texto.remove(QLatin1Char('&')); }
+
+void informar(const QJsonObject& objeto) {
+    const QString ruta = qEnvironmentVariable("CONDUCTOR_INFORME");
+    if (ruta.isEmpty()) return;
+    QFile archivo(ruta);
+    if (!archivo.open(QIODevice::Append | QIODevice::WriteOnly)) return;
+    archivo.write(QJsonDocument(objeto).toJson(QJsonDocument::Compact));
+    archivo.write("\n");
+    archivo.flush();
+}
+
+QWidget* ventanaPrincipal() {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (w->isVisible() && w->findChild<QWidget*>(QStringLiteral("center"))) return w;
+    }
+    return nullptr;
+}
+
+int visiblesEn(QWidget* region) {
+    int n = 0;
+    if (!region) return n;
+    for (QWidget* w : region->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (w->isVisible()) ++n;
+    }
+    return n;
+}
+
+QJsonObject describirVentana(QWidget* v) {
+    QJsonObject o;
+    o["tipo"] = "ventana";
+    if (!v) return o;
+    o["titulo"] = v->windowTitle();
+    o["ancho"] = v->width();
+    o["alto"] = v->height();
+    o["redimensionable"] = v->minimumSize() != v->maximumSize();
+    o["icono"] = !v->windowIcon().isNull();
+    o["superior"] = visiblesEn(v->findChild<QWidget*>(QStringLiteral("top")));
+    o["centro"] = visiblesEn(v->findChild<QWidget*>(QStringLiteral("center")));
+    o["inferior"] = visiblesEn(v->findChild<QWidget*>(QStringLiteral("bottom")));
+    QJsonArray textos;
+    for (QLabel* l : v->findChildren<QLabel*>()) {
+        if (l->isVisible() && l->window() == v && !l->text().isEmpty()) textos.append(l->text());
+    }
+    o["textos"] = textos;
+    return o;
+}
+
+QJsonObject describirDialogo(QWidget* d) {
+    QJsonObject o;
+    o["tipo"] = "dialogo";
+    o["titulo"] = d->windowTitle();
+    o["icono"] = !d->windowIcon().isNull();
+    if (auto* caja = qobject_cast<QMessageBox*>(d)) {
+        o["cabecera"] = caja->text();
+        o["contenido"] = caja->informativeText();
+        QJsonArray botones;
+        for (QAbstractButton* b : caja->buttons()) botones.append(sinMnemonico(b->text()));
+        o["botones"] = botones;
+    }
+    return o;
+}
+
+class Conductor : public QObject {
+public:
+    Conductor() {
+        boton = qEnvironmentVariable("CONDUCTOR_BOTON");
+        bool ok = false;
+        cerrarMs = qEnvironmentVariableIntValue("CONDUCTOR_CERRAR_MS", &ok);
+        if (!ok) cerrarMs = -1;
+        connect(&sondeo, &QTimer::timeout, this, [this] { revisar(); });
+        sondeo.start(20);
+    }
+
+private:
+    void revisar() {
+        if (QWidget* dialogo = QApplication::activeModalWidget()) {
+            quieto.invalidate();
+            if (dialogo == atendido) return;
+            atendido = dialogo;
+            informar(describirVentana(ventanaPrincipal()));
+            informar(describirDialogo(dialogo));
+            responder(dialogo);
+            return;
+        }
+        QWidget* v = ventanaPrincipal();
+        if (!v || cerrarMs < 0 || cerrado) return;
+        if (!quieto.isValid()) quieto.start();
+        if (quieto.elapsed() < cerrarMs) return;
+        cerrado = true;
+        informar(describirVentana(v));
+        v->close();
+    }
+
+    void responder(QWidget* dialogo) {
+        if (!boton.isEmpty()) {
+            for (QAbstractButton* b : dialogo->findChildren<QAbstractButton*>()) {
+                if (sinMnemonico(b->text()) == boton) {
+                    b->click();
+                    return;
+                }
+            }
+        }
+        dialogo->close();
+    }
+
+    QTimer sondeo;
+    QElapsedTimer quieto;
+    QPointer<QWidget> atendido;
+    QString boton;
+    int cerrarMs = -1;
+    bool cerrado = false;
+};
+
+void arrancar() {
+    // Runs inside the construction of the application object; start once it is complete.
+    QTimer::singleShot(0, QCoreApplication::instance(), [] { (new Conductor)->setParent(QCoreApplication::instance()); });
+}
+
+}  // namespace
+
+Q_COREAPP_STARTUP_FUNCTION(arrancar)
