@@ -1,0 +1,92 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <vector>
+
+// One scripted reply of the test server.
+struct RespuestaGuion {
+    int estado = 200;
+    QByteArray cuerpo;
+    QByteArray tipoContenido = "text/plain; charset=UTF-8";
+    std::optional<QString> fecha;                   // the "Date" header, sent only when set
+    QList<QPair<QByteArray, QByteArray>> cabeceras;  // further reply headers
+    std::chrono::milliseconds demora{0};            // wait before answering
+    bool cortarConexion = false;                    // cut the connection in the middle of the reply
+
+    static RespuestaGuion ok(const QByteArray& cuerpo = "OK");
+    static RespuestaGuion conEstado(int estado, const QByteArray& cuerpo = {});
+    RespuestaGuion& conFecha(const QString& fecha);
+    RespuestaGuion& conDemora(std::chrono::milliseconds d);
+};
+
+// One request as the server received it.
+struct PeticionRecibida {
+    QString metodo;
+    QString ruta;      // path alone
+    QString objetivo;  // path with its query, exactly as sent
+    QList<QPair<QString, QString>> cabeceras;
+    QByteArray cuerpo;
+
+    QString texto() const { return QString::fromUtf8(cuerpo); }
+    std::optional<QString> cabecera(const QString& nombre) const;  // names without regard to case
+    std::optional<QString> parametro(const QString& nombre) const;  // first query value, undecoded
+};
+
+// An attendance server for tests on 127.0.0.1 with an ephemeral port. Each test scripts the
+// replies by path (and optionally method): queued one-shot replies first, then the fixed reply
+// of the path, then the default reply. Every request is recorded. Safe to use from any thread.
+class ServidorAsistenciaPrueba {
+public:
+    ServidorAsistenciaPrueba();
+    // HTTPS with the given certificate chain and private key (PEM files).
+    ServidorAsistenciaPrueba(const QString& certificado, const QString& clavePrivada);
+    ~ServidorAsistenciaPrueba();
+    ServidorAsistenciaPrueba(const ServidorAsistenciaPrueba&) = delete;
+    ServidorAsistenciaPrueba& operator=(const ServidorAsistenciaPrueba&) = delete;
+
+    int puerto() const;
+    // "http://127.0.0.1" (or https): what the terminal stores as the server's address.
+    QString direccion() const;
+    // direccion() + ":" + port + "/": the base that request paths are appended to.
+    QString base() const;
+
+    // `ruta` is a path without query ("/iclock/cdata"); `metodo` empty means any method.
+    void responder(const QString& ruta, const RespuestaGuion& respuesta);
+    void responder(const QString& metodo, const QString& ruta, const RespuestaGuion& respuesta);
+    void encolar(const QString& ruta, const RespuestaGuion& respuesta);
+    void encolar(const QString& metodo, const QString& ruta, const RespuestaGuion& respuesta);
+    // For every request nothing else answers; 404 with an empty body unless set.
+    void responderPorDefecto(const RespuestaGuion& respuesta);
+
+    std::vector<PeticionRecibida> peticiones() const;
+    std::vector<PeticionRecibida> peticiones(const QString& ruta) const;
+    std::vector<PeticionRecibida> peticiones(const QString& metodo, const QString& ruta) const;
+    // Waits until at least `cantidad` requests arrived; false on time-out.
+    bool esperarPeticiones(size_t cantidad, std::chrono::milliseconds limite) const;
+    void olvidarPeticiones();
+
+    // The "Date" header text for a time: "Thu, 17 Dec 2026 02:00:03 GMT".
+    static QString fechaHttp(const QDateTime& momento);
+
+private:
+    struct Estado;
+    void arrancar();
+    std::unique_ptr<Estado> estado_;
+};
+
+// Throw-away TLS material for tests: a CA and a server certificate for 127.0.0.1 and
+// "localhost" signed by it, written as PEM files into the given folder.
+struct CertificadoPrueba {
+    QString ca;            // the CA certificate (what a client must trust)
+    QString certificado;   // the server certificate
+    QString clavePrivada;  // the server's private key
+
+    static CertificadoPrueba generar(const QString& carpeta);
+};
