@@ -1,5 +1,7 @@
 #include "MainApp.h"
 
+#include "ConexionServidorOverviewController.h"
+#include "FooterInfoOverviewController.h"
 #include "MenuOverviewController.h"
 #include "configuracion/ConfiguracionOverviewController.h"
 #include "gestionusuarios/GestionUsuariosOverviewController.h"
@@ -239,11 +241,29 @@ void MainApp::showConexionHeaderOverview() {
     colocar(rootLayout->topLayout, pantallaSuperior, cabecera);
 }
 
-void MainApp::showConexionServidorOverview() {}
+void MainApp::showConexionServidorOverview() {
+    if (!rootLayout) return;
+    try {
+        auto* controlador = new ConexionServidorOverviewController;
+        colocarEnCentro(controlador);
+        controlador->setMainApp(this);
+        controlador->consultarConexion();
+    } catch (const std::exception&) {
+    }
+}
 
 void MainApp::showPrincipalOverview() {}
 
-void MainApp::showFooterInfoOverview() {}
+void MainApp::showFooterInfoOverview() {
+    if (!rootLayout) return;
+    try {
+        auto* controlador = new FooterInfoOverviewController;
+        colocar(rootLayout->bottomLayout, pantallaInferior, controlador);
+        controlador->setMainApp(this);
+        controlador->iniciarConsultaEstado();
+    } catch (const std::exception&) {
+    }
+}
 
 // ---- History ----
 

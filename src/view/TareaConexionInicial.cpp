@@ -35,7 +35,7 @@ void TareaConexionInicial::ejecutarCuerpo() {
 
     const std::shared_ptr<SystemData> guardada = systemDataDAO_.obtenerSystemData();
     if (!guardada) {
-        vista_.mostrarAlertaErrorBD();
+        vista_.pedirAlertaErrorBD();
         return;
     }
     // The row as it was before any handshake: the offline start and the upper-case
@@ -67,38 +67,38 @@ void TareaConexionInicial::ejecutarCuerpo() {
                 sesion.setOffline(true);
                 break;
             }
-            vista_.mostrarAlertaSinConexion();
+            vista_.pedirAlertaSinConexion();
         }
         if (!espera_.dormir(tiempos_.sondeo)) return;
         if (exito) break;
     }
 
-    vista_.mostrarMensaje(QStringLiteral("Sincronizando información con el servidor..."));
+    vista_.pedirMensaje(QStringLiteral("Sincronizando información con el servidor..."));
 
     const std::shared_ptr<SystemData> fila = systemDataDAO_.obtenerSystemData();
     if (!fila) {
-        vista_.mostrarAlertaErrorBD();
+        vista_.pedirAlertaErrorBD();
         return;
     }
     if (sesion.isUsaMayus() != antes.isUsaMayus()) MayusUtil::cambiarMayus(sesion.isUsaMayus());
 
     if (sesion.isOffline()) {
-        vista_.mostrarAlertaAvisoSinConexion();
+        vista_.pedirAlertaAvisoSinConexion();
         const QDateTime ahora = Reloj::ahora();
         sesion.setFechaHoraServidor(ahora);
         sesion.setFechaHoraReloj(ahora);
         sesion.setConectado(false);
-        vista_.mostrarPantallasPrincipales();
+        vista_.pedirPantallasPrincipales();
         return;
     }
 
     if (!enlace_.ejecutarEnviosPorStamp(fila->getStamp(), fila->getOpStamp()) ||
         !enlace_.ejecutarEnviosPendientes()) {
-        vista_.mostrarAlertaErrorBD();
+        vista_.pedirAlertaErrorBD();
         return;
     }
     if (!CiclosComandos::ejecutar(enlace_, espera_, tiempos_.entreCiclos)) return;
     enlace_.iniciarConexion();
     sesion.setConectado(true);
-    vista_.mostrarPantallasPrincipales();
+    vista_.pedirPantallasPrincipales();
 }

@@ -27,12 +27,12 @@ public:
     class Vista {
     public:
         virtual ~Vista() = default;
-        virtual void mostrarMensaje(const QString& texto) = 0;
-        virtual void mostrarAlertaErrorBD() = 0;
-        virtual void mostrarAlertaSinConexion() = 0;
-        virtual void mostrarAlertaAvisoSinConexion() = 0;
+        virtual void pedirMensaje(const QString& texto) = 0;
+        virtual void pedirAlertaErrorBD() = 0;
+        virtual void pedirAlertaSinConexion() = 0;
+        virtual void pedirAlertaAvisoSinConexion() = 0;
         // Footer, clocking screen and header, in this order.
-        virtual void mostrarPantallasPrincipales() = 0;
+        virtual void pedirPantallasPrincipales() = 0;
     };
 
     // The screen's retry state; the connection-error dialog sets `reintentar` again.
