@@ -7,20 +7,20 @@
 namespace {
 
 const QStringList& mesesIngles() {
-    static const QStringList m = {
-        QStringLiteral("January"), QStringLiteral("February"), QStringLiteral("March"),
-        QStringLiteral("April"),   QStringLiteral("May"),      QStringLiteral("June"),
-        QStringLiteral("July"),    QStringLiteral("August"),   QStringLiteral("September"),
-        QStringLiteral("October"), QStringLiteral("November"), QStringLiteral("December")};
-    return m;
+    static const QStringList* const m =
+        new QStringList{QStringLiteral("January"), QStringLiteral("February"), QStringLiteral("March"),
+                        QStringLiteral("April"),   QStringLiteral("May"),      QStringLiteral("June"),
+                        QStringLiteral("July"),    QStringLiteral("August"),   QStringLiteral("September"),
+                        QStringLiteral("October"), QStringLiteral("November"), QStringLiteral("December")};
+    return *m;
 }
 
 const QStringList& mesesInglesCortos() {
-    static const QStringList m = {QStringLiteral("Jan"), QStringLiteral("Feb"), QStringLiteral("Mar"),
-                                  QStringLiteral("Apr"), QStringLiteral("May"), QStringLiteral("Jun"),
-                                  QStringLiteral("Jul"), QStringLiteral("Aug"), QStringLiteral("Sep"),
-                                  QStringLiteral("Oct"), QStringLiteral("Nov"), QStringLiteral("Dec")};
-    return m;
+    static const QStringList* const m = new QStringList{
+        QStringLiteral("Jan"), QStringLiteral("Feb"), QStringLiteral("Mar"), QStringLiteral("Apr"),
+        QStringLiteral("May"), QStringLiteral("Jun"), QStringLiteral("Jul"), QStringLiteral("Aug"),
+        QStringLiteral("Sep"), QStringLiteral("Oct"), QStringLiteral("Nov"), QStringLiteral("Dec")};
+    return *m;
 }
 
 std::nullopt_t fallo(const QString& texto) {

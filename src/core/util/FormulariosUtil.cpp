@@ -11,11 +11,11 @@
 namespace {
 
 const QStringList& particulas() {
-    static const QStringList lista = {QStringLiteral("de"),  QStringLiteral("del"), QStringLiteral("da"),
-                                      QStringLiteral("das"), QStringLiteral("al"),  QStringLiteral("la"),
-                                      QStringLiteral("las"), QStringLiteral("y"),   QStringLiteral("los"),
-                                      QStringLiteral("lo")};
-    return lista;
+    static const QStringList* const lista = new QStringList{
+        QStringLiteral("de"),  QStringLiteral("del"), QStringLiteral("da"),  QStringLiteral("das"),
+        QStringLiteral("al"),  QStringLiteral("la"),  QStringLiteral("las"), QStringLiteral("y"),
+        QStringLiteral("los"), QStringLiteral("lo")};
+    return *lista;
 }
 
 // The whole text must match, as with a full match: "$" never stops before a final line feed.

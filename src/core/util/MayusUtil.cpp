@@ -6,9 +6,11 @@
 
 namespace {
 
+// Never destroyed, like the session: a rewrite may still run on its thread while the
+// process ends.
 EmpleadoDAO& empleadoDAO() {
-    static EmpleadoDAO dao;
-    return dao;
+    static EmpleadoDAO* const dao = new EmpleadoDAO();
+    return *dao;
 }
 
 }  // namespace

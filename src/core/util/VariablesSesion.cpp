@@ -4,9 +4,10 @@
 #include "Version.h"
 
 VariablesSesion& VariablesSesion::getInstance() {
-    // Initialised exactly once, even when the first calls race.
-    static VariablesSesion instancia;
-    return instancia;
+    // Initialised exactly once, even when the first calls race, and never destroyed:
+    // threads still running while the process ends may go on reading it.
+    static VariablesSesion* const instancia = new VariablesSesion();
+    return *instancia;
 }
 
 VariablesSesion::VariablesSesion(std::unique_ptr<HuellaDigitalDAO> huellaDigitalDAO)

@@ -1,0 +1,422 @@
+#include "ClienteConexion.h"
+
+#include "LineasProtocolo.h"
+#include "StatusReturnCodes.h"
+#include "http/HttpCliente.h"
+#include "persistence/PersistenceExecutor.h"
+#include "util/Consola.h"
+#include "util/DatosRedUtil.h"
+#include "util/FechaFormatUtil.h"
+#include "util/FormulariosUtil.h"
+#include "util/SystemUtils.h"
+#include "util/VariablesSesion.h"
+
+#include <QRegularExpression>
+#include <QStringList>
+
+#include <stdexcept>
+#include <thread>
+
+namespace {
+
+// A request that got no reply, or a value the request needs that cannot be had.
+class FallaEnvio : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+VariablesSesion& sesion() { return VariablesSesion::getInstance(); }
+
+// Unix seconds of the session's server clock.
+int64_t ahoraServidor() {
+    const auto fecha = sesion().getFechaHoraServidor();
+    if (!fecha || !fecha->isValid()) throw FallaEnvio("el reloj del servidor no está fijado");
+    return fecha->toMSecsSinceEpoch() / 1000;
+}
+
+QString serie() {
+    const auto sn = SystemUtils::obtenerSerie();
+    if (!sn) throw FallaEnvio("no se pudo leer el número de serie");
+    return *sn;
+}
+
+HttpRespuesta exigir(HttpRespuesta r) {
+    if (!r.respondio()) throw FallaEnvio(r.error.toStdString());
+    return r;
+}
+
+// Splits like the protocol's texts are read: trailing empty pieces drop out.
+QStringList partir(const QString& texto, QChar separador) {
+    QStringList partes = texto.split(separador);
+    while (!partes.isEmpty() && partes.last().isEmpty()) partes.removeLast();
+    return partes;
+}
+
+// A decimal integer as the server writes it: optional sign, digits, nothing else (a "\r" fails).
+template <class T>
+std::optional<T> entero(const QString& texto) {
+    static const QRegularExpression decimal(QStringLiteral("^[+-]?[0-9]+$"));
+    if (!decimal.match(texto).hasMatch()) return std::nullopt;
+    bool ok = false;
+    const qlonglong v = texto.toLongLong(&ok);
+    if (!ok || v < std::numeric_limits<T>::min() || v > std::numeric_limits<T>::max()) return std::nullopt;
+    return static_cast<T>(v);
+}
+
+QString urlOperaciones(const QString& base, const QString& sn, int64_t ahora) {
+    return base + QStringLiteral("iclock/cdata?SN=") + sn + QStringLiteral("&table=OPERLOG&OpStamp=") +
+           QString::number(ahora);
+}
+
+QString urlAsistencia(const QString& base, const QString& sn, int64_t ahora) {
+    return base + QStringLiteral("iclock/cdata?SN=") + sn + QStringLiteral("&table=ATTLOG&Stamp=") +
+           QString::number(ahora);
+}
+
+void actualizar(const std::shared_ptr<Entidad>& entidad) { PersistenceExecutor::ejecutar(QStringLiteral("update"), entidad); }
+
+void marcarEmpleado(Empleado& e) {
+    e.setPendiente(false);
+    e.setNuevo(false);
+}
+
+// Raises the synchronising flag for the life of the object.
+class Sincronizando {
+public:
+    Sincronizando() { sesion().setSyncronizando(true); }
+    ~Sincronizando() { sesion().setSyncronizando(false); }
+};
+
+}  // namespace
+
+ClienteConexion::ClienteConexion() = default;
+ClienteConexion::~ClienteConexion() = default;
+
+// ---------------------------------------------------------------- handshake
+
+int32_t ClienteConexion::iniciarConexion() { return handshake(SystemUtils::obtenerUrlServidor(), Variante::Almacenado); }
+
+int32_t ClienteConexion::iniciarConexion(const QString& base) { return handshake(base, Variante::Explicito); }
+
+int32_t ClienteConexion::handshake(const QString& base, Variante variante) {
+    const bool explicito = variante == Variante::Explicito;
+    try {
+        HttpCliente http;
+        const QString sn = serie();
+        const HttpRespuesta r = exigir(http.get(base + QStringLiteral("iclock/cdata?SN=") + sn +
+                                                QStringLiteral("&options=all&pushver=2.3.1&language=97") +
+                                                QStringLiteral("&desktop=1")));
+        if (r.estado != 200) {
+            if (explicito) Consola::error(QStringLiteral("Handshake con %1: estado %2").arg(base).arg(r.estado));
+            return -1;
+        }
+
+        std::shared_ptr<SystemData> fila;
+        QString palabra = QStringLiteral("update");
+        const auto filas = systemDataDAO_.obtenerListaSystemData();
+        if (filas && !filas->isEmpty() && filas->first()) {
+            fila = filas->first();
+        } else {
+            fila = std::make_shared<SystemData>();
+            palabra = QStringLiteral("save");
+        }
+
+        static const QRegularExpression claveValor(
+            QStringLiteral("([\\w?\\W?.\\x20]{1,24})=([\\w?\\W?.\\x20]{1,24})"));
+        VariablesSesion& s = sesion();
+        for (const QString& linea : r.cuerpo.split(u'\n')) {
+            const QRegularExpressionMatch m = claveValor.match(linea);
+            if (!m.hasMatch()) continue;
+            const QString clave = m.captured(1);
+            const QString valor = m.captured(2);
+            if (clave == QLatin1String("ATTLOGStamp")) {
+                const auto v = entero<int64_t>(valor);
+                if (v) fila->setStamp(*v);
+                s.setStamp(v ? *v : -1);
+            } else if (clave == QLatin1String("OPERLOGStamp")) {
+                const auto v = entero<int64_t>(valor);
+                if (v) fila->setOpStamp(*v);
+                s.setOpStamp(v ? *v : -1);
+            } else if (clave == QLatin1String("Delay")) {
+                const auto v = entero<int32_t>(valor);
+                if (v) fila->setDelay(*v);
+                s.setDelay(v ? *v : (explicito ? -1 : 60));
+            } else if (clave == QLatin1String("TimeZone")) {
+                const auto v = entero<int32_t>(valor);
+                if (v) fila->setTimeZone(*v);
+                s.setTimeZoneMinute(v ? *v : (explicito ? -1 : -3));
+            } else if (clave == QLatin1String("Mayus")) {
+                if (valor == QLatin1String("1") || valor == QLatin1String("0")) {
+                    fila->setUsaMayus(valor == QLatin1String("1"));
+                    s.setUsaMayus(valor == QLatin1String("1"));
+                }
+            }
+        }
+        PersistenceExecutor::ejecutar(palabra, fila);
+
+        const auto fechaTexto = r.cabecera(u"Date");
+        if (!fechaTexto) throw FallaEnvio("la respuesta no trae la cabecera Date");
+        const auto fecha = FechaFormatUtil::fechaServidorToDate(*fechaTexto);
+        if (!fecha) throw FallaEnvio("la cabecera Date no se puede leer");
+        s.setFechaHoraServidor(*fecha);
+        s.setFechaHoraReloj(*fecha);
+        return r.estado;
+    } catch (const std::exception& e) {
+        if (explicito) Consola::error(QStringLiteral("Handshake con %1: %2").arg(base, QString::fromUtf8(e.what())));
+        return -1;
+    }
+}
+
+// ---------------------------------------------------------------- uploads
+
+template <class T>
+int32_t ClienteConexion::enviarPorPartes(HttpCliente& http, const QString& url, const QList<std::shared_ptr<T>>& filas,
+                                         const std::function<QString(T&)>& linea,
+                                         const std::function<void(T&)>& marcar) {
+    QString cuerpo;
+    QList<std::shared_ptr<T>> actuales;
+    auto enviar = [&] {
+        const HttpRespuesta r = exigir(http.postTexto(url, cuerpo));
+        if (r.estado == 200) {
+            for (const auto& fila : actuales) {
+                marcar(*fila);
+                actualizar(fila);
+            }
+        }
+        actuales.clear();
+        return r.estado;
+    };
+    for (const auto& fila : filas) {
+        if (!fila) throw std::invalid_argument("fila nula");
+        const QString texto = linea(*fila) + u'\n';
+        if (texto.size() + cuerpo.size() < limiteCuerpo_) {
+            cuerpo += texto;
+            actuales.append(fila);
+        } else {
+            enviar();
+            actuales.append(fila);
+            std::this_thread::sleep_for(kPausaEntreCuerpos);
+            cuerpo = texto;
+        }
+    }
+    return enviar();
+}
+
+int32_t ClienteConexion::enviarEmpleado(const std::shared_ptr<Empleado>& empleado) {
+    try {
+        if (!empleado) throw std::invalid_argument("empleado nulo");
+        HttpCliente http;
+        const QString url = urlOperaciones(SystemUtils::obtenerUrlServidor(), serie(), ahoraServidor());
+        const HttpRespuesta r = exigir(http.postTexto(url, LineasProtocolo::empleado(*empleado)));
+        if (r.estado == 200) {
+            marcarEmpleado(*empleado);
+            actualizar(empleado);
+        }
+        return r.estado;
+    } catch (const std::exception& e) {
+        Consola::error(QStringLiteral("Envío del empleado: %1").arg(QString::fromUtf8(e.what())));
+        return 0;
+    }
+}
+
+int32_t ClienteConexion::eliminarEmpleado(const std::shared_ptr<Empleado>& empleado) {
+    try {
+        if (!empleado) throw std::invalid_argument("empleado nulo");
+        HttpCliente http;
+        const QString url = urlOperaciones(SystemUtils::obtenerUrlServidor(), serie(), ahoraServidor());
+        return exigir(http.postTexto(url, LineasProtocolo::eliminarEmpleado(*empleado))).estado;
+    } catch (const std::exception& e) {
+        Consola::error(QStringLiteral("Eliminación del empleado: %1").arg(QString::fromUtf8(e.what())));
+        return 0;
+    }
+}
+
+int32_t ClienteConexion::eliminarHuellas(const std::shared_ptr<Empleado>& empleado) {
+    try {
+        if (!empleado) throw std::invalid_argument("empleado nulo");
+        HttpCliente http;
+        const QString url = urlOperaciones(SystemUtils::obtenerUrlServidor(), serie(), ahoraServidor());
+        return exigir(http.postTexto(url, LineasProtocolo::eliminarHuellas(*empleado))).estado;
+    } catch (const std::exception& e) {
+        Consola::error(QStringLiteral("Eliminación de huellas: %1").arg(QString::fromUtf8(e.what())));
+        return 0;
+    }
+}
+
+int32_t ClienteConexion::enviarRegistroAlServidor(const std::shared_ptr<RegistroAsistenciaLocal>& registro) {
+    try {
+        if (!registro) throw std::invalid_argument("registro nulo");
+        HttpCliente http;
+        const QString url = urlAsistencia(SystemUtils::obtenerUrlServidor(), serie(), ahoraServidor());
+        const HttpRespuesta r = exigir(http.postTexto(url, LineasProtocolo::registro(*registro)));
+        if (r.estado == 200) {
+            registro->setPendiente(false);
+            actualizar(registro);
+        }
+        return r.estado;
+    } catch (const std::exception& e) {
+        Consola::error(QStringLiteral("Envío del registro: %1").arg(QString::fromUtf8(e.what())));
+        return -1;
+    }
+}
+
+int32_t ClienteConexion::enviarHuellas(const QList<std::shared_ptr<HuellaDigital>>& huellas) {
+    try {
+        HttpCliente http;
+        const QString url = urlOperaciones(SystemUtils::obtenerUrlServidor(), serie(), ahoraServidor());
+        return enviarPorPartes<HuellaDigital>(
+            http, url, huellas, [](HuellaDigital& h) { return LineasProtocolo::huella(h); },
+            [](HuellaDigital& h) { h.setPendiente(false); });
+    } catch (const std::exception& e) {
+        Consola::error(QStringLiteral("Envío de huellas: %1").arg(QString::fromUtf8(e.what())));
+        return -1;
+    }
+}
+
+void ClienteConexion::enviarEmpleadosExistentes() {
+    try {
+        const auto empleados = empleadoDAO_.obtenerListaEmpleados();
+        HttpCliente http;
+        const QString url = urlOperaciones(SystemUtils::obtenerUrlServidor(), serie(), ahoraServidor());
+        enviarPorPartes<Empleado>(http, url, empleados, &LineasProtocolo::empleado, &marcarEmpleado);
+    } catch (const std::exception& e) {
+        Consola::error(QStringLiteral("Envío de empleados: %1").arg(QString::fromUtf8(e.what())));
+    }
+}
+
+void ClienteConexion::enviarHuellasRegistradas() {
+    try {
+        const auto huellas = huellaDigitalDAO_.obtenerListaHuellasDigitales();
+        HttpCliente http;
+        const QString url = urlOperaciones(SystemUtils::obtenerUrlServidor(), serie(), ahoraServidor());
+        enviarPorPartes<HuellaDigital>(
+            http, url, huellas, [](HuellaDigital& h) { return LineasProtocolo::huella(h); },
+            [](HuellaDigital& h) { h.setPendiente(false); });
+    } catch (const std::exception& e) {
+        Consola::error(QStringLiteral("Envío de huellas: %1").arg(QString::fromUtf8(e.what())));
+    }
+}
+
+int32_t ClienteConexion::enviarRegistrosAsistencia() {
+    try {
+        const auto registros = registroAsistenciaLocalDAO_.obtenerListaRegistrosAsistenciaLocal();
+        HttpCliente http;
+        const QString url = urlAsistencia(SystemUtils::obtenerUrlServidor(), serie(), ahoraServidor());
+        return enviarPorPartes<RegistroAsistenciaLocal>(
+            http, url, registros, [](RegistroAsistenciaLocal& r) { return LineasProtocolo::registro(r); },
+            [](RegistroAsistenciaLocal& r) { r.setPendiente(false); });
+    } catch (const std::exception& e) {
+        Consola::error(QStringLiteral("Envío de registros: %1").arg(QString::fromUtf8(e.what())));
+        return 0;
+    }
+}
+
+bool ClienteConexion::enviarSeccionEmpleados(const QString& base, const QList<std::shared_ptr<Empleado>>& filas,
+                                             std::optional<int64_t> ahora) {
+    if (filas.isEmpty()) return true;
+    try {
+        HttpCliente http;
+        const QString url = urlOperaciones(base, serie(), ahora ? *ahora : ahoraServidor());
+        enviarPorPartes<Empleado>(http, url, filas, &LineasProtocolo::empleado, &marcarEmpleado);
+        return true;
+    } catch (const std::exception& e) {
+        Consola::error(QStringLiteral("Envío de empleados: %1").arg(QString::fromUtf8(e.what())));
+        return false;
+    }
+}
+
+bool ClienteConexion::enviarSeccionHuellas(const QString& base, const QList<std::shared_ptr<HuellaDigital>>& filas,
+                                           std::optional<int64_t> ahora) {
+    if (filas.isEmpty()) return true;
+    try {
+        HttpCliente http;
+        const QString url = urlOperaciones(base, serie(), ahora ? *ahora : ahoraServidor());
+        enviarPorPartes<HuellaDigital>(
+            http, url, filas, [](HuellaDigital& h) { return LineasProtocolo::huella(h); },
+            [](HuellaDigital& h) { h.setPendiente(false); });
+        return true;
+    } catch (const std::exception& e) {
+        Consola::error(QStringLiteral("Envío de huellas: %1").arg(QString::fromUtf8(e.what())));
+        return false;
+    }
+}
+
+bool ClienteConexion::enviarSeccionRegistros(const QString& base,
+                                             const QList<std::shared_ptr<RegistroAsistenciaLocal>>& filas,
+                                             std::optional<int64_t> ahora) {
+    if (filas.isEmpty()) return true;
+    try {
+        HttpCliente http;
+        const QString url = urlAsistencia(base, serie(), ahora ? *ahora : ahoraServidor());
+        // Each record travels with its own type, on this road as on the immediate upload.
+        enviarPorPartes<RegistroAsistenciaLocal>(
+            http, url, filas, [](RegistroAsistenciaLocal& r) { return LineasProtocolo::registro(r); },
+            [](RegistroAsistenciaLocal& r) { r.setPendiente(false); });
+        return true;
+    } catch (const std::exception& e) {
+        Consola::error(QStringLiteral("Envío de registros: %1").arg(QString::fromUtf8(e.what())));
+        return false;
+    }
+}
+
+bool ClienteConexion::ejecutarEnviosPendientes() {
+    try {
+        const QString base = SystemUtils::obtenerUrlServidor();
+        const auto empleados = empleadoDAO_.obtenerEmpleadosPendientes();
+        const auto huellas = huellaDigitalDAO_.obtenerHuellasPendientes();
+        const auto registros = registroAsistenciaLocalDAO_.obtenerRegistrosPendientes();
+        if (!empleados || !registros) return false;
+
+        enviarSeccionEmpleados(base, *empleados, std::nullopt);
+        enviarSeccionHuellas(base, huellas, std::nullopt);
+        if (!enviarSeccionRegistros(base, *registros, std::nullopt)) return false;
+
+        try {
+            if (const auto fila = systemDataDAO_.obtenerSystemData()) {
+                fila->setStamp(ahoraServidor());
+                fila->setOpStamp(ahoraServidor());
+                actualizar(fila);
+            }
+        } catch (const std::exception& e) {
+            Consola::error(QStringLiteral("Sellos tras el envío pendiente: %1").arg(QString::fromUtf8(e.what())));
+        }
+        return true;
+    } catch (const std::exception& e) {
+        Consola::error(QStringLiteral("Envío pendiente: %1").arg(QString::fromUtf8(e.what())));
+        return false;
+    }
+}
+
+bool ClienteConexion::ejecutarEnviosPorStamp(std::optional<int64_t> stamp, std::optional<int64_t> opStamp) {
+    try {
+        const QString base = SystemUtils::obtenerUrlServidor();
+        const int64_t ahora = ahoraServidor();
+        // A range with an absent bound selects nothing, as a comparison with NULL would.
+        using Empleados = QList<std::shared_ptr<Empleado>>;
+        using Huellas = QList<std::shared_ptr<HuellaDigital>>;
+        using Registros = QList<std::shared_ptr<RegistroAsistenciaLocal>>;
+        const auto empleados = opStamp ? empleadoDAO_.obtenerEmpleadosPorOpStamp(*opStamp, ahora) : Empleados();
+        const auto huellas = opStamp ? huellaDigitalDAO_.obtenerHuellasPorOpStamp(*opStamp, ahora) : Huellas();
+        const auto registros =
+            stamp ? registroAsistenciaLocalDAO_.obtenerRegistrosPorStamp(*stamp, ahora) : Registros();
+        if (!empleados || !huellas || !registros) return false;
+
+        if (!enviarSeccionEmpleados(base, *empleados, ahora)) return false;
+        if (!enviarSeccionHuellas(base, *huellas, ahora)) return false;
+        enviarSeccionRegistros(base, *registros, ahora);
+
+        try {
+            if (const auto fila = systemDataDAO_.obtenerSystemData()) {
+                fila->setStamp(stamp);
+                fila->setOpStamp(opStamp);
+                actualizar(fila);
+            }
+        } catch (const std::exception& e) {
+            Consola::error(QStringLiteral("Sellos tras el envío por sello: %1").arg(QString::fromUtf8(e.what())));
+        }
+        return true;
+    } catch (const std::exception& e) {
+        Consola::error(QStringLiteral("Envío por sello: %1").arg(QString::fromUtf8(e.what())));
+        return false;
+    }
+}

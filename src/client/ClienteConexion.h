@@ -1,0 +1,123 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "bean/Empleado.h"
+#include "bean/EmpleadoDAO.h"
+#include "bean/HuellaDigital.h"
+#include "bean/HuellaDigitalDAO.h"
+#include "bean/RegistroAsistenciaLocal.h"
+#include "bean/RegistroAsistenciaLocalDAO.h"
+#include "bean/SystemDataDAO.h"
+
+class HttpCliente;
+
+// The terminal's side of the PUSH protocol toward the attendance server: the handshake, the
+// uploads and the server commands. Every screen or task that talks to the server makes its own
+// instance; every operation call builds its own HTTP client. Operations run on the caller's
+// thread and never throw: failures give the result value each operation documents.
+class ClienteConexion {
+public:
+    // One queued server command.
+    struct Comando {
+        int32_t id = 0;
+        QString comando;
+    };
+
+    ClienteConexion();
+    virtual ~ClienteConexion();
+    ClienteConexion(const ClienteConexion&) = delete;
+    ClienteConexion& operator=(const ClienteConexion&) = delete;
+
+
+    // Polls iclock/getrequest and queues the commands: the number of reply lines, 0 when the
+    // server has nothing, -1 after a failure (commands queued before it stay queued).
+    virtual int32_t consultarComandosAEjecutar();
+    // Runs the queued commands in order, answers each on iclock/devicecmd, empties the queue; 0.
+    virtual int32_t ejecutarComandos();
+    // Sends every pending employee, fingerprint and record; false when a list cannot be read or
+    // the record section fails.
+    virtual bool ejecutarEnviosPendientes();
+    // Sends the rows changed between the stamps and now; false when a list cannot be read or the
+    // employee or fingerprint section fails.
+    virtual bool ejecutarEnviosPorStamp(std::optional<int64_t> stamp, std::optional<int64_t> opStamp);
+    // Single sends: the HTTP status, 0 after a failure.
+    virtual int32_t eliminarEmpleado(const std::shared_ptr<Empleado>& empleado);
+    virtual int32_t eliminarHuellas(const std::shared_ptr<Empleado>& empleado);
+    virtual int32_t enviarEmpleado(const std::shared_ptr<Empleado>& empleado);
+    virtual void enviarEmpleadosExistentes();
+    // The status of the last request; -1 after a failure.
+    virtual int32_t enviarHuellas(const QList<std::shared_ptr<HuellaDigital>>& huellas);
+    virtual void enviarHuellasRegistradas();
+    // The HTTP status, -1 after a failure.
+    virtual int32_t enviarRegistroAlServidor(const std::shared_ptr<RegistroAsistenciaLocal>& registro);
+    // The status of the last request; 0 after a failure.
+    virtual int32_t enviarRegistrosAsistencia();
+    // The INFO_PC reply body with the terminal block appended.
+    virtual QString obtenerInfoPC(const QString& cuerpo);
+    virtual int32_t getIndicador() const { return indicador_; }
+    // Handshake with the stored server: 200 or -1.
+    virtual int32_t iniciarConexion();
+    // Handshake with the given base address (ending in "/"): 200 or -1.
+    virtual int32_t iniciarConexion(const QString& base);
+    // Both post "ID=…&Return=…&CMD=…"; the first returns the reply text ("" without reply),
+    // the second whether the server answered 200.
+    virtual QString responderError(int32_t id, const QString& palabra, int32_t codigo);
+    virtual bool responderOK(int32_t id, const QString& palabra);
+    virtual void setIndicador(int32_t indicador) { indicador_ = indicador; }
+
+    // The commands queued by the last polls and not yet executed.
+    QList<Comando> getComandos() const { return comandos_; }
+
+    // The terminal block of the INFO_PC reply, from the given values.
+    static QString bloqueInfoPC(const QString& cuerpo, const std::optional<QString>& ip,
+                                const std::optional<QString>& dns, const std::optional<QString>& gateway);
+
+    static constexpr int32_t kLimiteCuerpo = 65536;  // list bodies stay strictly below this many characters
+    static constexpr std::chrono::milliseconds kPausaEntreCuerpos{100};
+
+protected:
+    QList<Comando> comandos_;
+    EmpleadoDAO empleadoDAO_;
+    HuellaDigitalDAO huellaDigitalDAO_;
+    RegistroAsistenciaLocalDAO registroAsistenciaLocalDAO_;
+    SystemDataDAO systemDataDAO_;
+    int32_t indicador_ = 0;
+    int32_t limiteCuerpo_ = kLimiteCuerpo;
+
+private:
+    enum class Variante { Almacenado, Explicito };
+    int32_t handshake(const QString& base, Variante variante);
+
+    // Sends the lines of the rows body by body; marks the rows of each body answered with 200.
+    // Throws on a failure (no reply, a row without its line); returns the last status.
+    template <class T>
+    int32_t enviarPorPartes(HttpCliente& http, const QString& url, const QList<std::shared_ptr<T>>& filas,
+                            const std::function<QString(T&)>& linea, const std::function<void(T&)>& marcar);
+
+    bool enviarSeccionEmpleados(const QString& base, const QList<std::shared_ptr<Empleado>>& filas,
+                                std::optional<int64_t> ahora);
+    bool enviarSeccionHuellas(const QString& base, const QList<std::shared_ptr<HuellaDigital>>& filas,
+                              std::optional<int64_t> ahora);
+    bool enviarSeccionRegistros(const QString& base, const QList<std::shared_ptr<RegistroAsistenciaLocal>>& filas,
+                                std::optional<int64_t> ahora);
+
+    void ejecutarComando(const Comando& c);
+    void datosUsuario(const Comando& c);
+    void datosHuella(const Comando& c);
+    void eliminarUsuario(const Comando& c);
+    void eliminarHuellasComando(const Comando& c);
+    void borrarRegistros(const Comando& c);
+    void borrarDatos(const Comando& c);
+    // The employee of a DATA_PC command; null after answering -1004 or -10 (unless `crear`).
+    std::shared_ptr<Empleado> buscarEmpleado(const Comando& c, int32_t codigo, bool crear);
+    void limpiarHuella(const std::shared_ptr<HuellaDigital>& huella);
+    void agregarHuellaASesion(const std::shared_ptr<HuellaDigital>& huella);
+    QString responder(const QString& cuerpo, bool* exito);
+};

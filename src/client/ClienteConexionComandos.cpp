@@ -1,0 +1,491 @@
+// The command poll, the execution of the server's commands and their replies.
+
+#include "ClienteConexion.h"
+
+#include "StatusReturnCodes.h"
+#include "http/HttpCliente.h"
+#include "persistence/PersistenceExecutor.h"
+#include "util/Consola.h"
+#include "util/DatabaseError.h"
+#include "util/DatosRedUtil.h"
+#include "util/FormulariosUtil.h"
+#include "util/SystemUtils.h"
+#include "util/VariablesSesion.h"
+#include "FS.h"
+
+#include <QHash>
+#include <QRegularExpression>
+#include <QStringList>
+
+#include <stdexcept>
+
+namespace {
+
+class FallaComando : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+VariablesSesion& sesion() { return VariablesSesion::getInstance(); }
+
+QStringList partir(const QString& texto, QChar separador) {
+    QStringList partes = texto.split(separador);
+    while (!partes.isEmpty() && partes.last().isEmpty()) partes.removeLast();
+    return partes;
+}
+
+std::optional<int32_t> entero32(const QString& texto) {
+    static const QRegularExpression decimal(QStringLiteral("^[+-]?[0-9]+$"));
+    if (!decimal.match(texto).hasMatch()) return std::nullopt;
+    bool ok = false;
+    const int v = texto.toInt(&ok);
+    return ok ? std::optional<int32_t>(v) : std::nullopt;
+}
+
+bool ejecutar(const char* palabra, const std::shared_ptr<Entidad>& entidad) {
+    return PersistenceExecutor::ejecutar(QString::fromLatin1(palabra), entidad).ok();
+}
+
+QList<std::shared_ptr<HuellaDigital>> exigirHuellas(std::optional<QList<std::shared_ptr<HuellaDigital>>> huellas) {
+    if (!huellas) throw DatabaseError(QStringLiteral("no se pudieron leer las huellas del empleado"));
+    return *huellas;
+}
+
+// The reply word of each command case, in the order the cases are tested.
+struct Caso {
+    const char* palabraClave;
+    const char* palabraRespuesta;
+};
+constexpr Caso kCasos[] = {
+    {"INFO_PC", "INFO_PC"},           {"CHECK_PC", "CHECK_PC"},        {"DATA_PC USER", "DATA"},
+    {"DATA_PC FP", "DATA"},           {"DATA_PC DEL_USER", "DATA"},    {"DATA_PC DEL_FP", "DATA"},
+    {"CLEAR LOG_PC", "CLEAR LOG_PC"}, {"CLEAR DATA_PC", "CLEAR DATA_PC"},
+};
+
+const Caso* casoDe(const QString& texto) {
+    for (const Caso& c : kCasos) {
+        if (texto.contains(QLatin1String(c.palabraClave))) return &c;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- poll
+
+int32_t ClienteConexion::consultarComandosAEjecutar() {
+    sesion().setSyncronizando(true);
+    int32_t resultado = -1;
+    try {
+        HttpCliente http;
+        const auto sn = SystemUtils::obtenerSerie();
+        if (!sn) throw FallaComando("no se pudo leer el número de serie");
+        const QString base = SystemUtils::obtenerUrlServidor();
+        const int32_t empleados = empleadoDAO_.obtenerCantidadEmpleados();
+        const int32_t huellas = huellaDigitalDAO_.obtenerCantidadHuellas();
+        const int32_t registros = registroAsistenciaLocalDAO_.obtenerCantidadRegistros();
+        const auto ip = DatosRedUtil::direccionIpLocal();
+        if (!ip) throw FallaComando("no se pudo resolver la dirección del equipo");
+
+        const HttpRespuesta r = http.get(base + QStringLiteral("iclock/getrequest?SN=") + *sn +
+                                         QStringLiteral("&INFO=Ver%200.0.1%20Nov%202016,") +
+                                         QString::number(empleados) + u',' + QString::number(huellas) + u',' +
+                                         QString::number(registros) + u',' + *ip + QStringLiteral(",10,0,0,1"));
+        if (!r.respondio()) throw FallaComando(r.error.toStdString());
+        if (r.cuerpo == QLatin1String("OK") || r.cuerpo.isEmpty()) {
+            resultado = 0;
+        } else {
+            const QStringList lineas = partir(r.cuerpo, u'\n');
+            for (const QString& linea : lineas) {
+                const QStringList campos = partir(linea, u':');
+                if (campos.size() <= 2) continue;
+                const auto id = entero32(campos.at(1));
+                if (!id) throw FallaComando("identificador de comando no numérico");
+                comandos_.append(Comando{*id, campos.at(2)});
+            }
+            resultado = static_cast<int32_t>(lineas.size());
+        }
+    } catch (const std::exception& e) {
+        Consola::error(QStringLiteral("Consulta de comandos: %1").arg(QString::fromUtf8(e.what())));
+        resultado = -1;
+    }
+    sesion().setSyncronizando(false);
+    return resultado;
+}
+
+// ---------------------------------------------------------------- execution
+
+int32_t ClienteConexion::ejecutarComandos() {
+    sesion().setSyncronizando(true);
+    try {
+        if (!comandos_.isEmpty()) {
+            FS& fs = VariablesSesion::getFS();
+            fs.iniciarBD();
+            fs.cargarTemplatesEnMemoriaFromDB(huellaDigitalDAO_.obtenerListaHuellasDigitales());
+        }
+    } catch (const std::exception& e) {
+        Consola::error(QStringLiteral("Preparación del lector: %1").arg(QString::fromUtf8(e.what())));
+    }
+    // The list is worked through on a copy: whatever happens to one command, the next runs and
+    // the list is emptied at the end.
+    const QList<Comando> lista = comandos_;
+    for (const Comando& c : lista) {
+        try {
+            ejecutarComando(c);
+        } catch (const std::exception& e) {
+            Consola::error(QStringLiteral("Comando %1 (%2): %3").arg(c.id).arg(c.comando, QString::fromUtf8(e.what())));
+            const Caso* caso = casoDe(c.comando);
+            responderError(c.id, QString::fromLatin1(caso ? caso->palabraRespuesta : "UNKNOWN CMD"),
+                           StatusReturnCodes::ERROR_DATOS_RESTANTES);
+        }
+    }
+    comandos_.clear();
+    sesion().setSyncronizando(false);
+    return 0;
+}
+
+void ClienteConexion::ejecutarComando(const Comando& c) {
+    const QString& t = c.comando;
+    if (t.contains(QLatin1String("INFO_PC"))) {
+        responderOK(c.id, QStringLiteral("INFO_PC"));
+    } else if (t.contains(QLatin1String("CHECK_PC"))) {
+        responderOK(c.id, QStringLiteral("CHECK_PC"));
+    } else if (t.contains(QLatin1String("DATA_PC USER"))) {
+        datosUsuario(c);
+    } else if (t.contains(QLatin1String("DATA_PC FP"))) {
+        datosHuella(c);
+    } else if (t.contains(QLatin1String("DATA_PC DEL_USER"))) {
+        eliminarUsuario(c);
+    } else if (t.contains(QLatin1String("DATA_PC DEL_FP"))) {
+        eliminarHuellasComando(c);
+    } else if (t.contains(QLatin1String("CLEAR LOG_PC"))) {
+        borrarRegistros(c);
+    } else if (t.contains(QLatin1String("CLEAR DATA_PC"))) {
+        borrarDatos(c);
+    } else {
+        responderError(c.id, QStringLiteral("UNKNOWN CMD"), StatusReturnCodes::ERROR_COMANDO_DESCONOCIDO);
+    }
+}
+
+std::shared_ptr<Empleado> ClienteConexion::buscarEmpleado(const Comando& c, int32_t codigo, bool crear) {
+    const auto empleado = empleadoDAO_.obtenerEmpleadoPorCodigo(codigo);
+    if (!empleado) {
+        responderError(c.id, QStringLiteral("DATA"), StatusReturnCodes::ERROR_BUSQUEDA_EMPLEADO);
+        return nullptr;
+    }
+    if (!empleado->getIdEmpleado() && !crear) {
+        responderError(c.id, QStringLiteral("DATA"), StatusReturnCodes::ERROR_EMPLEADO_INEXISTENTE);
+        return nullptr;
+    }
+    return empleado;
+}
+
+void ClienteConexion::datosUsuario(const Comando& c) {
+    static const QRegularExpression patron(QStringLiteral(
+        "USER PIN=([0-9]{1,9})\\tNombre=([\\w?\\W?.\\x20]{0,40})\\tApellido=([\\w?\\W?.\\x20]{0,40})\\tPri=([0-9]*)"
+        "\\tPasswd=([0-9]*)\\tUsePasswd=([0-1]{1})\\tRut=([\\w?\\W?.\\x20]{0,20})\\tIsRut=([0-1]{1})"
+        "\\tDesk=([0-1]{1})"));
+    const QRegularExpressionMatch m = patron.match(c.comando.mid(5));
+    if (!m.hasMatch()) return;
+
+    const int32_t codigo = m.captured(1).toInt();
+    const bool mayus = sesion().isUsaMayus();
+    const QString nombres = FormulariosUtil::formateaTexto(m.captured(2), mayus);
+    const QString apellidos = FormulariosUtil::formateaTexto(m.captured(3), mayus);
+    const bool administrador = m.captured(4) == QLatin1String("14");
+    const QString clave = m.captured(5);
+    const bool usaClave = m.captured(6) == QLatin1String("1");
+    const QString rut = m.captured(7);
+    const bool isRut = m.captured(8) == QLatin1String("1");
+
+    const auto empleado = buscarEmpleado(c, codigo, true);
+    if (!empleado) return;
+    if (empleado->getIdEmpleado()) {
+        empleado->setRut(rut);
+        empleado->setNombres(nombres);
+        empleado->setApellidos(apellidos);
+        empleado->setAdministradorReloj(administrador);
+        empleado->setClaveRegistro(clave);
+        empleado->setOpstamp(1000);
+        empleado->setPendiente(false);
+        empleado->setNuevo(false);
+        empleado->setUsaClave(usaClave);
+        empleado->setIsRut(isRut);
+        ejecutar("update", empleado);
+
+        // The session's fingerprints of this employee now point at the updated employee. Other
+        // threads read them, so changed fingerprints are copies and the collections new ones.
+        sesion().actualizarHuellasBD([&](std::optional<VariablesSesion::ListaHuellas>& lista,
+                                         VariablesSesion::MapaHuellas& mapa) {
+            for (auto it = mapa.begin(); it != mapa.end(); ++it) {
+                const auto& h = it.value();
+                if (h && h->getEmpleado() && h->getEmpleado()->getCodigo() == codigo) {
+                    auto copia = std::make_shared<HuellaDigital>(*h);
+                    copia->setEmpleado(empleado);
+                    it.value() = copia;
+                }
+            }
+            lista = mapa.values();
+        });
+    } else {
+        auto nuevo = std::make_shared<Empleado>();
+        nuevo->setCodigo(codigo);
+        nuevo->setNombres(nombres);
+        nuevo->setApellidos(apellidos);
+        nuevo->setAdministradorReloj(administrador);
+        nuevo->setClaveRegistro(clave);
+        nuevo->setRut(rut);
+        nuevo->setOpstamp(1000);
+        nuevo->setPendiente(false);
+        nuevo->setNuevo(false);
+        nuevo->setUsaClave(usaClave);
+        nuevo->setIsRut(isRut);
+        PersistenceExecutor::ejecutar(QStringLiteral("save"), nuevo);
+    }
+    responderOK(c.id, QStringLiteral("DATA"));
+}
+
+void ClienteConexion::agregarHuellaASesion(const std::shared_ptr<HuellaDigital>& huella) {
+    sesion().actualizarHuellasBD([&](std::optional<VariablesSesion::ListaHuellas>& lista,
+                                     VariablesSesion::MapaHuellas& mapa) {
+        if (!lista) lista = VariablesSesion::ListaHuellas();
+        lista->append(huella);
+        mapa.insert(*huella->getIdHuellaDigital(), huella);
+    });
+    VariablesSesion::getFS().cargarTemplateEnMemoriaFromDB(huella);
+}
+
+void ClienteConexion::datosHuella(const Comando& c) {
+    static const QRegularExpression patron(
+        QStringLiteral("FP PIN=([0-9]{1,9})\\tFID=([0-9]{1,2})\\tSize=([0-9]*)\\tValid=([0-1])\\tTMP=(.*)"));
+    const QRegularExpressionMatch m = patron.match(c.comando.mid(3));
+    if (!m.hasMatch()) return;
+    const int32_t codigo = m.captured(1).toInt();
+    const QString numero = m.captured(2);
+    const QString textoTemplate = m.captured(5);
+
+    const auto empleado = buscarEmpleado(c, codigo, false);
+    if (!empleado) return;
+    const auto huellas = exigirHuellas(huellaDigitalDAO_.obtenerHuellasDeEmpleado(empleado));
+    empleado->setHuellas(huellas);
+
+    FS& fs = VariablesSesion::getFS();
+    QByteArray plantilla;
+    if (fs.Base64ToBlob(textoTemplate, plantilla) == -5) {
+        responderError(c.id, QStringLiteral("DATA"), StatusReturnCodes::ERROR_TEMPLATE_INVALIDO);
+        return;
+    }
+
+    const int32_t encontrada = fs.buscarHuellaEnMemoria(plantilla);
+    if (encontrada > 0) {
+        const auto almacenada = huellaDigitalDAO_.obtenerHuellaDigital(encontrada);
+        if (!almacenada) throw DatabaseError(QStringLiteral("la huella %1 ya no está guardada").arg(encontrada));
+        if (!almacenada->getEmpleado() || almacenada->getEmpleado()->getCodigo() != codigo) {
+            // The same finger stored for another employee moves to this one.
+            ejecutar("delete", almacenada);
+            fs.borrarTemplateMemoria(almacenada);
+            almacenada->setEmpleado(empleado);
+            almacenada->setIdHuellaDigital(std::nullopt);
+            const int64_t id = PersistenceExecutor::ejecutar(QStringLiteral("save"), almacenada).id();
+            if (const auto guardada = id != 0 ? huellaDigitalDAO_.obtenerHuellaDigital(id) : nullptr) {
+                agregarHuellaASesion(guardada);
+            }
+        }
+    } else {
+        std::shared_ptr<HuellaDigital> mismaHuella;
+        for (const auto& h : huellas) {
+            if (h && QString::number(h->getNumero()) == numero) {
+                mismaHuella = h;
+                break;
+            }
+        }
+        const int32_t size = m.captured(3).toInt();
+        if (mismaHuella) {
+            mismaHuella->setSize(size);
+            mismaHuella->setTemplateByte(plantilla);
+            mismaHuella->setTemplateStr(textoTemplate);
+            mismaHuella->setPendiente(false);
+            ejecutar("update", mismaHuella);
+        } else {
+            auto nueva = std::make_shared<HuellaDigital>();
+            nueva->setEmpleado(empleado);
+            nueva->setNumero(numero.toInt());
+            nueva->setSize(size);
+            nueva->setTemplateByte(plantilla);
+            nueva->setTemplateStr(textoTemplate);
+            nueva->setOpstamp(1000);
+            nueva->setPendiente(false);
+            const int64_t id = PersistenceExecutor::ejecutar(QStringLiteral("save"), nueva).id();
+            if (const auto guardada = id != 0 ? huellaDigitalDAO_.obtenerHuellaDigital(id) : nullptr) {
+                agregarHuellaASesion(guardada);
+            }
+        }
+    }
+    responderOK(c.id, QStringLiteral("DATA"));
+}
+
+void ClienteConexion::limpiarHuella(const std::shared_ptr<HuellaDigital>& huella) {
+    const int32_t codigo = huella->getEmpleado() ? huella->getEmpleado()->getCodigo() : 0;
+    sesion().actualizarHuellasBD([&](std::optional<VariablesSesion::ListaHuellas>& lista,
+                                     VariablesSesion::MapaHuellas& mapa) {
+        if (lista) {
+            lista->removeIf([&](const std::shared_ptr<HuellaDigital>& h) {
+                return h && h->getEmpleado() && h->getEmpleado()->getCodigo() == codigo &&
+                       h->getNumero() == huella->getNumero();
+            });
+        }
+        if (!mapa.isEmpty() && huella->getIdHuellaDigital()) mapa.remove(*huella->getIdHuellaDigital());
+    });
+    try {
+        VariablesSesion::getFS().borrarTemplateMemoria(huella);
+    } catch (const std::exception& e) {
+        Consola::error(QStringLiteral("Borrado de la huella en el lector: %1").arg(QString::fromUtf8(e.what())));
+    }
+}
+
+void ClienteConexion::eliminarUsuario(const Comando& c) {
+    static const QRegularExpression patron(QStringLiteral("DEL_USER PIN=([0-9]{1,9})"));
+    const QRegularExpressionMatch m = patron.match(c.comando.mid(8));
+    if (!m.hasMatch()) return;
+    try {
+        const auto empleado = buscarEmpleado(c, m.captured(1).toInt(), false);
+        if (!empleado) return;
+        const auto huellas = exigirHuellas(huellaDigitalDAO_.obtenerHuellasDeEmpleado(empleado));
+        empleado->setHuellas(huellas);
+        for (const auto& h : huellas) {
+            ejecutar("delete", h);
+            limpiarHuella(h);
+        }
+        PersistenceExecutor::ejecutar(
+            QStringLiteral("delete list"), nullptr,
+            registroAsistenciaLocalDAO_.obtenerListaRegistrosAsistenciaLocalPorEmpleado(empleado));
+        ejecutar("delete", empleado);
+    } catch (const DatabaseError& e) {
+        Consola::error(QStringLiteral("DEL_USER: %1").arg(QString::fromUtf8(e.what())));
+        responderError(c.id, QStringLiteral("DATA"), StatusReturnCodes::ERROR_DATOS_RESTANTES);
+        return;
+    }
+    responderOK(c.id, QStringLiteral("DATA"));
+}
+
+void ClienteConexion::eliminarHuellasComando(const Comando& c) {
+    static const QRegularExpression conDedo(QStringLiteral("DEL_FP PIN=([0-9]{1,9})\\tFID=([0-9]{1,2})"));
+    static const QRegularExpression sinDedo(QStringLiteral("DEL_FP PIN=([0-9]{1,9})"));
+    const QString texto = c.comando.mid(8);
+    QRegularExpressionMatch m = conDedo.match(texto);
+    const bool hayDedo = m.hasMatch();
+    if (!hayDedo) m = sinDedo.match(texto);
+    if (!m.hasMatch()) return;
+
+    const auto empleado = buscarEmpleado(c, m.captured(1).toInt(), false);
+    if (!empleado) return;
+    const auto huellas = exigirHuellas(huellaDigitalDAO_.obtenerHuellasDeEmpleado(empleado));
+    empleado->setHuellas(huellas);
+
+    if (hayDedo) {
+        const int32_t numero = m.captured(2).toInt();
+        for (const auto& h : huellas) {
+            if (h && h->getNumero() == numero) {
+                if (ejecutar("delete", h)) {
+                    responderOK(c.id, QStringLiteral("DATA"));
+                } else {
+                    responderError(c.id, QStringLiteral("DATA"), StatusReturnCodes::ERROR_DATOS_RESTANTES);
+                }
+                return;
+            }
+        }
+        return;  // no fingerprint with that number: no reply
+    }
+
+    for (const auto& h : huellas) {
+        ejecutar("delete", h);
+        limpiarHuella(h);
+    }
+    // Whether any remain is read again after the deletions.
+    const auto restantes = huellaDigitalDAO_.obtenerHuellasDeEmpleado(empleado);
+    if (restantes && restantes->isEmpty()) {
+        responderOK(c.id, QStringLiteral("DATA"));
+    } else {
+        responderError(c.id, QStringLiteral("DATA"), StatusReturnCodes::ERROR_DATOS_RESTANTES);
+    }
+}
+
+void ClienteConexion::borrarRegistros(const Comando& c) {
+    for (const auto& r : registroAsistenciaLocalDAO_.obtenerListaRegistrosAsistenciaLocal()) ejecutar("delete", r);
+    if (registroAsistenciaLocalDAO_.obtenerCantidadRegistros() != 0) {
+        responderError(c.id, QStringLiteral("CLEAR LOG_PC"), StatusReturnCodes::ERROR_DATOS_RESTANTES);
+    } else {
+        responderOK(c.id, QStringLiteral("CLEAR LOG_PC"));
+    }
+}
+
+void ClienteConexion::borrarDatos(const Comando& c) {
+    // Records go first: they refer to their employee, and the database refuses to delete an
+    // employee whose records are still there.
+    for (const auto& r : registroAsistenciaLocalDAO_.obtenerListaRegistrosAsistenciaLocal()) ejecutar("delete", r);
+    for (const auto& empleado : empleadoDAO_.obtenerListaEmpleados()) {
+        const auto huellas = exigirHuellas(huellaDigitalDAO_.obtenerHuellasDeEmpleado(empleado));
+        empleado->setHuellas(huellas);
+        for (const auto& h : huellas) {
+            ejecutar("delete", h);
+            limpiarHuella(h);
+        }
+        ejecutar("delete", empleado);
+    }
+    if (empleadoDAO_.obtenerCantidadEmpleados() != 0 || registroAsistenciaLocalDAO_.obtenerCantidadRegistros() != 0 ||
+        huellaDigitalDAO_.obtenerCantidadHuellas() != 0) {
+        responderError(c.id, QStringLiteral("CLEAR DATA_PC"), StatusReturnCodes::ERROR_DATOS_RESTANTES);
+    } else {
+        responderOK(c.id, QStringLiteral("CLEAR DATA_PC"));
+    }
+}
+
+// ---------------------------------------------------------------- replies
+
+QString ClienteConexion::responder(const QString& cuerpo, bool* exito) {
+    *exito = false;
+    try {
+        HttpCliente http;
+        const auto sn = SystemUtils::obtenerSerie();
+        if (!sn) throw FallaComando("no se pudo leer el número de serie");
+        const HttpRespuesta r =
+            http.postTexto(SystemUtils::obtenerUrlServidor() + QStringLiteral("iclock/devicecmd?SN=") + *sn, cuerpo);
+        if (!r.respondio()) throw FallaComando(r.error.toStdString());
+        *exito = r.estado == 200;
+        return r.cuerpo;
+    } catch (const std::exception& e) {
+        Consola::error(QStringLiteral("Respuesta de comando: %1").arg(QString::fromUtf8(e.what())));
+        return {};
+    }
+}
+
+bool ClienteConexion::responderOK(int32_t id, const QString& palabra) {
+    QString cuerpo = QStringLiteral("ID=") + QString::number(id) + QStringLiteral("&Return=0&CMD=") + palabra;
+    if (palabra == QLatin1String("INFO_PC")) cuerpo = obtenerInfoPC(cuerpo);
+    bool exito = false;
+    responder(cuerpo, &exito);
+    return exito;
+}
+
+QString ClienteConexion::responderError(int32_t id, const QString& palabra, int32_t codigo) {
+    bool exito = false;
+    return responder(QStringLiteral("ID=") + QString::number(id) + QStringLiteral("&Return=") +
+                         QString::number(codigo) + QStringLiteral("&CMD=") + palabra,
+                     &exito);
+}
+
+QString ClienteConexion::obtenerInfoPC(const QString& cuerpo) {
+    const DatosRedUtil::DatosRed datos = DatosRedUtil::obtenerDatosRed();
+    return bloqueInfoPC(cuerpo, DatosRedUtil::direccionIpLocal(), datos.dns, datos.gateway);
+}
+
+QString ClienteConexion::bloqueInfoPC(const QString& cuerpo, const std::optional<QString>& ip,
+                                      const std::optional<QString>& dns, const std::optional<QString>& gateway) {
+    auto presente = [](const std::optional<QString>& v) { return v && !v->trimmed().isEmpty(); };
+    QString r = cuerpo + QStringLiteral("\n~Platform=VIZIZ");
+    if (presente(ip)) r += QStringLiteral("\nIPAddress=") + *ip;
+    if (presente(dns)) r += QStringLiteral("\nDNS=") + *dns;
+    if (presente(gateway)) r += QStringLiteral("\nGATEIPAddress=") + *gateway;
+    r += QStringLiteral("\nFWVersion=Ver 0.0.1 Nov 2016\n~ZKFPVersion=10");
+    return r;
+}

@@ -1,0 +1,351 @@
+#include "ClienteConexion.h"
+#include "EntornoCliente.h"
+#include "LineasProtocolo.h"
+#include "bean/EmpleadoDAO.h"
+#include "bean/HuellaDigitalDAO.h"
+#include "bean/RegistroAsistenciaLocalDAO.h"
+#include "bean/SystemDataDAO.h"
+
+#include <QElapsedTimer>
+#include <gtest/gtest.h>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+QString operlog() { return "/iclock/cdata?SN=TEST-0001&table=OPERLOG&OpStamp=" + EntornoCliente::ahoraTexto(); }
+QString attlog() { return "/iclock/cdata?SN=TEST-0001&table=ATTLOG&Stamp=" + EntornoCliente::ahoraTexto(); }
+
+RespuestaGuion corte() {
+    RespuestaGuion r;
+    r.cortarConexion = true;
+    return r;
+}
+
+std::shared_ptr<Empleado> leerEmpleado(int32_t codigo) { return EmpleadoDAO().obtenerEmpleadoPorCodigo(codigo); }
+
+std::vector<PeticionRecibida> posts(const EntornoCliente& e) { return e.servidor.peticiones("POST", "/iclock/cdata"); }
+
+// A fingerprint whose line (with its line end) is exactly `largo` characters long.
+std::shared_ptr<HuellaDigital> huellaDeLargo(const std::shared_ptr<Empleado>& e, int32_t numero, int largo) {
+    auto h = std::make_shared<HuellaDigital>();
+    h->setEmpleado(e);
+    h->setNumero(numero);
+    h->setSize(0);
+    const QString fijo = QStringLiteral("FP PIN=%1\tFID=%2\tSize=0\tValid=1\tTMP=\n").arg(e->getCodigo()).arg(numero);
+    h->setTemplateStr(QString(largo - fijo.size(), u'A'));
+    return h;
+}
+
+}  // namespace
+
+class Envios : public ::testing::Test {
+protected:
+    EntornoCliente entorno;
+    ClienteConexion cliente;
+};
+
+TEST_F(Envios, EmpleadoNuevoAdministrador) {
+    auto e = std::make_shared<Empleado>();
+    e->setCodigo(7);
+    e->setNombres(QStringLiteral("Ana"));
+    e->setApellidos(QStringLiteral("Pérez"));
+    e->setAdministradorReloj(true);
+    e->setClaveRegistro(QStringLiteral("1234"));
+    e->setUsaClave(true);
+    e->setRut(QStringLiteral("12345678-5"));
+    e->setIsRut(true);
+    e->setNuevo(true);
+    e->setPendiente(true);
+    ASSERT_NE(PersistenceExecutor::ejecutar(QStringLiteral("save"), e).id(), 0);
+
+    EXPECT_EQ(cliente.enviarEmpleado(e), 200);
+    const auto p = posts(entorno);
+    ASSERT_EQ(p.size(), 1u);
+    EXPECT_EQ(p[0].objetivo, operlog());
+    EXPECT_EQ(p[0].cabecera("Content-Type"), QStringLiteral("text/plain; charset=UTF-8"));
+    EXPECT_EQ(p[0].cuerpo, QByteArray("USER PIN=7\tNombre=Ana\tApellido=P\xC3\xA9rez\tPri=14\tPasswd=1234\tUsePasswd=1"
+                                      "\tRut=12345678-5\tIsRut=1\tDesk=1\tNew=1"));
+    const auto guardado = leerEmpleado(7);
+    EXPECT_FALSE(guardado->isPendiente());
+    EXPECT_FALSE(guardado->isNuevo());
+}
+
+TEST_F(Envios, EmpleadoSinClaveGuardaClaveVacia) {
+    auto e = entorno.instalacion.insertarEmpleado(8, "Luis", "Soto");
+    e->setClaveRegistro(std::nullopt);
+    e->setPendiente(true);
+    ASSERT_EQ(cliente.enviarEmpleado(e), 200);
+    EXPECT_TRUE(entorno.servidor.peticiones()[0].texto().contains("\tPasswd=\tUsePasswd=0\t"));
+    const auto guardado = leerEmpleado(8);
+    ASSERT_TRUE(guardado->getClaveRegistro().has_value());
+    EXPECT_EQ(*guardado->getClaveRegistro(), QString());
+    EXPECT_FALSE(guardado->isPendiente());
+}
+
+TEST_F(Envios, EnviosSimplesRechazadosOFallidos) {
+    auto e = entorno.instalacion.insertarEmpleado(9);
+    e->setPendiente(true);
+    PersistenceExecutor::ejecutar(QStringLiteral("update"), e);
+    auto r = entorno.instalacion.insertarRegistro(e, QDateTime(QDate(2026, 12, 17), QTime(8, 0)));
+
+    entorno.servidor.responderPorDefecto(RespuestaGuion::conEstado(500));
+    EXPECT_EQ(cliente.enviarEmpleado(e), 500);
+    EXPECT_EQ(cliente.enviarRegistroAlServidor(r), 500);
+    EXPECT_EQ(cliente.eliminarEmpleado(e), 500);
+    EXPECT_TRUE(leerEmpleado(9)->isPendiente());
+    EXPECT_TRUE(RegistroAsistenciaLocalDAO().obtenerRegistroAsistenciaLocal(*r->getIdRegistroAsistenciaLocal())->isPendiente());
+
+    entorno.servidor.responderPorDefecto(corte());
+    EXPECT_EQ(cliente.enviarEmpleado(e), 0);
+    EXPECT_EQ(cliente.eliminarEmpleado(e), 0);
+    EXPECT_EQ(cliente.eliminarHuellas(e), 0);
+    EXPECT_EQ(cliente.enviarRegistroAlServidor(r), -1);
+    EXPECT_EQ(cliente.enviarHuellas({}), -1);
+    EXPECT_EQ(cliente.enviarRegistrosAsistencia(), 0);
+    EXPECT_TRUE(leerEmpleado(9)->isPendiente());
+
+    // A record without date cannot make its line.
+    entorno.servidor.responderPorDefecto(RespuestaGuion::ok());
+    r->setFechaHora(std::nullopt);
+    EXPECT_EQ(cliente.enviarRegistroAlServidor(r), -1);
+}
+
+TEST_F(Envios, RegistroInmediatoLlevaSuTipoYQuedaEnviado) {
+    auto e = entorno.instalacion.insertarEmpleado(5);
+    auto r = entorno.instalacion.insertarRegistro(e, QDateTime(QDate(2026, 12, 17), QTime(18, 30, 5)), 1766000000, 1);
+    ASSERT_EQ(cliente.enviarRegistroAlServidor(r), 200);
+    const auto p = posts(entorno);
+    ASSERT_EQ(p.size(), 1u);
+    EXPECT_EQ(p[0].objetivo, attlog());
+    EXPECT_EQ(p[0].texto(), "5\t2026-12-17 18:30:05\t1\t1");
+    EXPECT_FALSE(RegistroAsistenciaLocalDAO().obtenerRegistroAsistenciaLocal(*r->getIdRegistroAsistenciaLocal())->isPendiente());
+}
+
+TEST_F(Envios, EliminacionesNoMarcanNada) {
+    auto e = entorno.instalacion.insertarEmpleado(12);
+    e->setPendiente(true);
+    PersistenceExecutor::ejecutar(QStringLiteral("update"), e);
+    EXPECT_EQ(cliente.eliminarEmpleado(e), 200);
+    EXPECT_EQ(cliente.eliminarHuellas(e), 200);
+    const auto p = posts(entorno);
+    ASSERT_EQ(p.size(), 2u);
+    EXPECT_EQ(p[0].texto(), "DEL_USER PIN=12\tDesk=1");
+    EXPECT_EQ(p[1].texto(), "DEL_FP PIN=12\tDesk=1");
+    EXPECT_EQ(p[1].objetivo, operlog());
+    EXPECT_TRUE(leerEmpleado(12)->isPendiente());
+}
+
+TEST_F(Envios, ListaVaciaEnviaUnCuerpoVacio) {
+    cliente.enviarEmpleadosExistentes();
+    cliente.enviarHuellasRegistradas();
+    EXPECT_EQ(cliente.enviarRegistrosAsistencia(), 200);
+    EXPECT_EQ(cliente.enviarHuellas({}), 200);
+    const auto p = posts(entorno);
+    ASSERT_EQ(p.size(), 4u);
+    for (const auto& peticion : p) EXPECT_TRUE(peticion.cuerpo.isEmpty());
+    EXPECT_EQ(p[2].objetivo, attlog());
+}
+
+TEST_F(Envios, ListasEnOrdenConFinDeLinea) {
+    auto a = entorno.instalacion.insertarEmpleado(2, "Ana", "Rojas");
+    auto b = entorno.instalacion.insertarEmpleado(1, "Bea", "Díaz");
+    entorno.instalacion.insertarRegistro(a, QDateTime(QDate(2026, 12, 1), QTime(8, 0)), std::nullopt, 3);
+    entorno.instalacion.insertarRegistro(b, QDateTime(QDate(2026, 12, 2), QTime(9, 0)), std::nullopt, 2);
+    cliente.enviarEmpleadosExistentes();
+    EXPECT_EQ(cliente.enviarRegistrosAsistencia(), 200);
+    const auto p = posts(entorno);
+    ASSERT_EQ(p.size(), 2u);
+    EXPECT_EQ(p[0].texto(), "USER PIN=1\tNombre=Bea\tApellido=Díaz\tPri=0\tPasswd=\tUsePasswd=0\tRut=1\tIsRut=0"
+                            "\tDesk=1\tNew=0\n"
+                            "USER PIN=2\tNombre=Ana\tApellido=Rojas\tPri=0\tPasswd=\tUsePasswd=0\tRut=2\tIsRut=0"
+                            "\tDesk=1\tNew=0\n");
+    EXPECT_EQ(p[1].texto(), "1\t2026-12-02 09:00:00\t2\t1\n2\t2026-12-01 08:00:00\t3\t1\n");  // newest first
+}
+
+TEST_F(Envios, LimiteDeCuerpo) {
+    auto e = entorno.instalacion.insertarEmpleado(3);
+    struct Caso {
+        const char* nombre;
+        std::vector<int> largos;
+        std::vector<std::vector<int>> cuerpos;  // the lines (by index) of each body sent
+    };
+    const Caso casos[] = {
+        {"65.535 caracteres caben en un cuerpo", {30000, 35535}, {{0, 1}}},
+        {"uno más abre un segundo cuerpo", {30000, 35536}, {{0}, {1}}},
+        {"una línea demasiado larga viaja sola", {100, 70000, 100}, {{0}, {1}, {2}}},
+        {"la primera línea demasiado larga va tras un cuerpo vacío", {65536}, {{}, {0}}},
+    };
+    for (const Caso& c : casos) {
+        QList<std::shared_ptr<HuellaDigital>> huellas;
+        QStringList lineas;
+        for (size_t i = 0; i < c.largos.size(); ++i) {
+            huellas.append(huellaDeLargo(e, static_cast<int32_t>(i), c.largos[i]));
+            lineas.append(LineasProtocolo::huella(*huellas.last()) + u'\n');
+            ASSERT_EQ(lineas.last().size(), c.largos[i]);
+        }
+        entorno.servidor.olvidarPeticiones();
+        QElapsedTimer reloj;
+        reloj.start();
+        EXPECT_EQ(cliente.enviarHuellas(huellas), 200) << c.nombre;
+        const auto p = posts(entorno);
+        ASSERT_EQ(p.size(), c.cuerpos.size()) << c.nombre;
+        for (size_t i = 0; i < p.size(); ++i) {
+            QString esperado;
+            for (int indice : c.cuerpos[i]) esperado += lineas.at(indice);
+            EXPECT_EQ(p[i].texto(), esperado) << c.nombre << " cuerpo " << i;
+        }
+        EXPECT_GE(reloj.elapsed(), 100 * static_cast<qint64>(c.cuerpos.size() - 1)) << c.nombre;
+    }
+}
+
+TEST_F(Envios, LargoEnCaracteresNoEnBytes) {
+    auto e = entorno.instalacion.insertarEmpleado(3);
+    // Two-byte characters in UTF-8: 40,000 characters are 80,000 bytes but still one body.
+    auto h = huellaDeLargo(e, 0, 40000);
+    h->setTemplateStr(QString(h->getTemplateStr()->size(), u'ñ'));
+    auto g = huellaDeLargo(e, 1, 25535);
+    EXPECT_EQ(cliente.enviarHuellas({h, g}), 200);
+    ASSERT_EQ(posts(entorno).size(), 1u);
+}
+
+TEST_F(Envios, CuerpoRechazadoDejaSusFilasPendientes) {
+    auto e = entorno.instalacion.insertarEmpleado(4);
+    auto h0 = entorno.instalacion.insertarHuella(e, 0, QByteArray(10, 'x'), true);
+    auto h1 = entorno.instalacion.insertarHuella(e, 1, QByteArray(10, 'y'), true);
+    h0->setTemplateStr(QString(65490, u'A'));  // forces two bodies
+    entorno.servidor.encolar("POST", "/iclock/cdata", RespuestaGuion::conEstado(500));
+    EXPECT_EQ(cliente.enviarHuellas({h0, h1}), 200);
+    ASSERT_EQ(posts(entorno).size(), 2u);
+    HuellaDigitalDAO dao;
+    EXPECT_TRUE(dao.obtenerHuellaDigital(*h0->getIdHuellaDigital())->isPendiente());
+    EXPECT_FALSE(dao.obtenerHuellaDigital(*h1->getIdHuellaDigital())->isPendiente());
+}
+
+TEST_F(Envios, PendientesVaciosNoEnvianNadaYSellanConAhora) {
+    EXPECT_TRUE(cliente.ejecutarEnviosPendientes());
+    EXPECT_TRUE(entorno.servidor.peticiones().empty());
+    const auto f = SystemDataDAO().obtenerSystemData();
+    EXPECT_EQ(f->getStamp(), EntornoCliente::ahora());
+    EXPECT_EQ(f->getOpStamp(), EntornoCliente::ahora());
+}
+
+TEST_F(Envios, PendientesEnviaLasTresSeccionesConElTipoDeCadaRegistro) {
+    auto e = entorno.instalacion.insertarEmpleado(6, "Eva", "Paz");
+    e->setPendiente(true);
+    PersistenceExecutor::ejecutar(QStringLiteral("update"), e);
+    auto h = entorno.instalacion.insertarHuella(e, 2, QByteArray("abc"), true);
+    entorno.instalacion.insertarRegistro(e, QDateTime(QDate(2026, 12, 17), QTime(18, 0)), std::nullopt, 1);
+    entorno.instalacion.insertarRegistro(e, QDateTime(QDate(2026, 12, 17), QTime(8, 0)), std::nullopt, 0, false);
+
+    ASSERT_TRUE(cliente.ejecutarEnviosPendientes());
+    const auto p = posts(entorno);
+    ASSERT_EQ(p.size(), 3u);
+    EXPECT_EQ(p[0].objetivo, operlog());
+    EXPECT_TRUE(p[0].texto().startsWith("USER PIN=6\tNombre=Eva"));
+    EXPECT_EQ(p[1].objetivo, operlog());
+    EXPECT_EQ(p[1].texto(), "FP PIN=6\tFID=2\tSize=3\tValid=1\tTMP=YWJj\n");
+    EXPECT_EQ(p[2].objetivo, attlog());
+    EXPECT_EQ(p[2].texto(), "6\t2026-12-17 18:00:00\t1\t1\n");  // an exit stays an exit
+
+    EXPECT_FALSE(leerEmpleado(6)->isPendiente());
+    EXPECT_TRUE(HuellaDigitalDAO().obtenerHuellasPendientes().isEmpty());
+    EXPECT_TRUE(RegistroAsistenciaLocalDAO().obtenerRegistrosPendientes()->isEmpty());
+}
+
+TEST_F(Envios, PendientesConEmpleadosRechazadosSigue) {
+    auto e = entorno.instalacion.insertarEmpleado(6);
+    e->setPendiente(true);
+    PersistenceExecutor::ejecutar(QStringLiteral("update"), e);
+    entorno.instalacion.insertarHuella(e, 0, QByteArray("abc"), true);
+    entorno.instalacion.insertarRegistro(e, QDateTime(QDate(2026, 12, 17), QTime(8, 0)));
+    entorno.servidor.encolar("POST", "/iclock/cdata", RespuestaGuion::conEstado(500));
+
+    EXPECT_TRUE(cliente.ejecutarEnviosPendientes());
+    EXPECT_EQ(posts(entorno).size(), 3u);
+    EXPECT_TRUE(leerEmpleado(6)->isPendiente());
+    EXPECT_TRUE(HuellaDigitalDAO().obtenerHuellasPendientes().isEmpty());
+    EXPECT_TRUE(RegistroAsistenciaLocalDAO().obtenerRegistrosPendientes()->isEmpty());
+    EXPECT_EQ(SystemDataDAO().obtenerSystemData()->getStamp(), EntornoCliente::ahora());
+}
+
+TEST_F(Envios, PendientesConFallaEnRegistrosDevuelveFalsoSinSellar) {
+    auto e = entorno.instalacion.insertarEmpleado(6);
+    e->setPendiente(true);
+    PersistenceExecutor::ejecutar(QStringLiteral("update"), e);
+    entorno.instalacion.insertarRegistro(e, QDateTime(QDate(2026, 12, 17), QTime(8, 0)));
+    entorno.servidor.encolar("POST", "/iclock/cdata", RespuestaGuion::ok());
+    entorno.servidor.encolar("POST", "/iclock/cdata", corte());
+
+    EXPECT_FALSE(cliente.ejecutarEnviosPendientes());
+    EXPECT_FALSE(leerEmpleado(6)->isPendiente());
+    EXPECT_EQ(RegistroAsistenciaLocalDAO().obtenerRegistrosPendientes()->size(), 1);
+    EXPECT_FALSE(SystemDataDAO().obtenerSystemData()->getStamp().has_value());
+}
+
+TEST_F(Envios, PendientesConFallaEnEmpleadosSigueConLoDemas) {
+    auto e = entorno.instalacion.insertarEmpleado(6);
+    e->setPendiente(true);
+    PersistenceExecutor::ejecutar(QStringLiteral("update"), e);
+    entorno.instalacion.insertarRegistro(e, QDateTime(QDate(2026, 12, 17), QTime(8, 0)));
+    entorno.servidor.encolar("POST", "/iclock/cdata", corte());
+    EXPECT_TRUE(cliente.ejecutarEnviosPendientes());
+    EXPECT_TRUE(leerEmpleado(6)->isPendiente());
+    EXPECT_TRUE(RegistroAsistenciaLocalDAO().obtenerRegistrosPendientes()->isEmpty());
+}
+
+TEST_F(Envios, PorStampEnviaElRangoYGuardaLosSellosDados) {
+    const int64_t ahora = EntornoCliente::ahora();
+    auto dentro = entorno.instalacion.insertarEmpleado(1);
+    dentro->setOpstamp(ahora - 100);
+    PersistenceExecutor::ejecutar(QStringLiteral("update"), dentro);
+    auto fuera = entorno.instalacion.insertarEmpleado(2);
+    fuera->setOpstamp(ahora - 101);
+    PersistenceExecutor::ejecutar(QStringLiteral("update"), fuera);
+    entorno.instalacion.insertarRegistro(dentro, QDateTime(QDate(2026, 12, 17), QTime(9, 0)), ahora, 1, false);
+    entorno.instalacion.insertarRegistro(dentro, QDateTime(QDate(2026, 12, 17), QTime(7, 0)), ahora - 5001, 0, false);
+
+    ASSERT_TRUE(cliente.ejecutarEnviosPorStamp(ahora - 5000, ahora - 100));
+    const auto p = posts(entorno);
+    ASSERT_EQ(p.size(), 2u);  // no fingerprints in range: that section is skipped
+    EXPECT_TRUE(p[0].texto().startsWith("USER PIN=1\t"));
+    EXPECT_EQ(p[0].texto().count(u'\n'), 1);
+    EXPECT_EQ(p[1].objetivo, attlog());
+    EXPECT_EQ(p[1].texto(), "1\t2026-12-17 09:00:00\t1\t1\n");
+    const auto f = SystemDataDAO().obtenerSystemData();
+    EXPECT_EQ(f->getStamp(), ahora - 5000);
+    EXPECT_EQ(f->getOpStamp(), ahora - 100);
+}
+
+TEST_F(Envios, PorStampConFallaEnEmpleadosDevuelveFalso) {
+    auto e = entorno.instalacion.insertarEmpleado(1);
+    e->setOpstamp(EntornoCliente::ahora());
+    PersistenceExecutor::ejecutar(QStringLiteral("update"), e);
+    entorno.servidor.responderPorDefecto(corte());
+    EXPECT_FALSE(cliente.ejecutarEnviosPorStamp(0, 0));
+    EXPECT_FALSE(SystemDataDAO().obtenerSystemData()->getStamp().has_value());
+}
+
+TEST_F(Envios, PorStampConFallaEnRegistrosTerminaBien) {
+    auto e = entorno.instalacion.insertarEmpleado(1);
+    entorno.instalacion.insertarRegistro(e, QDateTime(QDate(2026, 12, 17), QTime(9, 0)), EntornoCliente::ahora());
+    entorno.servidor.responderPorDefecto(corte());
+    EXPECT_TRUE(cliente.ejecutarEnviosPorStamp(10, 20));
+    EXPECT_EQ(SystemDataDAO().obtenerSystemData()->getStamp(), 10);
+    EXPECT_EQ(SystemDataDAO().obtenerSystemData()->getOpStamp(), 20);
+}
+
+TEST_F(Envios, PorStampSinSellosNoSeleccionaNada) {
+    auto e = entorno.instalacion.insertarEmpleado(1);
+    e->setOpstamp(EntornoCliente::ahora());
+    PersistenceExecutor::ejecutar(QStringLiteral("update"), e);
+    EXPECT_TRUE(cliente.ejecutarEnviosPorStamp(std::nullopt, std::nullopt));
+    EXPECT_TRUE(entorno.servidor.peticiones().empty());
+}
+
+TEST_F(Envios, SinRelojDelServidorNoSeEnvia) {
+    VariablesSesion::getInstance().setFechaHoraServidor(QDateTime());
+    auto e = entorno.instalacion.insertarEmpleado(1);
+    EXPECT_EQ(cliente.enviarEmpleado(e), 0);
+    EXPECT_TRUE(entorno.servidor.peticiones().empty());
+}

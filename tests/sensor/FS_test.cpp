@@ -1,0 +1,442 @@
+#include <QFileInfo>
+#include <QProcess>
+
+#include "EstadoSensorCodes.h"
+#include "FSPrueba.h"
+#include "ReaderResponseCodes.h"
+#include "bean/HuellaDigitalDAO.h"
+#include "util/Ajustes.h"
+#include "util/VariablesSesion.h"
+
+namespace {
+
+const std::string kIngresando = "texto:Ingresando huella...";
+const std::string kFaltanDos = "texto:Presione 2 veces el sensor para completar el ingreso de una huella";
+const std::string kFaltaUna = "texto:Presione 1 vez el sensor para completar el ingreso de una huella";
+
+const std::string kCorrecto =
+    "104:1 102:1 150 104:0 50 104:1 100 104:0 102:0 100 102:1 300 102:0 100 102:1 300 102:0";
+const std::string kError =
+    "104:1 103:1 100 104:0 50 104:1 100 104:0 50 104:1 103:0 100 104:0 103:1 20 104:1 100 104:0 180 103:0 100 "
+    "103:1 300 103:0";
+const std::string kAceptado = "104:1 102:1 100 104:0 200 102:0 100 102:1 300 102:0 100 102:1 300 102:0";
+const std::string kApagar = "102:0 103:0 104:0";
+
+bool fsIniciado() { return VariablesSesion::getInstance().isFsIniciado(); }
+
+class Apertura : public FSPrueba {};
+
+TEST_F(Apertura, SinLectorConectadoDaCuatroYDejaTodoCerrado) {
+    fs = crear({{"noDevice", "1"}});
+    EXPECT_EQ(fs->iniciarFS(), EstadoSensorCodes::ERROR_ABRIR_DISPOSITIVO);
+    EXPECT_EQ(fs->getDispositivo(), 0);
+    EXPECT_EQ(fs->getCache(), 0);
+    EXPECT_TRUE(fs->isDetenido());
+    EXPECT_LT(lib().GetDeviceCount(), 0) << "the library was terminated";
+    EXPECT_FALSE(fsIniciado());
+}
+
+TEST_F(Apertura, AbreYUnaSegundaLlamadaCierraDevolviendoUno) {
+    const int64_t maximo = HuellaDigitalDAO().obtenerMaxId();
+    ASSERT_EQ(fs->iniciarFS(), EstadoSensorCodes::INICIADO);
+    EXPECT_NE(fs->getDispositivo(), 0);
+    EXPECT_NE(fs->getCache(), 0);
+    EXPECT_GT(fs->getAncho(), 0);
+    EXPECT_GT(fs->getAlto(), 0);
+    EXPECT_FALSE(fs->isDetenido());
+    EXPECT_EQ(fs->getProximoIdTemporal(), maximo + 10000);
+    EXPECT_TRUE(fsIniciado());
+
+    EXPECT_EQ(fs->iniciarFS(), EstadoSensorCodes::CERRADO);
+    EXPECT_EQ(fs->getDispositivo(), 0);
+    EXPECT_EQ(fs->getCache(), 0);
+    EXPECT_TRUE(fs->isDetenido());
+    EXPECT_FALSE(fsIniciado());
+
+    EXPECT_EQ(fs->iniciarFS(), EstadoSensorCodes::INICIADO) << "the next call opens it again";
+}
+
+TEST_F(Apertura, SinBibliotecaDaDosYElControlDelDriverDiceElMotivo) {
+    FS::Opciones o;
+    o.rutaBiblioteca = QDir(instalacion->ruta()).filePath(QStringLiteral("no-existe.so"));
+    FS sinBiblioteca(o);
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(sinBiblioteca.driverInstalado());
+    EXPECT_NE(::testing::internal::GetCapturedStderr().find("no-existe.so"), std::string::npos);
+    EXPECT_EQ(sinBiblioteca.iniciarFS(), EstadoSensorCodes::ERROR_INICIO);
+
+    // A library that loads but lacks the reader's entry points.
+    o.rutaBiblioteca = QStringLiteral("libm.so.6");
+    FS otra(o);
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(otra.driverInstalado());
+    EXPECT_NE(::testing::internal::GetCapturedStderr().find("lhd_AcquireFingerprint"), std::string::npos);
+
+    EXPECT_TRUE(fs->driverInstalado());
+    EXPECT_EQ(fs->getDispositivo(), 0) << "the check does not open the reader";
+}
+
+TEST_F(Apertura, LosAjustesDelArchivoLleganAlLector) {
+    auto opciones = InstalacionTemporal::opcionesPorDefecto();
+    opciones.ajustes = {{QString::fromLatin1(Ajustes::kLectorBiblioteca), rutaBiblioteca()},
+                        {QString::fromLatin1(Ajustes::kLectorSinDispositivo), QStringLiteral("1")}};
+    instalacion.reset();
+    instalacion = std::make_unique<InstalacionTemporal>(opciones);
+    FS delPrograma;  // the settings file of the installation
+    EXPECT_TRUE(delPrograma.driverInstalado());
+    EXPECT_EQ(delPrograma.iniciarFS(), EstadoSensorCodes::ERROR_ABRIR_DISPOSITIVO);
+}
+
+TEST_F(Apertura, SinElMayorIdGuardadoNoSeAbre) {
+    // Temporary ids must lie above every stored id; unknown, the cache is not usable.
+    instalacion->ejecutarSql("DROP TABLE huella_digital");
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(fs->iniciarFS(), EstadoSensorCodes::ERROR_CACHE);
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(fs->getDispositivo(), 0);
+    EXPECT_EQ(fs->getCache(), 0);
+}
+
+TEST_F(Apertura, SinCacheAbiertaLasOperacionesDeCacheDanMenosSiete) {
+    auto h = std::make_shared<HuellaDigital>();
+    h->setIdHuellaDigital(5);
+    h->setTemplateByte(QByteArray(2048, '\1'));
+    EXPECT_EQ(fs->buscarHuellaEnMemoria(QByteArray(2048, '\1')), ReaderResponseCodes::ERROR_CACHE);
+    EXPECT_EQ(fs->cantidadHuellasEnMemoria(), ReaderResponseCodes::ERROR_CACHE);
+    EXPECT_EQ(fs->cargarTemplateEnMemoriaFromDB(h), ReaderResponseCodes::ERROR_CACHE);
+    fs->cargarTemplateEnMemoria(h);
+    EXPECT_EQ(h->getIdHuellaDigital(), 5) << "no temporary id without a cache";
+
+    ASSERT_NE(fs->iniciarBD(), 0);
+    EXPECT_EQ(fs->iniciarBD(), fs->getCache()) << "one cache";
+    EXPECT_EQ(fs->cantidadHuellasEnMemoria(), 0);
+    fs->freeBD();
+    EXPECT_EQ(fs->getCache(), 0);
+    EXPECT_EQ(fs->buscarHuellaEnMemoria(QByteArray(2048, '\1')), ReaderResponseCodes::ERROR_CACHE);
+}
+
+TEST_F(Apertura, Base64PorLaBiblioteca) {
+    QByteArray salida;
+    EXPECT_EQ(fs->Base64ToBlob(QStringLiteral("Zm9vYmFy"), salida), 6);
+    EXPECT_EQ(salida, QByteArray("foobar"));
+    EXPECT_EQ(fs->BlobToBase64(salida), QStringLiteral("Zm9vYmFy"));
+    for (const char* malo : {"", "no es base64", "Zm9", "Zg==Zg=="}) {
+        EXPECT_EQ(fs->Base64ToBlob(QString::fromLatin1(malo), salida), ReaderResponseCodes::ERROR_PLANTILLA_INVALIDA)
+            << malo;
+    }
+    const QString largo = QString::fromLatin1(QByteArray(3000, 'x').toBase64());
+    EXPECT_EQ(fs->Base64ToBlob(largo, salida), ReaderResponseCodes::ERROR_PLANTILLA_INVALIDA)
+        << "longer than any template";
+}
+
+// ---------------------------------------------------------------------------------------
+
+class Inscripcion : public FSPrueba {
+protected:
+    PantallaRegistroDoble pantalla;
+
+    void SetUp() override {
+        FSPrueba::SetUp();
+        abrirParaInscribir();
+    }
+    void TearDown() override {
+        fs->setRegistrarHuellasOverview(nullptr);
+        FSPrueba::TearDown();
+    }
+    void abrirParaInscribir() {
+        ASSERT_EQ(fs->iniciarFS(), EstadoSensorCodes::INICIADO);
+        fs->setRegistrarHuellasOverview(&pantalla);
+        fs->setVistaActiva(FS::VISTA_REGISTRAR_HUELLAS);
+        fs->setEstado_registrando(true);
+    }
+    // Three presses, then the screen's answer: "mostrarHuella", "errorRegistro" or "huellaExistente".
+    std::string tresPulsaciones(const std::string& a, const std::string& b, const std::string& c) {
+        pantalla.olvidar();
+        pulsarYEsperar(a);
+        pulsarYEsperar(b);
+        pulsar(c);
+        std::string fin;
+        EXPECT_TRUE(esperarHasta([&] {
+            for (const auto& n : pantalla.nombres()) {
+                if (n == "mostrarHuella" || n == "errorRegistro" || n == "huellaExistente") fin = n;
+            }
+            return !fin.empty();
+        }));
+        return fin;
+    }
+    QByteArray inscribir(const std::string& dedo) {
+        fs->setEstado_registrando(true);
+        EXPECT_EQ(tresPulsaciones(dedo, dedo, dedo), "mostrarHuella");
+        return pantalla.ultimaPlantilla;
+    }
+};
+
+TEST_F(Inscripcion, TresPulsacionesDeUnDedoDanUnaPlantillaFusionada) {
+    olvidarEventos();
+    ASSERT_EQ(tresPulsaciones("ana-indice-derecho", "ana-indice-derecho", "ana-indice-derecho"), "mostrarHuella");
+
+    const auto llamadas = pantalla.llamadas();
+    const std::vector<std::string> esperado = {kIngresando, kFaltanDos, kIngresando, kFaltaUna,
+                                               kIngresando, "cerrar",   "mostrarHuella"};
+    EXPECT_EQ(pantalla.nombres(), esperado);
+    for (const auto& l : llamadas) EXPECT_EQ(l.gui, l.que == "mostrarHuella") << l.que;
+
+    EXPECT_FALSE(fs->isEstado_registrando());
+    EXPECT_EQ(fs->getIndicePulsacion(), 0);
+    EXPECT_GT(pantalla.ultimaLongitud, 0);
+    EXPECT_LE(pantalla.ultimaLongitud, FS::TAMANO_PLANTILLA);
+    EXPECT_EQ(pantalla.ultimaPlantilla.size(), pantalla.ultimaLongitud);
+    EXPECT_EQ(pantalla.ultimaPlantilla, fs->getUltimaPlantillaFusionada());
+    EXPECT_EQ(pantalla.ultimoBase64, QString::fromLatin1(pantalla.ultimaPlantilla.toBase64()));
+
+    const QFileInfo imagen(QStringLiteral("huellas/ultimaHuella.bmp"));
+    ASSERT_TRUE(imagen.exists());
+    const int32_t fila = (fs->getAncho() + 3) / 4 * 4;
+    EXPECT_EQ(imagen.size(), fila * fs->getAlto() + 1078);
+
+    EXPECT_TRUE(esperarHasta([&] { return secuencia().size() >= (kAceptado + kCorrecto + kApagar).size(); }));
+    EXPECT_EQ(secuencia(), kAceptado + " " + kAceptado + " " + kAceptado + " " + kCorrecto + " " + kApagar);
+}
+
+TEST_F(Inscripcion, LaHerramientaDePulsacionesBastaParaInscribir) {
+    const QString herramienta = qEnvironmentVariable("TERMINAL_BINARY_DIR") + QStringLiteral("/bin/fpreader-press");
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_EQ(QProcess::execute(herramienta, {QStringLiteral("beto-pulgar"), QStringLiteral("--spool"), spool}), 0);
+        ASSERT_TRUE(esperarHasta([&] { return spoolVacio(); }));
+    }
+    EXPECT_TRUE(esperarHasta([&] { return pantalla.recibio("mostrarHuella"); }));
+}
+
+TEST_F(Inscripcion, DosDedosNoSeFusionanYLaCuentaVuelveALaPrimeraPulsacion) {
+    ASSERT_EQ(tresPulsaciones("ana", "ana", "beto"), "errorRegistro");
+    EXPECT_EQ(pantalla.nombres(), (std::vector<std::string>{kIngresando, kFaltanDos, kIngresando, kFaltaUna,
+                                                            kIngresando, "cerrar", "error:true", "errorRegistro"}));
+    EXPECT_TRUE(pantalla.errorIngreso);
+    EXPECT_EQ(fs->getIndicePulsacion(), 0);
+    EXPECT_TRUE(fs->isEstado_registrando()) << "only a good enrolment ends it";
+    EXPECT_FALSE(QFileInfo::exists(QStringLiteral("huellas/ultimaHuella.bmp")));
+
+    ASSERT_EQ(tresPulsaciones("beto", "beto", "beto"), "mostrarHuella");
+    EXPECT_EQ(pantalla.nombres().at(1), kFaltanDos) << "the next press was the first of three";
+}
+
+TEST_F(Inscripcion, UnaPulsacionIlegibleNoCuentaNiDetieneLaCaptura) {
+    fs->FreeSensor();
+    fs = crear({{"readFailureEvery", "3"}});
+    abrirParaInscribir();
+    pantalla.olvidar();
+    for (int i = 0; i < 4; ++i) pulsarYEsperar("carla");  // the third cannot be read
+    EXPECT_TRUE(esperarHasta([&] { return pantalla.recibio("mostrarHuella"); }));
+    const auto nombres = pantalla.nombres();
+    EXPECT_EQ(std::count(nombres.begin(), nombres.end(), kIngresando), 3);
+}
+
+TEST_F(Inscripcion, UnFalloAlProcesarUnaCapturaEsUnErrorDeRegistroYLaCapturaSigue) {
+    pantalla.fallar = true;
+    ::testing::internal::CaptureStderr();
+    ASSERT_EQ(tresPulsaciones("ana", "ana", "ana"), "errorRegistro");
+    EXPECT_NE(::testing::internal::GetCapturedStderr().find("la pantalla falló"), std::string::npos);
+    EXPECT_TRUE(pantalla.errorIngreso);
+    EXPECT_EQ(fs->getIndicePulsacion(), 0);
+    EXPECT_EQ(tresPulsaciones("ana", "ana", "ana"), "mostrarHuella");
+}
+
+TEST_F(Inscripcion, UnDedoYaGuardadoSeRechazaTrasLaTerceraPulsacion) {
+    const QByteArray plantilla = inscribir("ana");
+    const auto empleado = instalacion->insertarEmpleado(10);
+    instalacion->insertarHuella(empleado, 0, plantilla);
+
+    fs->setEstado_registrando(true);
+    ASSERT_EQ(tresPulsaciones("ana", "ana", "ana"), "huellaExistente");
+    EXPECT_EQ(pantalla.nombres(), (std::vector<std::string>{kIngresando, kFaltanDos, kIngresando, kFaltaUna,
+                                                            kIngresando, "cerrar", "error:true", "huellaExistente"}));
+    EXPECT_EQ(pantalla.llamadas().back().gui, true);
+    EXPECT_EQ(fs->getIndicePulsacion(), 0);
+    EXPECT_TRUE(fs->isEstado_registrando());
+
+    EXPECT_EQ(tresPulsaciones("beto", "beto", "beto"), "mostrarHuella") << "another finger is welcome";
+}
+
+TEST_F(Inscripcion, UnDedoInscritoAntesEnLaVisitaSeRechazaYSusIdsTemporalesSeBorranTodos) {
+    const int32_t primerTemporal = fs->getProximoIdTemporal();
+    inscribir("ana");
+    const auto ana = pantalla.guardarEnVisita();
+    EXPECT_FALSE(ana->getIdHuellaDigital().has_value());
+
+    fs->setEstado_registrando(true);
+    ASSERT_EQ(tresPulsaciones("ana", "ana", "ana"), "huellaExistente");
+    EXPECT_EQ(ana->getIdHuellaDigital(), primerTemporal);
+
+    inscribir("beto");
+    EXPECT_EQ(ana->getIdHuellaDigital(), primerTemporal + 1) << "each check adds the visit anew";
+    EXPECT_EQ(fs->cantidadHuellasEnMemoria(), 2);
+
+    fs->borrarTemplateTemporalListMemoria(pantalla.getHuellasIngresadas());
+    EXPECT_EQ(fs->cantidadHuellasEnMemoria(), 0) << "the older temporary id went too";
+}
+
+// ---------------------------------------------------------------------------------------
+
+class Identificacion : public FSPrueba {
+protected:
+    PantallaIdentificacionDoble pantalla;
+    QByteArray plantillaAna;
+    std::shared_ptr<HuellaDigital> guardadaAna;
+
+    void SetUp() override {
+        FSPrueba::SetUp();
+        {
+            PantallaRegistroDoble registro;
+            ASSERT_EQ(fs->iniciarFS(), EstadoSensorCodes::INICIADO);
+            fs->setRegistrarHuellasOverview(&registro);
+            fs->setVistaActiva(FS::VISTA_REGISTRAR_HUELLAS);
+            fs->setEstado_registrando(true);
+            for (int i = 0; i < 3; ++i) pulsarYEsperar("ana");
+            ASSERT_TRUE(esperarHasta([&] { return registro.recibio("mostrarHuella"); }));
+            plantillaAna = registro.ultimaPlantilla;
+            fs->setRegistrarHuellasOverview(nullptr);
+        }
+        guardadaAna = instalacion->insertarHuella(instalacion->insertarEmpleado(7), 0, plantillaAna);
+        fs->FreeSensor();
+        ASSERT_EQ(fs->iniciarFS(), EstadoSensorCodes::INICIADO);
+        fs->cargarTemplatesEnMemoriaFromDB(HuellaDigitalDAO().obtenerListaHuellasDigitales());
+        fs->setLoginOverview(&pantalla);
+        fs->setConexionOverview(&pantalla);
+    }
+    void TearDown() override {
+        fs->setLoginOverview(nullptr);
+        fs->setConexionOverview(nullptr);
+        FSPrueba::TearDown();
+    }
+    // A press of the finger; a second press proves the first was processed whole.
+    void procesar(const std::string& dedo) {
+        pulsarYEsperar(dedo);
+        pulsarYEsperar("otro-dedo-cualquiera");
+    }
+};
+
+struct CasoModo {
+    bool identificando;
+    bool admin;
+    int32_t modo;
+    std::vector<std::string> esperado;
+    int32_t tipo;
+};
+
+class PorModo : public Identificacion, public ::testing::WithParamInterface<CasoModo> {};
+
+TEST_P(PorModo, CadaModoLlamaASuPantallaEnElHiloDeCaptura) {
+    const CasoModo c = GetParam();
+    fs->setVistaActiva(c.modo);
+    fs->setEstado_identificando(c.identificando);
+    fs->setEstado_identificando_admin(c.admin);
+    std::vector<int32_t> encontrados;
+    pantalla.alVerificar = [&](const QByteArray& p) {
+        encontrados.push_back(fs->buscarHuellaEnMemoria(p));
+        fs->setEstado_identificando(false);
+        fs->setEstado_identificando_admin(false);
+    };
+    procesar("ana");
+
+    const auto llamadas = pantalla.llamadas();
+    std::vector<std::string> nombres;
+    for (const auto& l : llamadas) nombres.push_back(l.que);
+    EXPECT_EQ(nombres, c.esperado);
+    for (const auto& l : llamadas) {
+        EXPECT_FALSE(l.gui) << l.que;
+        if (l.que == "validando") continue;
+        EXPECT_EQ(l.plantilla.size(), FS::TAMANO_PLANTILLA) << "the whole capture buffer";
+        EXPECT_EQ(l.base64, QString::fromLatin1(l.plantilla.toBase64()));
+        EXPECT_EQ(l.tipo, c.tipo);
+    }
+    if (!encontrados.empty()) {
+        EXPECT_EQ(encontrados, std::vector<int32_t>{static_cast<int32_t>(*guardadaAna->getIdHuellaDigital())});
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modos, PorModo,
+    ::testing::Values(CasoModo{true, false, FS::VISTA_LOGIN, {"validando", "huellaAVerificar"}, 0},
+                      CasoModo{true, true, FS::VISTA_LOGIN, {"validando", "huellaAVerificar"}, 0},
+                      CasoModo{true, false, FS::VISTA_CONEXION_CONFIGURACION, {"validando"}, 0},
+                      CasoModo{false, true, FS::VISTA_LOGIN, {"verificarAdminLogin"}, 0},
+                      CasoModo{false, true, FS::VISTA_CONEXION_CONFIGURACION, {"verificarAdminConexion"}, 1},
+                      CasoModo{false, true, FS::VISTA_CONEXION_OFFLINE, {"verificarAdminConexion"}, 2},
+                      CasoModo{false, true, FS::VISTA_REGISTRAR_HUELLAS, {}, 0},
+                      CasoModo{false, false, FS::VISTA_LOGIN, {}, 0}));
+
+TEST_F(Identificacion, OtroDedoNoCoincide) {
+    fs->setVistaActiva(FS::VISTA_LOGIN);
+    fs->setEstado_identificando(true);
+    std::vector<int32_t> encontrados;
+    pantalla.alVerificar = [&](const QByteArray& p) {
+        encontrados.push_back(fs->buscarHuellaEnMemoria(p));
+        fs->setEstado_identificando(false);
+    };
+    procesar("desconocido");
+    ASSERT_EQ(encontrados.size(), 1u);
+    EXPECT_LT(encontrados[0], 0);
+}
+
+TEST_F(Identificacion, LaPantallaPuedeCerrarElLectorDesdeSuLlamada) {
+    fs->setVistaActiva(FS::VISTA_CONEXION_CONFIGURACION);
+    fs->setEstado_identificando_admin(true);
+    std::atomic<bool> dentro{false};
+    pantalla.alVerificar = [&](const QByteArray&) {
+        fs->setEstado_identificando_admin(false);
+        dentro = true;
+        fs->FreeSensor();  // on the capture thread, as the administrator road does
+    };
+    pulsar("ana");
+    ASSERT_TRUE(esperarHasta([&] { return dentro.load(); }));
+    fs->FreeSensor();  // and the dialog closing on the GUI thread meanwhile
+    EXPECT_EQ(fs->getDispositivo(), 0);
+    EXPECT_EQ(fs->getCache(), 0);
+    EXPECT_EQ(fs->iniciarFS(), EstadoSensorCodes::INICIADO) << "and it opens again";
+}
+
+// ---------------------------------------------------------------------------------------
+
+class LucesYSonido : public FSPrueba {
+protected:
+    void SetUp() override {
+        FSPrueba::SetUp();
+        ASSERT_EQ(fs->iniciarFS(), EstadoSensorCodes::INICIADO);
+        olvidarEventos();
+    }
+};
+
+TEST_F(LucesYSonido, CadaPatronSigueSuSecuenciaYDuraMilCienMs) {
+    struct Caso {
+        void (FS::*patron)();
+        std::string esperado;
+    };
+    for (const Caso& c : {Caso{&FS::lucesSonidoCorrecto, kCorrecto}, Caso{&FS::lucesSonidoError, kError},
+                          Caso{&FS::lucesSonidoSuccess, kAceptado}}) {
+        olvidarEventos();
+        (fs.get()->*c.patron)();
+        EXPECT_EQ(secuencia(), c.esperado);
+        int32_t total = 0;
+        for (const auto& [ms, _] : pausas) total += ms;
+        EXPECT_EQ(total, 1100);
+    }
+}
+
+TEST_F(LucesYSonido, ApagarYCancelarDejanTodoApagado) {
+    fs->controlarSensor(LHD_PARAM_GREEN_LIGHT, 1);
+    fs->setEstado_registrando(true);
+    fs->cancelarRegistro();
+    EXPECT_FALSE(fs->isEstado_registrando());
+    fs->setEstado_identificando(true);
+    fs->setEstado_identificando_admin(true);
+    fs->cancelarVerificacion();
+    EXPECT_FALSE(fs->isEstado_identificando());
+    EXPECT_FALSE(fs->isEstado_identificando_admin());
+    EXPECT_EQ(secuencia(), "102:1 " + kApagar + " " + kApagar);
+
+    fs->FreeSensor();
+    EXPECT_EQ(fs->controlarSensor(LHD_PARAM_GREEN_LIGHT, 1), ReaderResponseCodes::ERROR_DISPOSITIVO)
+        << "a closed reader has nothing to light";
+}
+
+}  // namespace
