@@ -2,7 +2,9 @@
 
 #include "ConexionServidorOverviewController.h"
 #include "FooterInfoOverviewController.h"
+#include "LoginOverviewController.h"
 #include "MenuOverviewController.h"
+#include "PrincipalOverviewController.h"
 #include "configuracion/ConfiguracionOverviewController.h"
 #include "gestionusuarios/GestionUsuariosOverviewController.h"
 #include "registrosasistencia/RegistrosAsistenciaOverviewController.h"
@@ -14,6 +16,7 @@
 #include "util/DatabaseError.h"
 #include "util/Estilo.h"
 #include "util/Salida.h"
+#include "util/VariablesSesion.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -55,6 +58,8 @@ MainApp::~MainApp() {
 QWidget* MainApp::getPrimaryStage() const { return ventana; }
 
 void MainApp::start() {
+    // The session is created here, on the GUI thread, before any background thread runs.
+    VariablesSesion::getInstance();
     // 1-2: the window, not resizable by the user, with its close handler.
     ventana = new Ventana(this);
     ventana->setWindowFlag(Qt::MSWindowsFixedSizeDialogHint, true);
@@ -103,6 +108,11 @@ bool MainApp::eventFilter(QObject* objeto, QEvent* evento) {
     if (tipo == QEvent::MouseButtonPress || tipo == QEvent::KeyPress) {
         auto* widget = qobject_cast<QWidget*>(objeto);
         if (widget && ventana && widget->window() == ventana) {
+            VariablesSesion& sesion = VariablesSesion::getInstance();
+            // Before the first handshake or offline start there is no server clock to read.
+            if (const auto servidor = sesion.getFechaHoraServidor()) {
+                sesion.setUltimaActividad(servidor->toMSecsSinceEpoch());
+            }
         }
     }
     return QObject::eventFilter(objeto, evento);
@@ -126,9 +136,8 @@ void MainApp::colocarEnCentro(QWidget* pantalla) {
 }
 
 void MainApp::avisarVista(const QString& codigo) {
-    // The running header (Part of the clocking terminal) selects the breadcrumb of `codigo`;
-    // before it is loaded there is no breadcrumb to tell.
-    (void)codigo;
+    // Before the running header is loaded there is no breadcrumb to tell.
+    if (principalOverviewController) principalOverviewController->setVista(codigo);
 }
 
 void MainApp::enfocarRaiz() {
@@ -167,7 +176,30 @@ const auto sinLlamadas = [](auto&) {};
 
 // ---- Screen loaders: one per code ----
 
-void MainApp::showLoginOverview() { pantallaNoDisponible(QStringLiteral("L"), false); }
+LoginOverviewController* MainApp::getLoginOverviewController() const { return loginOverviewController.data(); }
+
+void MainApp::showLoginOverview() {
+    if (!rootLayout) return;
+    try {
+        // 1: building the controller loads its layout and finds the automatic record type.
+        auto* controlador = new LoginOverviewController();
+        colocarEnCentro(controlador);
+        loginOverviewController = controlador;
+        controlador->setMainApp(this);
+        // 2: the update check runs here.
+        // 3
+        controlador->iniciarVerificacion();
+        // 4
+        if (principalOverviewController) {
+            principalOverviewController->setLoginOverviewController(controlador);
+            principalOverviewController->setVista(QStringLiteral("L"));
+        }
+    } catch (const std::exception&) {
+        return;
+    }
+    // 5
+    enfocarRaiz();
+}
 
 void MainApp::showMenuOverview() {
     cargarPantalla<MenuOverviewController>(QStringLiteral("M"), false, sinLlamadas);
@@ -252,7 +284,22 @@ void MainApp::showConexionServidorOverview() {
     }
 }
 
-void MainApp::showPrincipalOverview() {}
+void MainApp::showPrincipalOverview() {
+    // The running header is set up once per run and then stays.
+    if (!rootLayout || principalOverviewController) return;
+    try {
+        auto* cabecera = new PrincipalOverviewController();
+        colocar(rootLayout->topLayout, pantallaSuperior, cabecera);
+        principalOverviewController = cabecera;
+        cabecera->setMainApp(this);
+        cabecera->iniciarReloj();
+        cabecera->iniciarConsultasConexion();
+        cabecera->iniciarBreadCrumbBar();
+        cabecera->iniciarConsultasSensor();
+        cabecera->setLoginOverviewController(loginOverviewController.data());
+    } catch (const std::exception&) {
+    }
+}
 
 void MainApp::showFooterInfoOverview() {
     if (!rootLayout) return;

@@ -72,7 +72,7 @@ TEST_F(Menus, CadaBotonAgregaSuCodigoYLlamaASuCargador) {
     }
 }
 
-TEST_F(Menus, LosTextosDeLosBotonesSonLosDelMenu) {
+TEST_F(Menus, LosTextosDeLosBotonesSonLosDelMenuYCabenEnEllos) {
     const struct {
         void (MainApp::*menu)();
         const char* boton;
@@ -96,6 +96,8 @@ TEST_F(Menus, LosTextosDeLosBotonesSonLosDelMenu) {
         auto* boton = menu->findChild<QPushButton*>(QString::fromLatin1(caso.boton));
         ASSERT_NE(boton, nullptr);
         EXPECT_EQ(boton->text(), QString::fromUtf8(caso.texto));
+        QCoreApplication::processEvents();
+        EXPECT_LE(boton->sizeHint().width(), boton->width()) << "el texto no cabe en el botón";
     }
 }
 

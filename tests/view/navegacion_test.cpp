@@ -61,7 +61,7 @@ TEST_F(Navegacion, ElArranqueDejaLaVentanaConLaCabeceraEstaticaYElHistorialL) {
     auto* titulo = cabecera->findChild<QLabel*>(QStringLiteral("titulo"));
     ASSERT_NE(titulo, nullptr);
     EXPECT_EQ(titulo->text(), QStringLiteral("Emulador de reloj de asistencia"));
-    EXPECT_EQ(titulo->font().pointSize(), 18);
+    EXPECT_EQ(titulo->font().pixelSize(), 18);
     auto* logo = cabecera->findChild<QLabel*>(QStringLiteral("logo"));
     ASSERT_NE(logo, nullptr);
     const QPixmap imagen = logo->pixmap();

@@ -17,8 +17,6 @@ void terminar(bool cerrarLector) {
     if (cerrarLector) {
         // The reader front end arrives with the reader's own layer.
     }
-    QCoreApplication::quit();
-
     FinProceso fin;
     {
         std::lock_guard lock(bloqueo);
@@ -28,6 +26,7 @@ void terminar(bool cerrarLector) {
         fin(0, cerrarLector);
         return;
     }
+    QCoreApplication::quit();
     std::fflush(stdout);
     std::fflush(stderr);
     // Background threads may still be inside a blocking call; _Exit skips the static

@@ -9,9 +9,10 @@ namespace Salida {
 // Closes the fingerprint reader when asked, quits the toolkit and ends the process with status 0.
 void terminar(bool cerrarLector);
 
-// What happens once the reader is closed and the toolkit told to quit. By default the process
-// ends; tests put a function here to observe the ending (it gets the exit status and whether
-// the reader was closed) and keep their process. An empty function restores the default.
+// What happens once the reader is closed. By default the toolkit quits and the process ends;
+// tests put a function here instead to observe the ending (it gets the exit status and
+// whether the reader was closed) and keep their process and event loops. An empty function
+// restores the default.
 using FinProceso = std::function<void(int estado, bool lectorCerrado)>;
 void fijarFinProceso(FinProceso fin);
 
