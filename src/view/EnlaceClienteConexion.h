@@ -9,8 +9,8 @@
 // client of their own.
 class EnlaceClienteConexion : public EnlaceServidor {
 public:
-    EnlaceClienteConexion() : cliente_(std::make_unique<ClienteConexion>()) {}
-    explicit EnlaceClienteConexion(std::unique_ptr<ClienteConexion> cliente) : cliente_(std::move(cliente)) {}
+    EnlaceClienteConexion() : cliente_(std::make_shared<ClienteConexion>()) {}
+    explicit EnlaceClienteConexion(std::shared_ptr<ClienteConexion> cliente) : cliente_(std::move(cliente)) {}
 
     int32_t iniciarConexion() override { return cliente_->iniciarConexion(); }
     bool ejecutarEnviosPorStamp(std::optional<int64_t> stamp, std::optional<int64_t> opStamp) override {
@@ -23,5 +23,5 @@ public:
     ClienteConexion& cliente() { return *cliente_; }
 
 private:
-    std::unique_ptr<ClienteConexion> cliente_;
+    std::shared_ptr<ClienteConexion> cliente_;
 };
