@@ -1,7 +1,7 @@
 #include "DialogoVerificacionAdministrador.h"
 
 #include "CampoNumerico.h"
-#include "FuenteIconos.h"
+#include "IconoFuente.h"
 #include "ui_DialogoVerificacionAdministrador.h"
 
 #include <QDialogButtonBox>
@@ -10,7 +10,8 @@
 #include <QTimer>
 
 namespace {
-const QChar kCandadoAbierto(0xF13E);
+// The open padlock (the font's alternative unlock sign).
+constexpr char16_t kCandadoAbierto = 0xF13E;
 
 const char* const kCabeceraServidor =
     "  La configuración del servidor sólo puede ser realizada\n"
@@ -28,10 +29,9 @@ DialogoVerificacionAdministrador::DialogoVerificacionAdministrador(Tipo tipo, QW
     const bool offline = tipo == Tipo::InicioOffline;
     ui_->cabecera->setText(QString::fromUtf8(offline ? kCabeceraOffline : kCabeceraServidor));
 
-    QFont glifo = FuenteIconos::fuente();
-    glifo.setPixelSize(6 * QFontInfo(font()).pixelSize());
-    ui_->grafico->setFont(glifo);
-    ui_->grafico->setText(kCandadoAbierto);
+    // 6em of the dialog's text.
+    ui_->grafico->setFont(IconoFuente::fuente(6 * QFontInfo(font()).pixelSize()));
+    ui_->grafico->setText(QString(QChar(kCandadoAbierto)));
     if (offline) ui_->grafico->setStyleSheet(QStringLiteral("color: #8A0808;"));
 
     aceptar_ = ui_->botones->addButton(

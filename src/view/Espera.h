@@ -9,13 +9,17 @@
 class Espera {
 public:
     // 1.0 sleeps the given time; 0.01 a hundredth of it.
-    explicit Espera(double escala = 1.0) : escala_(escala) {}
+    explicit Espera(double escala = escalaPorDefecto()) : escala_(escala) {}
 
     // false when the loop has been told to stop (before or during the pause).
     bool dormir(std::chrono::milliseconds duracion);
     void detener();
     bool detenida() const;
     double escala() const { return escala_; }
+
+    // The factor of every Espera made without one (tests only; 1.0 in the program).
+    static double escalaPorDefecto();
+    static void fijarEscalaPorDefecto(double escala);
 
 private:
     const double escala_;

@@ -1,5 +1,7 @@
 #include "MainApp.h"
 
+#include "ConexionServidorOverviewController.h"
+#include "FooterInfoOverviewController.h"
 #include "LoginOverviewController.h"
 #include "MenuOverviewController.h"
 #include "PrincipalOverviewController.h"
@@ -275,8 +277,16 @@ void MainApp::showConexionHeaderOverview() {
     colocar(rootLayout->topLayout, pantallaSuperior, cabecera);
 }
 
-// Not built yet; like every region loader they return silently when they cannot load.
-void MainApp::showConexionServidorOverview() {}
+void MainApp::showConexionServidorOverview() {
+    if (!rootLayout) return;
+    try {
+        auto* controlador = new ConexionServidorOverviewController;
+        colocarEnCentro(controlador);
+        controlador->setMainApp(this);
+        controlador->consultarConexion();
+    } catch (const std::exception&) {
+    }
+}
 
 void MainApp::showPrincipalOverview() {
     // The running header is set up once per run and then stays.
@@ -295,7 +305,16 @@ void MainApp::showPrincipalOverview() {
     }
 }
 
-void MainApp::showFooterInfoOverview() {}
+void MainApp::showFooterInfoOverview() {
+    if (!rootLayout) return;
+    try {
+        auto* controlador = new FooterInfoOverviewController;
+        colocar(rootLayout->bottomLayout, pantallaInferior, controlador);
+        controlador->setMainApp(this);
+        controlador->iniciarConsultaEstado();
+    } catch (const std::exception&) {
+    }
+}
 
 // ---- History ----
 

@@ -6,6 +6,8 @@
 
 #include "BreadCrumbBar.h"
 #include "ClienteConexion.h"
+#include "EnlaceClienteConexion.h"
+#include "SincronizacionPeriodica.h"
 #include "LoginOverviewController.h"
 #include "MainApp.h"
 #include "bean/EstadoAutomaticoRegistroDAO.h"
@@ -71,6 +73,7 @@ PrincipalOverviewController::PrincipalOverviewController(Colaboradores c, QWidge
 
 PrincipalOverviewController::~PrincipalOverviewController() {
     buzon->cerrar();
+    if (sincronizacion) sincronizacion->detener();
     esperaReloj.detener();
     if (hiloReloj.joinable()) hiloReloj.join();
 }
@@ -153,7 +156,13 @@ void PrincipalOverviewController::actualizarTipoRegistro() {
 }
 
 void PrincipalOverviewController::iniciarConsultasConexion() {
-    // The periodic synchronisation with the server starts here once it exists.
+    if (sincronizacion) return;
+    enlaceSincronizacion = std::make_unique<EnlaceClienteConexion>(clienteConexion);
+    sincronizacion = std::make_unique<SincronizacionPeriodica>(
+        *enlaceSincronizacion, *systemDataDAO, [destino = buzon] {
+            destino->publicar([](PrincipalOverviewController& c) { c.mostrarAlertaErrorBD(); });
+        });
+    sincronizacion->iniciar();
 }
 
 void PrincipalOverviewController::mostrarAlertaErrorBD() {

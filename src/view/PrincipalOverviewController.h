@@ -13,6 +13,8 @@
 
 class BreadCrumbBar;
 class ClienteConexion;
+class EnlaceServidor;
+class SincronizacionPeriodica;
 class EstadoAutomaticoRegistroDAO;
 class LoginOverviewController;
 class MainApp;
@@ -79,6 +81,8 @@ private:
     std::shared_ptr<EstadoAutomaticoRegistroDAO> estadoAutomaticoRegistroDAO;
     std::shared_ptr<SystemDataDAO> systemDataDAO;
     std::shared_ptr<ClienteConexion> clienteConexion;
+    std::unique_ptr<EnlaceServidor> enlaceSincronizacion;
+    std::unique_ptr<SincronizacionPeriodica> sincronizacion;
     std::shared_ptr<Buzon<PrincipalOverviewController>> buzon;
     QDateTime ultimaMostrada;
 

@@ -15,7 +15,7 @@ Resultado verificar(const QString& codigo, const QString& clave, const Busqueda&
     if (!empleado->administradorReloj) return Resultado::NoAdministrador;
     // A code typed with leading zeros names the same employee but is not accepted.
     if (codigo != QString::number(empleado->codigo) || !empleado->usaClave ||
-        clave != empleado->claveRegistro)
+        !empleado->claveRegistro || clave != *empleado->claveRegistro)
         return Resultado::ClaveIncorrecta;
     return Resultado::Aceptado;
 }

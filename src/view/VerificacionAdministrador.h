@@ -15,7 +15,7 @@ struct DatosEmpleado {
     int32_t codigo = 0;
     bool administradorReloj = false;
     bool usaClave = false;
-    QString claveRegistro;
+    std::optional<QString> claveRegistro;  // none never matches
 };
 
 enum class Resultado { Aceptado, NoRegistrado, ClaveIncorrecta, NoAdministrador };

@@ -20,7 +20,7 @@ namespace {
 std::optional<DatosEmpleado> buscar(int32_t codigo) {
     switch (codigo) {
         case 7: return DatosEmpleado{7, true, true, QStringLiteral("1234")};
-        case 8: return DatosEmpleado{8, true, false, QString()};
+        case 8: return DatosEmpleado{8, true, false, std::nullopt};
         case 9: return DatosEmpleado{9, false, true, QStringLiteral("1111")};
         default: return std::nullopt;
     }
