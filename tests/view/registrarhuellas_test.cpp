@@ -1,5 +1,6 @@
 #include "EstadoSensorCodes.h"
 #include "FS.h"
+#include "HiloFondo.h"
 #include "MainAppEspia.h"
 #include "PruebaGui.h"
 #include "ServidorAsistenciaPrueba.h"
@@ -18,9 +19,7 @@
 #include <QTest>
 
 #include <atomic>
-#include <mutex>
-#include <thread>
-#include <vector>
+#include <chrono>
 
 namespace {
 
@@ -86,11 +85,6 @@ protected:
                                                       std::shared_ptr<Empleado> e = nullptr) {
         RegistrarHuellasOverviewController::Colaboradores c;
         c.fs = fs.get();
-        c.lanzarTarea = [this](std::function<void()> tarea) {
-            std::lock_guard lock(bloqueoTareas);
-            ++tareasLanzadas;
-            tareas.emplace_back(std::move(tarea));
-        };
         pantalla = std::make_unique<RegistrarHuellasOverviewController>(c);
         pantalla->setMainApp(app);
         pantalla->setEmpleado(e ? e : empleado);
@@ -98,14 +92,8 @@ protected:
         return *pantalla;
     }
 
-    void esperarTareas() {
-        std::vector<std::thread> hilos;
-        {
-            std::lock_guard lock(bloqueoTareas);
-            hilos.swap(tareas);
-        }
-        for (auto& h : hilos) h.join();
-    }
+    static void esperarTareas() { EXPECT_TRUE(HiloFondo::esperarTodos(std::chrono::seconds(10))); }
+    size_t envios() const { return servidor.peticiones(QStringLiteral("POST"), QStringLiteral("/iclock/cdata")).size(); }
 
     // ---- reader ----
 
@@ -197,9 +185,6 @@ protected:
     std::unique_ptr<FS> fs;
     std::shared_ptr<Empleado> empleado;
     std::unique_ptr<RegistrarHuellasOverviewController> pantalla;
-    std::mutex bloqueoTareas;
-    std::vector<std::thread> tareas;
-    int tareasLanzadas = 0;
 };
 
 TEST_F(RegistrarHuellas, MuestraAlEmpleadoYLaCantidadQueTraeDeLaTabla) {
@@ -485,7 +470,6 @@ TEST_F(RegistrarHuellas, FinalizarGuardaLasHuellasPendientesLasPoneEnLaSesionYLa
     }
     EXPECT_EQ(huellasGuardadas(empleado).size(), 3);
 
-    ASSERT_EQ(tareasLanzadas, 1);
     esperarTareas();
     const auto envios = servidor.peticiones(QStringLiteral("POST"), QStringLiteral("/iclock/cdata"));
     ASSERT_EQ(envios.size(), 1u);
@@ -549,7 +533,8 @@ TEST_F(RegistrarHuellas, UnEmpleadoEliminadoDesdeElServidorNoGuardaNadaYVuelve) 
     EXPECT_EQ(visto.botones, QStringList{QStringLiteral("Actualizar")});
     EXPECT_EQ(visto.icono, QMessageBox::Warning);
     EXPECT_EQ(HuellaDigitalDAO().obtenerCantidadHuellas(), 0);
-    EXPECT_EQ(tareasLanzadas, 0);
+    esperarTareas();
+    EXPECT_EQ(envios(), 0u) << "nada que subir";
     EXPECT_EQ(app.getSecuenciaVistas(), (QStringList{"L", "M", "GE", "ER"}));
     EXPECT_EQ(app.llamadas, QStringList{"showEmpleadosRegistradosOverviewController"});
     EXPECT_EQ(fs->getDispositivo(), 0);
@@ -599,7 +584,8 @@ TEST_F(RegistrarHuellas, UnaHuellaQueElServidorGuardoDuranteLaVisitaAnulaTodoElR
         EXPECT_EQ(vistos.at(1).icono, QMessageBox::Question);
 
         EXPECT_TRUE(huellasGuardadas(empleado).isEmpty()) << "tampoco la primera, que no chocaba";
-        EXPECT_EQ(tareasLanzadas, 0);
+        esperarTareas();
+    EXPECT_EQ(envios(), 0u) << "nada que subir";
         EXPECT_EQ(app.getSecuenciaVistas(), caso.historial);
         EXPECT_EQ(app.llamadas, caso.llamadas);
         if (app.conDatos) {
@@ -657,7 +643,8 @@ TEST_F(RegistrarHuellas, VolverDescartaLasHuellasNuevasYCierraElLector) {
     EXPECT_EQ(app.getSecuenciaVistas(), (QStringList{"L", "M", "GE", "ER"}));
     EXPECT_EQ(app.llamadas, QStringList{"showEmpleadosRegistradosOverviewController"});
     EXPECT_EQ(HuellaDigitalDAO().obtenerCantidadHuellas(), 0);
-    EXPECT_EQ(tareasLanzadas, 0);
+    esperarTareas();
+    EXPECT_EQ(envios(), 0u) << "nada que subir";
 }
 
 TEST_F(RegistrarHuellas, ElCargadorMuestraLaPantallaConElEmpleadoYNoTocaElHistorial) {

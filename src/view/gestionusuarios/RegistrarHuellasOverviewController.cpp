@@ -3,6 +3,7 @@
 #include "ClienteConexion.h"
 #include "EstadoSensorCodes.h"
 #include "FS.h"
+#include "HiloFondo.h"
 #include "MainApp.h"
 #include "bean/Empleado.h"
 #include "bean/EmpleadoDAO.h"
@@ -21,7 +22,6 @@
 #include <QPixmap>
 
 #include <algorithm>
-#include <thread>
 
 namespace {
 
@@ -55,8 +55,6 @@ int64_t segundosServidor() {
     return (servidor ? *servidor : Reloj::ahora()).toMSecsSinceEpoch() / 1000;
 }
 
-void lanzarEnHilo(std::function<void()> tarea) { std::thread(std::move(tarea)).detach(); }
-
 }  // namespace
 
 RegistrarHuellasOverviewController::RegistrarHuellasOverviewController(QWidget* parent)
@@ -68,8 +66,7 @@ RegistrarHuellasOverviewController::RegistrarHuellasOverviewController(Colaborad
       fs(c.fs ? c.fs : &VariablesSesion::getFS()),
       empleadoDAO(c.empleadoDAO ? std::move(c.empleadoDAO) : std::make_shared<EmpleadoDAO>()),
       huellaDigitalDAO(c.huellaDigitalDAO ? std::move(c.huellaDigitalDAO) : std::make_shared<HuellaDigitalDAO>()),
-      clienteConexion(c.clienteConexion ? std::move(c.clienteConexion) : std::make_shared<ClienteConexion>()),
-      lanzarTarea(c.lanzarTarea ? std::move(c.lanzarTarea) : lanzarEnHilo) {
+      clienteConexion(c.clienteConexion ? std::move(c.clienteConexion) : std::make_shared<ClienteConexion>()) {
     ui->setupUi(this);
     connect(ui->ingresarNuevaHuella, &QPushButton::clicked, this,
             &RegistrarHuellasOverviewController::handleIngresarNuevaHuella);
@@ -253,7 +250,7 @@ void RegistrarHuellasOverviewController::handleFinalizar() {
     lectorAbierto = false;
     dejarLector();
     // 6: the screen does not wait for the answer.
-    lanzarTarea([cliente = clienteConexion, aSubir] { cliente->enviarHuellas(aSubir); });
+    HiloFondo::lanzar([cliente = clienteConexion, aSubir] { cliente->enviarHuellas(aSubir); });
     // 7
     if (mainApp) mainApp->manejarVolver();
 }

@@ -53,9 +53,8 @@ public:
         FS* fs = nullptr;
         std::shared_ptr<EmpleadoDAO> empleadoDAO;
         std::shared_ptr<HuellaDigitalDAO> huellaDigitalDAO;
+        // Uploads the new fingerprints after "Finalizar".
         std::shared_ptr<ClienteConexion> clienteConexion;
-        // Starts the upload after "Finalizar" on a thread of its own.
-        std::function<void(std::function<void()>)> lanzarTarea;
     };
 
     explicit RegistrarHuellasOverviewController(QWidget* parent = nullptr);
@@ -116,7 +115,6 @@ private:
     std::shared_ptr<EmpleadoDAO> empleadoDAO;
     std::shared_ptr<HuellaDigitalDAO> huellaDigitalDAO;
     std::shared_ptr<ClienteConexion> clienteConexion;
-    std::function<void(std::function<void()>)> lanzarTarea;
 
     std::shared_ptr<Empleado> empleado;
     // Appended on the GUI thread, read by the capture thread.
