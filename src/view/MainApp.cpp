@@ -5,6 +5,7 @@
 #include "LoginOverviewController.h"
 #include "MenuOverviewController.h"
 #include "PrincipalOverviewController.h"
+#include "conexionservidor/InfoServidorOverviewController.h"
 #include "configuracion/ConfiguracionOverviewController.h"
 #include "gestionusuarios/GestionUsuariosOverviewController.h"
 #include "gestionusuarios/RegistrarHuellasOverviewController.h"
@@ -254,7 +255,9 @@ void MainApp::showRegistrosGuardados() {
     cargarPantalla<RegistrosGuardadosOverviewController>(QStringLiteral("RG"), true, sinLlamadas);
 }
 
-void MainApp::showInfoServidorOverview() { pantallaNoDisponible(QStringLiteral("CS"), false); }
+void MainApp::showInfoServidorOverview() {
+    cargarPantalla<InfoServidorOverviewController>(QStringLiteral("CS"), false, sinLlamadas);
+}
 
 void MainApp::showConfiguracionOverview() {
     cargarPantalla<ConfiguracionOverviewController>(QStringLiteral("CO"), true, sinLlamadas);
