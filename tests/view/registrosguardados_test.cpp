@@ -103,19 +103,29 @@ TEST_F(RegistrosGuardados, LaPantallaTieneSusControlesTextosYColumnas) {
                    {"filtroFecha", "Buscar fecha"},     {"filtroTipo", "Buscar tipo"}};
     const QStringList titulos{"Código", "Identificador", "Nombres", "Apellidos", "Fecha", "Tipo registro"};
     const int anchos[] = {95, 120, 150, 150, 130, 100};
+    instalacion->insertarRegistro(ana, momento(12, 8), std::nullopt, 0);
+    pantalla->inicializarTablaRegistros();
+    QCoreApplication::processEvents();
     QHeaderView* cabecera = tabla()->horizontalHeader();
     ASSERT_EQ(tabla()->model()->columnCount(), 6);
+    // The columns fill the table's width in the proportions of their widths.
+    const int disponible = tabla()->viewport()->width();
+    int suma = 0;
     for (int c = 0; c < 6; ++c) {
         SCOPED_TRACE(c);
         EXPECT_EQ(tabla()->model()->headerData(c, Qt::Horizontal).toString(), titulos.at(c));
         EXPECT_EQ(control<QLineEdit>(filtros[c].campo)->placeholderText(), QString::fromUtf8(filtros[c].ayuda));
-        if (c < 5) {
-            EXPECT_EQ(cabecera->sectionSize(c), anchos[c]);
-            EXPECT_EQ(cabecera->sectionResizeMode(c), QHeaderView::Fixed);
-        }
-        EXPECT_EQ(control<QLineEdit>(filtros[c].campo)->width(), anchos[c]) << "alineado con su columna";
+        EXPECT_EQ(cabecera->sectionResizeMode(c), QHeaderView::Fixed);
+        EXPECT_GE(cabecera->sectionSize(c), anchos[c]);
+        // The last one also takes what the rounding of the others left.
+        EXPECT_NEAR(cabecera->sectionSize(c), anchos[c] * disponible / 745.0, c == 5 ? 6.0 : 1.0);
+        EXPECT_EQ(control<QLineEdit>(filtros[c].campo)->width(), cabecera->sectionSize(c)) << "alineado con su columna";
+        const QString texto = tabla()->model()->index(0, c).data().toString();
+        EXPECT_LE(tabla()->fontMetrics().horizontalAdvance(texto) + 8, cabecera->sectionSize(c))
+            << "el contenido cabe sin cortarse";
+        suma += cabecera->sectionSize(c);
     }
-    EXPECT_GE(cabecera->sectionSize(5), anchos[5]);
+    EXPECT_EQ(suma, disponible);
     EXPECT_FALSE(cabecera->sectionsMovable());
     EXPECT_EQ(control<QLabel>("placeholderRegistros")->text(),
               QStringLiteral("No se encontraron registros de asistencia en el periodo seleccionado"));

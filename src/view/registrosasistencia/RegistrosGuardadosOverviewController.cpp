@@ -11,10 +11,13 @@
 #include "util/UtilCalendar.h"
 #include "util/VariablesSesion.h"
 
+#include <QEvent>
 #include <QHeaderView>
 #include <QLabel>
 #include <QScrollBar>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -69,18 +72,16 @@ void RegistrosGuardadosOverviewController::inicializarTablaRegistros() {
         tabla->setModel(filtro);
 
         QHeaderView* cabecera = tabla->horizontalHeader();
-        // 7: the columns stay where they are and keep their widths.
+        // 7: the columns stay where they are; the user cannot resize them.
         cabecera->setSectionsMovable(false);
+        cabecera->setStretchLastSection(false);
         cabecera->setSectionResizeMode(QHeaderView::Fixed);
         int ancho = 0;
-        for (int c = 0; c < RegistrosGuardadosModelo::CantidadColumnas; ++c) {
-            cabecera->resizeSection(c, kAnchos[c]);
-            camposFiltro.at(c)->setFixedWidth(kAnchos[c]);
-            ancho += kAnchos[c];
-        }
-        // Room for every column and the vertical scroll bar, so no column is cut.
+        for (int c : kAnchos) ancho += c;
         tabla->setMinimumWidth(ancho + 2 * tabla->frameWidth() + tabla->verticalScrollBar()->sizeHint().width());
         ui->filtros->setContentsMargins(tabla->frameWidth(), 0, 0, 0);
+        ajustarColumnas();
+        tabla->viewport()->installEventFilter(this);
 
         // Unsorted at first (newest first, as read); a third click on a header unsorts again.
         cabecera->setSortIndicatorClearable(true);
@@ -111,6 +112,28 @@ void RegistrosGuardadosOverviewController::inicializarTablaRegistros() {
 
     // 4
     consultar(inicio, termino);
+}
+
+bool RegistrosGuardadosOverviewController::eventFilter(QObject* objeto, QEvent* evento) {
+    if (evento->type() == QEvent::Resize && objeto == ui->registrosTable->viewport()) ajustarColumnas();
+    return QWidget::eventFilter(objeto, evento);
+}
+
+void RegistrosGuardadosOverviewController::ajustarColumnas() {
+    // The columns share the table's whole width in the proportions of their widths, and the
+    // filter fields above follow them.
+    QHeaderView* cabecera = ui->registrosTable->horizontalHeader();
+    int total = 0;
+    for (int c : kAnchos) total += c;
+    const int disponible = std::max(total, ui->registrosTable->viewport()->width());
+    int usado = 0;
+    for (int c = 0; c < RegistrosGuardadosModelo::CantidadColumnas; ++c) {
+        const bool ultima = c == RegistrosGuardadosModelo::CantidadColumnas - 1;
+        const int ancho = ultima ? disponible - usado : kAnchos[c] * disponible / total;
+        usado += ancho;
+        cabecera->resizeSection(c, ancho);
+        camposFiltro.at(c)->setFixedWidth(ancho);
+    }
 }
 
 void RegistrosGuardadosOverviewController::consultar(const QDateTime& desde, const QDateTime& hasta) {

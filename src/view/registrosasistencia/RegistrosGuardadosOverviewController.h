@@ -43,7 +43,11 @@ public:
     QDateTime getInicio() const { return inicio; }
     QDateTime getTermino() const { return termino; }
 
+protected:
+    bool eventFilter(QObject* objeto, QEvent* evento) override;
+
 private:
+    void ajustarColumnas();
     void consultar(const QDateTime& desde, const QDateTime& hasta);
     void filtroCambiado(int columna);
     void actualizarPlaceholder();
