@@ -80,7 +80,15 @@ RegistrarHuellasOverviewController::RegistrarHuellasOverviewController(Colaborad
     initialize();
 }
 
-RegistrarHuellasOverviewController::~RegistrarHuellasOverviewController() { dejarLector(); }
+RegistrarHuellasOverviewController::~RegistrarHuellasOverviewController() {
+    dejarLector();
+    // Every way out closes the reader; should the screen go otherwise, the capture thread
+    // must not call it back once it is gone.
+    if (lectorAbierto && fs->getDispositivo() != 0) {
+        fs->setEstado_registrando(false);
+        fs->FreeSensor();
+    }
+}
 
 void RegistrarHuellasOverviewController::setEmpleado(const std::shared_ptr<Empleado>& e) {
     empleado = e;
