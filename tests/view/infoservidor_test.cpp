@@ -24,6 +24,13 @@ using namespace std::chrono_literals;
 
 namespace {
 
+// The window without the start-up connection screen, whose task would reach for a server
+// and change the session clocks meanwhile.
+class AppPrueba : public MainAppEspia {
+public:
+    void showConexionServidorOverview() override {}
+};
+
 constexpr double kEscala = 0.01;  // the 3 s pause becomes 30 ms
 const char* const kBotones[] = {"probarConexion",   "enviarEmpleados",  "enviarHuellas", "enviarRegistros",
                                 "consultarComandos", "enviosPendientes", "volver"};
@@ -269,7 +276,7 @@ TEST_F(InfoServidor, LaPantallaPuedeIrseMientrasSuOperacionSigue) {
 }
 
 TEST_F(InfoServidor, SeAbreDesdeElMenuYTrasLaOperacionVolverRegresaAEl) {
-    MainAppEspia app;
+    AppPrueba app;
     app.start();
     app.setSecuenciaVistas({"L", "M"});
     app.showMenuOverview();

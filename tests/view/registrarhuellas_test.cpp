@@ -23,6 +23,13 @@
 
 namespace {
 
+// The window without the start-up connection screen, whose task would reach for a server
+// and change the session clocks meanwhile.
+class AppPrueba : public MainAppEspia {
+public:
+    void showConexionServidorOverview() override {}
+};
+
 const QString kEsperando = QStringLiteral("Presione 3 veces el sensor para completar el ingreso de una huella");
 const QString kFaltanDos = QStringLiteral("Presione 2 veces el sensor para completar el ingreso de una huella");
 const QString kFaltaUna = QStringLiteral("Presione 1 vez el sensor para completar el ingreso de una huella");
@@ -435,7 +442,7 @@ TEST_F(RegistrarHuellas, SiElLectorNoAbreSeAvisaYQuedaDesconectado) {
 
 TEST_F(RegistrarHuellas, FinalizarGuardaLasHuellasPendientesLasPoneEnLaSesionYLasSube) {
     instalacion->insertarHuella(empleado, 0, QByteArray("guardada"));
-    MainAppEspia app;
+    AppPrueba app;
     app.start();
     app.setSecuenciaVistas({"L", "M", "GE", "ER", "RH"});
     crearPantalla(&app);
@@ -495,7 +502,7 @@ TEST_F(RegistrarHuellas, SinRespuestaDelServidorLasHuellasQuedanPendientes) {
 }
 
 TEST_F(RegistrarHuellas, FinalizarSinHuellasCierraElLectorSubeLaListaVaciaYVuelve) {
-    MainAppEspia app;
+    AppPrueba app;
     app.start();
     app.setSecuenciaVistas({"L", "M", "GE", "ER", "RH"});
     crearPantalla(&app);
@@ -513,7 +520,7 @@ TEST_F(RegistrarHuellas, FinalizarSinHuellasCierraElLectorSubeLaListaVaciaYVuelv
 }
 
 TEST_F(RegistrarHuellas, UnEmpleadoEliminadoDesdeElServidorNoGuardaNadaYVuelve) {
-    MainAppEspia app;
+    AppPrueba app;
     app.start();
     app.setSecuenciaVistas({"L", "M", "GE", "ER", "RH"});
     crearPantalla(&app);
@@ -552,7 +559,7 @@ TEST_F(RegistrarHuellas, UnaHuellaQueElServidorGuardoDuranteLaVisitaAnulaTodoElR
     };
     for (const auto& caso : casos) {
         SCOPED_TRACE(caso.respuesta);
-        MainAppEspia app;
+        AppPrueba app;
         app.start();
         app.setSecuenciaVistas({"L", "M", "GE", "ER", "RH"});
         crearPantalla(&app);
@@ -629,7 +636,7 @@ TEST_F(RegistrarHuellas, ReintentosEnLaVisitaNoCuentanComoDuplicadosAlFinalizar)
 }
 
 TEST_F(RegistrarHuellas, VolverDescartaLasHuellasNuevasYCierraElLector) {
-    MainAppEspia app;
+    AppPrueba app;
     app.start();
     app.setSecuenciaVistas({"L", "M", "GE", "ER", "RH"});
     crearPantalla(&app);
@@ -649,7 +656,7 @@ TEST_F(RegistrarHuellas, VolverDescartaLasHuellasNuevasYCierraElLector) {
 
 TEST_F(RegistrarHuellas, ElCargadorMuestraLaPantallaConElEmpleadoYNoTocaElHistorial) {
     empleado->setCantidadHuellas(2);
-    MainAppEspia app;
+    AppPrueba app;
     app.start();
     app.setSecuenciaVistas({"L", "M", "GE", "ER", "RH"});
     app.showRegistrarHuellasOverviewController(empleado);

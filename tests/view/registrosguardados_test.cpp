@@ -14,6 +14,13 @@
 
 namespace {
 
+// The window without the start-up connection screen, whose task would reach for a server
+// and change the session clocks meanwhile.
+class AppPrueba : public MainAppEspia {
+public:
+    void showConexionServidorOverview() override {}
+};
+
 QDateTime momento(int dia, int hora, int minuto = 0, int segundo = 0) {
     return QDateTime(QDate(2024, 3, dia), QTime(hora, minuto, segundo));
 }
@@ -336,7 +343,7 @@ TEST_F(RegistrosGuardados, ElOrdenDeFechasSigueLaFechaYNoElTexto) {
 
 TEST_F(RegistrosGuardados, SeAbreDesdeElMenuDeRegistrosYVolverRegresaAEl) {
     instalacion->insertarRegistro(ana, momento(12, 8), std::nullopt, 0);
-    MainAppEspia app;
+    AppPrueba app;
     app.start();
     app.setSecuenciaVistas({"L", "M", "RA"});
     app.showRegistrosAsistencia();
@@ -355,7 +362,7 @@ TEST_F(RegistrosGuardados, SeAbreDesdeElMenuDeRegistrosYVolverRegresaAEl) {
 }
 
 TEST_F(RegistrosGuardados, SiLaLecturaFallaAlCargarQuedaLaPantallaAnteriorYSeAvisaEnLaConsola) {
-    MainAppEspia app;
+    AppPrueba app;
     app.start();
     app.setSecuenciaVistas({"L", "M", "RA"});
     app.showRegistrosAsistencia();
