@@ -2,6 +2,7 @@
 
 #include "MenuOverviewController.h"
 #include "configuracion/ConfiguracionOverviewController.h"
+#include "gestionusuarios/EmpleadosRegistradosOverviewController.h"
 #include "gestionusuarios/GestionUsuariosOverviewController.h"
 #include "registrosasistencia/RegistrosAsistenciaOverviewController.h"
 #include "ui_ConexionHeaderOverview.h"
@@ -188,7 +189,9 @@ void MainApp::showGestionEmpleadosOverviewController() {
     cargarPantalla<GestionUsuariosOverviewController>(QStringLiteral("GE"), false, sinLlamadas);
 }
 
-void MainApp::showEmpleadosRegistradosOverviewController() { pantallaNoDisponible(QStringLiteral("ER"), false); }
+void MainApp::showEmpleadosRegistradosOverviewController() {
+    cargarPantalla<EmpleadosRegistradosOverviewController>(QStringLiteral("ER"), false, sinLlamadas);
+}
 
 void MainApp::showNuevoEmpleadoEROverviewController() { pantallaNoDisponible(QStringLiteral("NE_ER"), false); }
 
