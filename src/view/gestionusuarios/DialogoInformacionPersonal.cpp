@@ -82,7 +82,11 @@ DialogoInformacionPersonal::DialogoInformacionPersonal(const std::shared_ptr<Emp
     ui->pasaporte->installEventFilter(this);
 }
 
-DialogoInformacionPersonal::~DialogoInformacionPersonal() = default;
+DialogoInformacionPersonal::~DialogoInformacionPersonal() {
+    // The fields go after this part of the object; their focus changes must not reach it.
+    ui->identificador->removeEventFilter(this);
+    ui->pasaporte->removeEventFilter(this);
+}
 
 QLineEdit* DialogoInformacionPersonal::getCampoIdentificador() const { return ui->identificador; }
 QLineEdit* DialogoInformacionPersonal::getCampoPasaporte() const { return ui->pasaporte; }

@@ -118,7 +118,15 @@ EmpleadosRegistradosOverviewController::EmpleadosRegistradosOverviewController(C
     inicializarTablaEmpleados();
 }
 
-EmpleadosRegistradosOverviewController::~EmpleadosRegistradosOverviewController() = default;
+EmpleadosRegistradosOverviewController::~EmpleadosRegistradosOverviewController() {
+    // The table and its models outlive this part of the object: none of them may call back.
+    QHeaderView* cabecera = ui->empleadoTable->horizontalHeader();
+    cabecera->removeEventFilter(this);
+    ui->empleadoTable->viewport()->removeEventFilter(this);
+    disconnect(cabecera, nullptr, this, nullptr);
+    disconnect(vistaFiltrada, nullptr, this, nullptr);
+    modelo->setAlMarcar({});
+}
 
 const EmpleadosRegistradosOverviewController::ListaEmpleados& EmpleadosRegistradosOverviewController::getEmpleados()
     const {
