@@ -486,6 +486,18 @@ TEST_F(TablaEmpleados, UnEmpleadoCuyasHuellasNoSePuedenLeerNoSeElimina) {
     EXPECT_TRUE(lineasRecibidas().isEmpty());
 }
 
+TEST_F(TablaEmpleados, ElAvisoDeIdentificadorRegistradoTieneSusTextos) {
+    abrir();
+    dialogos.pulsarTexto(QStringLiteral("Aceptar"));
+    pantalla->mostrarAlertaRutRegistrado();
+    ASSERT_TRUE(dialogos.esperar());
+    const auto& aviso = dialogos.vistos().last();
+    EXPECT_EQ(aviso.titulo, QStringLiteral("Error de registro"));
+    EXPECT_EQ(aviso.cabecera, QStringLiteral("El identificador ingresado ya se encuentra registrado"));
+    EXPECT_EQ(aviso.contenido, QStringLiteral("Por favor ingrese un identificador diferente"));
+    EXPECT_EQ(aviso.botones, QStringList{"Aceptar"});
+}
+
 // The loader of "ER" in the real window.
 class AppSinConexion : public MainAppEspia {
 public:
