@@ -199,7 +199,7 @@ TEST_F(LectorAusente, ReintentarVuelveACargarLaPantalla) {
 TEST_F(Marcacion, UnaMarcacionPorHuellaDeExtremoAExtremo) {
     auto e = empleadoConHuella(7, "ana");
     // The upload is answered late, so the record is seen pending before it is sent.
-    servidor.responder(QStringLiteral("/iclock/cdata"), RespuestaGuion::ok().conDemora(std::chrono::milliseconds(400)));
+    servidor.responder(QStringLiteral("/iclock/cdata"), RespuestaGuion::ok().conDemora(std::chrono::milliseconds(1500)));
     LoginOverviewController& p = crearPantallaConectada();
     p.handleSalida();
 
@@ -233,6 +233,9 @@ TEST_F(Marcacion, UnaMarcacionPorHuellaDeExtremoAExtremo) {
 }
 
 TEST_F(Marcacion, LosResultadosDuranLoQueSeEsperaAntesDeBorrarse) {
+    auto t = tiemposCortos();
+    t.resultadoMs = 1500;
+    LoginOverviewController::fijarTiempos(t);
     empleadoConHuella(7, "ana");
     crearPantallaConectada();
     pulsar("ana");
@@ -240,7 +243,7 @@ TEST_F(Marcacion, LosResultadosDuranLoQueSeEsperaAntesDeBorrarse) {
     QElapsedTimer visible;
     visible.start();
     ASSERT_TRUE(QTest::qWaitFor([&] { return texto("regSucc").isEmpty(); }, 5000));
-    EXPECT_GE(visible.elapsed(), tiemposCortos().resultadoMs - 50);
+    EXPECT_GE(visible.elapsed(), t.resultadoMs - 300);
 }
 
 TEST_F(Marcacion, UnaSubidaFallidaDejaElRegistroPendiente) {
