@@ -1,6 +1,9 @@
 #include "persistence/Mapeo.h"
 
 #include <stdexcept>
+#include <string>
+#include <variant>
+#include <vector>
 
 #include "util/DatabaseError.h"
 
@@ -108,198 +111,214 @@ std::shared_ptr<FichajeDuplicado> leerFichaje(const Statement& fila, int c) {
 
 namespace {
 
+// One stored value: NULL, an integer, a text or bytes.
+using Valor = std::variant<std::monostate, int64_t, QString, QByteArray>;
+
+struct Columna {
+    const char* nombre;
+    Valor valor;
+};
+
+// What an entity stores: its table, its id and every stored column but the id.
+struct Fila {
+    const char* tabla;
+    const char* columnaId;
+    std::optional<int64_t> id;
+    std::vector<Columna> columnas;
+};
+
+Valor valor(bool v) { return int64_t{v ? 1 : 0}; }
+Valor valor(int32_t v) { return int64_t{v}; }
+Valor valor(const QByteArray& v) { return v; }
+Valor valor(const std::optional<int64_t>& v) { return v ? Valor(*v) : Valor(); }
+Valor valor(const std::optional<int32_t>& v) { return v ? Valor(int64_t{*v}) : Valor(); }
+Valor valor(const std::optional<bool>& v) { return v ? valor(*v) : Valor(); }
+Valor valor(const std::optional<QString>& v) { return v ? Valor(*v) : Valor(); }
+Valor valor(const std::optional<QDateTime>& v) {
+    return v && v->isValid() ? Valor(static_cast<int64_t>(v->toMSecsSinceEpoch())) : Valor();
+}
+
 // The id a reference stores: NULL for no object; an object that was never stored cannot be
 // referred to.
 template <class T, class F>
-std::optional<int64_t> referencia(const std::shared_ptr<T>& objeto, F id, const char* que) {
-    if (!objeto) return std::nullopt;
-    const auto valor = ((*objeto).*id)();
-    if (!valor) throw DatabaseError(QStringLiteral("Referencia a un %1 que no está guardado").arg(QLatin1String(que)));
-    return valor;
+Valor referencia(const std::shared_ptr<T>& objeto, F id, const char* que) {
+    if (!objeto) return Valor();
+    const auto v = ((*objeto).*id)();
+    if (!v) throw DatabaseError(QStringLiteral("Referencia a un %1 que no está guardado").arg(QString::fromUtf8(que)));
+    return *v;
 }
 
-std::optional<int64_t> idEmpleado(const std::shared_ptr<Empleado>& e) {
-    return referencia(e, &Empleado::getIdEmpleado, "empleado");
-}
-
-// Binds every stored column of the entity from index 1 on and returns the next free index.
-int bindEmpleado(Statement& s, const Empleado& e) {
-    s.bind(1, e.getRut())
-        .bind(2, e.getCodigo())
-        .bind(3, e.getClaveRegistro())
-        .bind(4, e.getNombres())
-        .bind(5, e.getApellidos())
-        .bind(6, e.isAdministradorReloj())
-        .bind(7, e.getOpstamp())
-        .bind(8, e.isPendiente())
-        .bind(9, e.isUsaClave())
-        .bind(10, e.isNuevo())
-        .bind(11, e.isRut());
-    return 12;
-}
-
-int bindHuella(Statement& s, const HuellaDigital& h) {
-    s.bind(1, idEmpleado(h.getEmpleado()))
-        .bind(2, h.getNumero())
-        .bind(3, h.getSize())
-        .bind(4, h.getTemplateByte())
-        .bind(5, h.getTemplateStr())
-        .bind(6, h.getOpstamp())
-        .bind(7, h.isPendiente());
-    return 8;
-}
-
-int bindRegistro(Statement& s, const RegistroAsistenciaLocal& r) {
-    s.bind(1, idEmpleado(r.getEmpleado()))
-        .bind(2, r.getFechaHora())
-        .bind(3, r.getStamp())
-        .bind(4, r.isPendiente())
-        .bind(5, r.getTipo());
-    return 6;
-}
-
-int bindSystemData(Statement& s, const SystemData& d) {
-    s.bind(1, d.getStamp())
-        .bind(2, d.getOpStamp())
-        .bind(3, d.getDelay())
-        .bind(4, d.getTimeZone())
-        .bind(5, d.isUsaMayus())
-        .bind(6, referencia(d.getPais(), &Pais::getIdPais, "país"))
-        .bind(7, d.getSerialNumber())
-        .bind(8, d.isInicioOffline());
-    return 9;
-}
-
-int bindEstado(Statement& s, const EstadoAutomaticoRegistro& a) {
-    s.bind(1, a.getTipo())
-        .bind(2, a.getDia())
-        .bind(3, a.getPeriodo1())
-        .bind(4, a.getPeriodo2())
-        .bind(5, a.getPeriodo3())
-        .bind(6, a.getActivado());
-    return 7;
-}
-
-int bindAdms(Statement& s, const Adms& d) {
-    s.bind(1, d.getDireccion()).bind(2, d.getPuerto());
-    return 3;
-}
-
-int bindFichaje(Statement& s, const FichajeDuplicado& f) {
-    s.bind(1, f.getTiempo());
-    return 2;
-}
-
-int bindPais(Statement& s, const Pais& p) {
-    s.bind(1, p.getNombre()).bind(2, p.getIdentificador());
-    return 3;
-}
-
-// The SQL of one table and the way its entity binds, looked up by the entity's type.
-struct Tabla {
-    const char* insertar;
-    const char* actualizar;  // the id is the last parameter
-    const char* borrar;
-};
-
-const Tabla kEmpleado{
-    "INSERT INTO empleado (rut, codigo, clave_registro, nombres, apellidos, administrador_reloj, opstamp, "
-    "pendiente, usa_clave, nuevo, isRut) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-    "UPDATE empleado SET rut = ?, codigo = ?, clave_registro = ?, nombres = ?, apellidos = ?, "
-    "administrador_reloj = ?, opstamp = ?, pendiente = ?, usa_clave = ?, nuevo = ?, isRut = ? "
-    "WHERE id_empleado = ?",
-    "DELETE FROM empleado WHERE id_empleado = ?"};
-const Tabla kHuella{
-    "INSERT INTO huella_digital (id_empleado, numero, size, templateByte, templateStr, opstamp, pendiente) "
-    "VALUES (?, ?, ?, ?, ?, ?, ?)",
-    "UPDATE huella_digital SET id_empleado = ?, numero = ?, size = ?, templateByte = ?, templateStr = ?, "
-    "opstamp = ?, pendiente = ? WHERE id_huella_digital = ?",
-    "DELETE FROM huella_digital WHERE id_huella_digital = ?"};
-const Tabla kRegistro{
-    "INSERT INTO registro_asistencia_local (id_empleado, fecha_hora, stamp, pendiente, tipo) "
-    "VALUES (?, ?, ?, ?, ?)",
-    "UPDATE registro_asistencia_local SET id_empleado = ?, fecha_hora = ?, stamp = ?, pendiente = ?, tipo = ? "
-    "WHERE id_registro_asistencia_local = ?",
-    "DELETE FROM registro_asistencia_local WHERE id_registro_asistencia_local = ?"};
-const Tabla kSystemData{
-    "INSERT INTO system_data (stamp, opStamp, delay, timeZone, usa_mayus, id_pais, serial_number, "
-    "inicioOffline) VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
-    "UPDATE system_data SET stamp = ?, opStamp = ?, delay = ?, timeZone = ?, usa_mayus = ?, id_pais = ?, "
-    "serial_number = ?, inicioOffline = ? WHERE id_system_data = ?",
-    "DELETE FROM system_data WHERE id_system_data = ?"};
-const Tabla kEstado{
-    "INSERT INTO estado_automatico_registro (tipo, dia, periodo_1, periodo_2, periodo_3, activado) "
-    "VALUES (?, ?, ?, ?, ?, ?)",
-    "UPDATE estado_automatico_registro SET tipo = ?, dia = ?, periodo_1 = ?, periodo_2 = ?, periodo_3 = ?, "
-    "activado = ? WHERE id_estado_automatico_registro = ?",
-    "DELETE FROM estado_automatico_registro WHERE id_estado_automatico_registro = ?"};
-const Tabla kAdms{"INSERT INTO adms (direccion, puerto) VALUES (?, ?)",
-                  "UPDATE adms SET direccion = ?, puerto = ? WHERE id_adms = ?",
-                  "DELETE FROM adms WHERE id_adms = ?"};
-const Tabla kFichaje{"INSERT INTO fichaje_duplicado (tiempo) VALUES (?)",
-                     "UPDATE fichaje_duplicado SET tiempo = ? WHERE id_fichaje_duplicado = ?",
-                     "DELETE FROM fichaje_duplicado WHERE id_fichaje_duplicado = ?"};
-const Tabla kPais{"INSERT INTO pais (nombre, identificador) VALUES (?, ?)",
-                  "UPDATE pais SET nombre = ?, identificador = ? WHERE id_pais = ?",
-                  "DELETE FROM pais WHERE id_pais = ?"};
-
-enum class Operacion { insertar, actualizar, borrar };
-
-template <class T, class B>
-bool intentar(Session& sesion, const Entidad& entidad, const Tabla& tabla, B bindCampos,
-              std::optional<int64_t> (T::*id)() const, Operacion op, int64_t& nuevoId) {
-    const T* e = dynamic_cast<const T*>(&entidad);
-    if (!e) return false;
-    if (op == Operacion::insertar) {
-        Statement s = sesion.prepare(tabla.insertar);
-        bindCampos(s, *e);
-        s.run();
-        nuevoId = sesion.lastInsertId();
-        return true;
+Fila describir(const Entidad& entidad) {
+    if (auto* e = dynamic_cast<const Empleado*>(&entidad)) {
+        return {"empleado",
+                "id_empleado",
+                e->getIdEmpleado(),
+                {{"rut", valor(e->getRut())},
+                 {"codigo", valor(e->getCodigo())},
+                 {"clave_registro", valor(e->getClaveRegistro())},
+                 {"nombres", valor(e->getNombres())},
+                 {"apellidos", valor(e->getApellidos())},
+                 {"administrador_reloj", valor(e->isAdministradorReloj())},
+                 {"opstamp", valor(e->getOpstamp())},
+                 {"pendiente", valor(e->isPendiente())},
+                 {"usa_clave", valor(e->isUsaClave())},
+                 {"nuevo", valor(e->isNuevo())},
+                 {"isRut", valor(e->isRut())}}};
     }
-    const auto valorId = (e->*id)();
-    if (!valorId) throw DatabaseError(QStringLiteral("La entidad no está guardada: no tiene id"));
-    if (op == Operacion::actualizar) {
-        Statement s = sesion.prepare(tabla.actualizar);
-        const int siguiente = bindCampos(s, *e);
-        s.bind(siguiente, *valorId);
-        s.run();
-    } else {
-        Statement s = sesion.prepare(tabla.borrar);
-        s.bind(1, *valorId);
-        s.run();
+    if (auto* h = dynamic_cast<const HuellaDigital*>(&entidad)) {
+        return {"huella_digital",
+                "id_huella_digital",
+                h->getIdHuellaDigital(),
+                {{"id_empleado", referencia(h->getEmpleado(), &Empleado::getIdEmpleado, "empleado")},
+                 {"numero", valor(h->getNumero())},
+                 {"size", valor(h->getSize())},
+                 {"templateByte", valor(h->getTemplateByte())},
+                 {"templateStr", valor(h->getTemplateStr())},
+                 {"opstamp", valor(h->getOpstamp())},
+                 {"pendiente", valor(h->isPendiente())}}};
     }
-    if (sesion.changes() != 1) throw DatabaseError(QStringLiteral("La fila ya no existe en la base de datos"));
-    return true;
-}
-
-int64_t aplicar(Session& sesion, const Entidad& entidad, Operacion op) {
-    int64_t nuevoId = 0;
-    if (intentar<Empleado>(sesion, entidad, kEmpleado, bindEmpleado, &Empleado::getIdEmpleado, op, nuevoId) ||
-        intentar<HuellaDigital>(sesion, entidad, kHuella, bindHuella, &HuellaDigital::getIdHuellaDigital, op,
-                                nuevoId) ||
-        intentar<RegistroAsistenciaLocal>(sesion, entidad, kRegistro, bindRegistro,
-                                          &RegistroAsistenciaLocal::getIdRegistroAsistenciaLocal, op, nuevoId) ||
-        intentar<SystemData>(sesion, entidad, kSystemData, bindSystemData, &SystemData::getIdSystemData, op,
-                             nuevoId) ||
-        intentar<EstadoAutomaticoRegistro>(sesion, entidad, kEstado, bindEstado,
-                                           &EstadoAutomaticoRegistro::getIdEstadoAutomaticoRegistro, op, nuevoId) ||
-        intentar<Adms>(sesion, entidad, kAdms, bindAdms, &Adms::getIdAdms, op, nuevoId) ||
-        intentar<FichajeDuplicado>(sesion, entidad, kFichaje, bindFichaje,
-                                   &FichajeDuplicado::getIdFichajeDuplicado, op, nuevoId) ||
-        intentar<Pais>(sesion, entidad, kPais, bindPais, &Pais::getIdPais, op, nuevoId)) {
-        return nuevoId;
+    if (auto* r = dynamic_cast<const RegistroAsistenciaLocal*>(&entidad)) {
+        return {"registro_asistencia_local",
+                "id_registro_asistencia_local",
+                r->getIdRegistroAsistenciaLocal(),
+                {{"id_empleado", referencia(r->getEmpleado(), &Empleado::getIdEmpleado, "empleado")},
+                 {"fecha_hora", valor(r->getFechaHora())},
+                 {"stamp", valor(r->getStamp())},
+                 {"pendiente", valor(r->isPendiente())},
+                 {"tipo", valor(r->getTipo())}}};
+    }
+    if (auto* d = dynamic_cast<const SystemData*>(&entidad)) {
+        return {"system_data",
+                "id_system_data",
+                d->getIdSystemData(),
+                {{"stamp", valor(d->getStamp())},
+                 {"opStamp", valor(d->getOpStamp())},
+                 {"delay", valor(d->getDelay())},
+                 {"timeZone", valor(d->getTimeZone())},
+                 {"usa_mayus", valor(d->isUsaMayus())},
+                 {"id_pais", referencia(d->getPais(), &Pais::getIdPais, "país")},
+                 {"serial_number", valor(d->getSerialNumber())},
+                 {"inicioOffline", valor(d->isInicioOffline())}}};
+    }
+    if (auto* a = dynamic_cast<const EstadoAutomaticoRegistro*>(&entidad)) {
+        return {"estado_automatico_registro",
+                "id_estado_automatico_registro",
+                a->getIdEstadoAutomaticoRegistro(),
+                {{"tipo", valor(a->getTipo())},
+                 {"dia", valor(a->getDia())},
+                 {"periodo_1", valor(a->getPeriodo1())},
+                 {"periodo_2", valor(a->getPeriodo2())},
+                 {"periodo_3", valor(a->getPeriodo3())},
+                 {"activado", valor(a->getActivado())}}};
+    }
+    if (auto* d = dynamic_cast<const Adms*>(&entidad)) {
+        return {"adms",
+                "id_adms",
+                d->getIdAdms(),
+                {{"direccion", valor(d->getDireccion())}, {"puerto", valor(d->getPuerto())}}};
+    }
+    if (auto* f = dynamic_cast<const FichajeDuplicado*>(&entidad)) {
+        return {"fichaje_duplicado", "id_fichaje_duplicado", f->getIdFichajeDuplicado(),
+                {{"tiempo", valor(f->getTiempo())}}};
+    }
+    if (auto* p = dynamic_cast<const Pais*>(&entidad)) {
+        return {"pais",
+                "id_pais",
+                p->getIdPais(),
+                {{"nombre", valor(p->getNombre())}, {"identificador", valor(p->getIdentificador())}}};
     }
     throw std::invalid_argument("Entidad de un tipo que no se guarda en la base de datos");
 }
 
+void bindValor(Statement& s, int indice, const Valor& v) {
+    std::visit(
+        [&](const auto& x) {
+            if constexpr (std::is_same_v<std::decay_t<decltype(x)>, std::monostate>) {
+                s.bindNull(indice);
+            } else {
+                s.bind(indice, x);
+            }
+        },
+        v);
+}
+
+bool mismoValor(const Statement& fila, int columna, const Valor& v) {
+    if (std::holds_alternative<std::monostate>(v)) return fila.isNull(columna);
+    if (fila.isNull(columna)) return false;
+    if (auto* i = std::get_if<int64_t>(&v)) return fila.isInteger(columna) && fila.int64(columna) == *i;
+    if (auto* t = std::get_if<QString>(&v)) return fila.isText(columna) && fila.optText(columna) == *t;
+    return fila.isBlob(columna) && fila.blob(columna) == std::get<QByteArray>(v);
+}
+
+int64_t idGuardado(const Fila& f) {
+    if (!f.id) throw DatabaseError(QStringLiteral("La entidad no está guardada: no tiene id"));
+    return *f.id;
+}
+
 }  // namespace
 
-int64_t insertar(Session& sesion, const Entidad& entidad) { return aplicar(sesion, entidad, Operacion::insertar); }
+int64_t insertar(Session& sesion, const Entidad& entidad) {
+    // The database assigns the id, also to an object that had one: "save" always adds a row.
+    const Fila f = describir(entidad);
+    std::string sql = std::string("INSERT INTO ") + f.tabla + " (";
+    std::string marcas;
+    for (size_t i = 0; i < f.columnas.size(); ++i) {
+        sql += (i ? ", " : "");
+        sql += f.columnas[i].nombre;
+        marcas += (i ? ", ?" : "?");
+    }
+    sql += ") VALUES (" + marcas + ")";
+    Statement s = sesion.prepare(sql.c_str());
+    for (size_t i = 0; i < f.columnas.size(); ++i) bindValor(s, static_cast<int>(i + 1), f.columnas[i].valor);
+    s.run();
+    return sesion.lastInsertId();
+}
 
-void actualizar(Session& sesion, const Entidad& entidad) { aplicar(sesion, entidad, Operacion::actualizar); }
+void actualizar(Session& sesion, const Entidad& entidad) {
+    const Fila f = describir(entidad);
+    const int64_t id = idGuardado(f);
+    // Only the columns whose value differs are written: unchanged indexed columns then cost
+    // no index pages, which keeps each durable commit small.
+    std::string lectura = "SELECT ";
+    for (size_t i = 0; i < f.columnas.size(); ++i) {
+        lectura += (i ? ", " : "");
+        lectura += f.columnas[i].nombre;
+    }
+    lectura += std::string(" FROM ") + f.tabla + " WHERE " + f.columnaId + " = ?";
+    std::vector<const Columna*> cambiadas;
+    {
+        Statement actual = sesion.prepare(lectura.c_str());
+        actual.bind(1, id);
+        if (!actual.step()) throw DatabaseError(QStringLiteral("La fila ya no existe en la base de datos"));
+        for (size_t i = 0; i < f.columnas.size(); ++i) {
+            if (!mismoValor(actual, static_cast<int>(i), f.columnas[i].valor)) cambiadas.push_back(&f.columnas[i]);
+        }
+    }
+    if (cambiadas.empty()) return;
+    std::string sql = std::string("UPDATE ") + f.tabla + " SET ";
+    for (size_t i = 0; i < cambiadas.size(); ++i) {
+        sql += (i ? ", " : "");
+        sql += cambiadas[i]->nombre;
+        sql += " = ?";
+    }
+    sql += std::string(" WHERE ") + f.columnaId + " = ?";
+    Statement s = sesion.prepare(sql.c_str());
+    int indice = 1;
+    for (const Columna* c : cambiadas) bindValor(s, indice++, c->valor);
+    s.bind(indice, id);
+    s.run();
+    if (sesion.changes() != 1) throw DatabaseError(QStringLiteral("La fila ya no existe en la base de datos"));
+}
 
-void borrar(Session& sesion, const Entidad& entidad) { aplicar(sesion, entidad, Operacion::borrar); }
+void borrar(Session& sesion, const Entidad& entidad) {
+    const Fila f = describir(entidad);
+    const int64_t id = idGuardado(f);
+    const std::string sql = std::string("DELETE FROM ") + f.tabla + " WHERE " + f.columnaId + " = ?";
+    Statement s = sesion.prepare(sql.c_str());
+    s.bind(1, id);
+    s.run();
+    if (sesion.changes() != 1) throw DatabaseError(QStringLiteral("La fila ya no existe en la base de datos"));
+}
 
 void asignarId(Entidad& entidad, int64_t id) {
     if (auto* e = dynamic_cast<Empleado*>(&entidad)) return e->setIdEmpleado(id);

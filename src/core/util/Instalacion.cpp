@@ -11,6 +11,7 @@
 
 #include "EsquemaSql.h"
 #include "util/Ajustes.h"
+#include "util/Cifrado.h"
 #include "util/DatabaseError.h"
 
 namespace {
@@ -155,6 +156,7 @@ void crear(const QString& carpeta, const OpcionesInstalacion& opciones) {
     {
         NuevaBase base(rutaBase);
         base.clave(clave.toUtf8());
+        base.exec(Cifrado::kTamanoPagina);
         base.exec("PRAGMA journal_mode=WAL");
         base.exec("PRAGMA foreign_keys=ON");
         base.exec("BEGIN IMMEDIATE");

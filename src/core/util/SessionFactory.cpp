@@ -8,6 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "util/Cifrado.h"
 #include "util/DatabaseError.h"
 
 namespace basedatos {
@@ -87,8 +88,10 @@ std::unique_ptr<Conexion> abrir(const QString& ruta, const QByteArray& clave) {
     if (rcClave != SQLITE_OK) fallar(conexion->db, rcClave, QStringLiteral("No se pudo aplicar la clave"));
     sqlite3_busy_timeout(conexion->db, kEsperaOcupadoMs);
     try {
+        conexion->exec(Cifrado::kTamanoPagina);
         // The first read decides whether the key fits the file.
         conexion->exec("SELECT count(*) FROM sqlite_master");
+        conexion->exec(Cifrado::kCachePaginas);
         conexion->exec("PRAGMA journal_mode=WAL");
         // A clocking confirmed on screen must survive a power cut.
         conexion->exec("PRAGMA synchronous=FULL");
@@ -253,9 +256,18 @@ bool Statement::step() {
 void Statement::run() {
     while (step()) {
     }
+    reset();
 }
 
+void Statement::reset() { sqlite3_reset(m_stmt); }
+
 bool Statement::isNull(int columna) const { return sqlite3_column_type(m_stmt, columna) == SQLITE_NULL; }
+
+bool Statement::isInteger(int columna) const { return sqlite3_column_type(m_stmt, columna) == SQLITE_INTEGER; }
+
+bool Statement::isText(int columna) const { return sqlite3_column_type(m_stmt, columna) == SQLITE_TEXT; }
+
+bool Statement::isBlob(int columna) const { return sqlite3_column_type(m_stmt, columna) == SQLITE_BLOB; }
 
 int64_t Statement::int64(int columna) const { return sqlite3_column_int64(m_stmt, columna); }
 

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
+#include <concepts>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -28,6 +29,12 @@ public:
     Statement& bind(int indice, int64_t valor);
     Statement& bind(int indice, int32_t valor) { return bind(indice, static_cast<int64_t>(valor)); }
     Statement& bind(int indice, bool valor) { return bind(indice, static_cast<int64_t>(valor ? 1 : 0)); }
+    // Other integer types (qint64, long long, ...) as 64-bit values.
+    template <std::integral T>
+        requires(!std::same_as<T, bool> && !std::same_as<T, int64_t> && !std::same_as<T, int32_t>)
+    Statement& bind(int indice, T valor) {
+        return bind(indice, static_cast<int64_t>(valor));
+    }
     Statement& bind(int indice, const QString& valor);
     Statement& bind(int indice, const QByteArray& valor);
     // Date-times are stored as milliseconds since the epoch.
@@ -40,10 +47,15 @@ public:
 
     // Advances to the next row; false when there is none left.
     bool step();
-    // Runs a statement that returns no rows.
+    // Runs a statement that returns no rows, then resets it so it can be bound again.
     void run();
+    // Back to the start, keeping the bound values.
+    void reset();
 
     bool isNull(int columna) const;
+    bool isInteger(int columna) const;
+    bool isText(int columna) const;
+    bool isBlob(int columna) const;
     int64_t int64(int columna) const;
     std::optional<int64_t> optInt64(int columna) const;
     std::optional<int32_t> optInt32(int columna) const;
