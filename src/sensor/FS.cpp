@@ -18,7 +18,6 @@
 #include "bean/HuellaDigitalDAO.h"
 #include "util/Ajustes.h"
 #include "util/Consola.h"
-#include "util/DatabaseError.h"
 #include "util/VariablesSesion.h"
 
 namespace {
@@ -86,8 +85,10 @@ FS::~FS() {
     detenido_ = true;
     espera_.notify_all();
     esperarHiloAnterior();
-    std::lock_guard lock(bloqueoHilo_);
-    if (hilo_.joinable()) hilo_.detach();  // destroyed from its own callback
+    {
+        std::lock_guard lock(bloqueoHilo_);
+        if (hilo_.joinable()) hilo_.detach();  // destroyed from its own callback
+    }
     std::lock_guard lockApertura(bloqueoApertura_);
     if (lib_.load() != nullptr && (dispositivo_ != 0 || cache_ != 0)) {
         BibliotecaLector& b = *lib_.load();
@@ -154,7 +155,12 @@ int32_t FS::iniciarFS() {
     // A capture thread that closed the reader from its own callback may still be leaving.
     esperarHiloAnterior();
 
-    std::lock_guard lock(bloqueoApertura_);
+    std::unique_lock lock(bloqueoApertura_);
+    if (dispositivo_ != 0) {  // opened by another thread meanwhile
+        lock.unlock();
+        FreeSensor();
+        return EstadoSensorCodes::CERRADO;
+    }
     if (b->Init() != ReaderResponseCodes::OK) return EstadoSensorCodes::ERROR_INICIO;
     if (b->GetDeviceCount() < 0) {
         cerrarTodo();
@@ -174,7 +180,7 @@ int32_t FS::iniciarFS() {
     try {
         std::lock_guard lockTemporales(bloqueoTemporales_);
         proximoIdTemporal_ = static_cast<int32_t>(dao_->obtenerMaxId() + kIdsTemporalesSobreMaximo);
-    } catch (const DatabaseError& e) {
+    } catch (const std::exception& e) {
         // Without the largest stored id a temporary id could hide a stored fingerprint.
         Consola::error(QStringLiteral("No se pudo leer el mayor id de huella: %1").arg(QString::fromUtf8(e.what())));
         cerrarTodo();
