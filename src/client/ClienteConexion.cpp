@@ -12,8 +12,8 @@
 #include "util/VariablesSesion.h"
 
 #include <QRegularExpression>
-#include <QStringList>
 
+#include <limits>
 #include <stdexcept>
 #include <thread>
 
@@ -45,13 +45,6 @@ HttpRespuesta exigir(HttpRespuesta r) {
     return r;
 }
 
-// Splits like the protocol's texts are read: trailing empty pieces drop out.
-QStringList partir(const QString& texto, QChar separador) {
-    QStringList partes = texto.split(separador);
-    while (!partes.isEmpty() && partes.last().isEmpty()) partes.removeLast();
-    return partes;
-}
-
 // A decimal integer as the server writes it: optional sign, digits, nothing else (a "\r" fails).
 template <class T>
 std::optional<T> entero(const QString& texto) {
@@ -79,13 +72,6 @@ void marcarEmpleado(Empleado& e) {
     e.setPendiente(false);
     e.setNuevo(false);
 }
-
-// Raises the synchronising flag for the life of the object.
-class Sincronizando {
-public:
-    Sincronizando() { sesion().setSyncronizando(true); }
-    ~Sincronizando() { sesion().setSyncronizando(false); }
-};
 
 }  // namespace
 
