@@ -15,6 +15,7 @@
 #include "bean/RegistroAsistenciaLocal.h"
 #include "bean/RegistroAsistenciaLocalDAO.h"
 #include "bean/SystemDataDAO.h"
+#include "bean/json/BuscaRutBean.h"
 
 class HttpCliente;
 
@@ -35,6 +36,9 @@ public:
     ClienteConexion(const ClienteConexion&) = delete;
     ClienteConexion& operator=(const ClienteConexion&) = delete;
 
+    // Cloud person lookup of an identity number (as validated and formatted by the caller):
+    // the person's names, or nothing on any failure. Blocks for the lookup's time-out at most.
+    virtual std::optional<BuscaRutBean> consultaRut(const QString& rut);
 
     // Polls iclock/getrequest and queues the commands: the number of reply lines, 0 when the
     // server has nothing, -1 after a failure (commands queued before it stay queued).

@@ -198,7 +198,13 @@ LoginOverviewController::LoginOverviewController(Colaboradores c, QWidget* paren
 LoginOverviewController::~LoginOverviewController() {
     estado->buzon.cerrar();
     estado->espera.detener();
-    if (estado->fs->getLoginOverview() == this) estado->fs->setLoginOverview(nullptr);
+    FS& fs = *estado->fs;
+    if (fs.getLoginOverview() == this) {
+        fs.setLoginOverview(nullptr);
+        // The capture thread may be inside a callback of this screen; closing the reader waits
+        // for it. Every road out of this screen has closed the reader already.
+        if (fs.getDispositivo() != 0) fs.FreeSensor();
+    }
 }
 
 void LoginOverviewController::initialize() { obtenerEstadoInicial(); }

@@ -51,7 +51,7 @@ constexpr int kAltoLogo = 120;
 MainApp::MainApp(QObject* parent) : QObject(parent) { Estilo::iniciarRecursos(); }
 
 MainApp::~MainApp() {
-    qApp->removeEventFilter(this);
+    if (qApp) qApp->removeEventFilter(this);
     delete ventana;
 }
 
@@ -186,7 +186,11 @@ void MainApp::showLoginOverview() {
         colocarEnCentro(controlador);
         loginOverviewController = controlador;
         controlador->setMainApp(this);
-        // 2: the update check runs here.
+        // 2: a failing check never keeps the clocking screen from appearing.
+        try {
+            comprobarNuevaVersion();
+        } catch (const std::exception&) {
+        }
         // 3
         controlador->iniciarVerificacion();
         // 4

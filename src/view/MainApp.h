@@ -100,6 +100,13 @@ public:
     PrincipalOverviewController* getPrincipalOverviewController() const { return principalOverviewController; }
     bool isAlertaNuevaVersionMostrada() const { return alertaNuevaVersionMostrada; }
     void setAlertaNuevaVersionMostrada(bool mostrada) { alertaNuevaVersionMostrada = mostrada; }
+    // Step 2 of the clocking screen's loader: asks whether a newer version is published and
+    // announces it, at most once per run. Blocks for the request's time-out at most; any
+    // failure is silent.
+    void comprobarNuevaVersion();
+    // The information alert with the download link; the link opens `url` in the system's
+    // browser and leaves the alert open.
+    void mostrarAlertaNuevaVersion(const QString& version, const QString& url);
 
     // The screen on view in the center region (null when empty).
     QWidget* getPantallaCentral() const { return pantallaCentral; }

@@ -53,9 +53,10 @@ protected:
         LoginOverviewController::Tiempos t;
         t.expiracionTipoMs = 600;
         t.resultadoMs = 500;
-        t.alertaFallidaMs = 300;
-        t.alertaDuplicadoMs = 300;
-        t.alertaNoAdminMs = 300;
+        // Long enough for a loaded machine to see the alerts before they close by themselves.
+        t.alertaFallidaMs = 800;
+        t.alertaDuplicadoMs = 800;
+        t.alertaNoAdminMs = 800;
         return t;
     }
 

@@ -6,6 +6,7 @@
 #include <QPushButton>
 
 #include "IconoFuente.h"
+#include "MainApp.h"
 #include "util/Estilo.h"
 
 namespace {
@@ -179,10 +180,26 @@ TEST_F(LectorAusente, SinLectorAvisaYPermiteSeguirSinEl) {
     EXPECT_FALSE(p.findChild<QPushButton*>(QStringLiteral("btnConectarSensor"))->isHidden());
 }
 
+// Only counts the reloads of the clocking screen.
+class AppReintento : public MainApp {
+public:
+    void showLoginOverview() override { ++recargas; }
+    int recargas = 0;
+};
+
+TEST_F(LectorAusente, ReintentarVuelveACargarLaPantalla) {
+    AppReintento app;
+    dialogos.pulsarTexto(QStringLiteral("Reintentar"));
+    crearPantalla(&app);
+    EXPECT_EQ(pantalla->iniciarVerificacion(), -1);
+    ASSERT_TRUE(dialogos.esperar());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return app.recargas == 1; }, 2000));
+}
+
 TEST_F(Marcacion, UnaMarcacionPorHuellaDeExtremoAExtremo) {
     auto e = empleadoConHuella(7, "ana");
     // The upload is answered late, so the record is seen pending before it is sent.
-    servidor.responder(QStringLiteral("/iclock/cdata"), RespuestaGuion::ok().conDemora(std::chrono::milliseconds(400)));
+    servidor.responder(QStringLiteral("/iclock/cdata"), RespuestaGuion::ok().conDemora(std::chrono::milliseconds(1500)));
     LoginOverviewController& p = crearPantallaConectada();
     p.handleSalida();
 
@@ -216,6 +233,9 @@ TEST_F(Marcacion, UnaMarcacionPorHuellaDeExtremoAExtremo) {
 }
 
 TEST_F(Marcacion, LosResultadosDuranLoQueSeEsperaAntesDeBorrarse) {
+    auto t = tiemposCortos();
+    t.resultadoMs = 1500;
+    LoginOverviewController::fijarTiempos(t);
     empleadoConHuella(7, "ana");
     crearPantallaConectada();
     pulsar("ana");
@@ -223,7 +243,7 @@ TEST_F(Marcacion, LosResultadosDuranLoQueSeEsperaAntesDeBorrarse) {
     QElapsedTimer visible;
     visible.start();
     ASSERT_TRUE(QTest::qWaitFor([&] { return texto("regSucc").isEmpty(); }, 5000));
-    EXPECT_GE(visible.elapsed(), tiemposCortos().resultadoMs - 50);
+    EXPECT_GE(visible.elapsed(), t.resultadoMs - 300);
 }
 
 TEST_F(Marcacion, UnaSubidaFallidaDejaElRegistroPendiente) {

@@ -1,5 +1,7 @@
 #include "MainAppEspia.h"
+#include "FS.h"
 #include "PruebaGui.h"
+#include "util/VariablesSesion.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -149,6 +151,38 @@ TEST_F(Menus, LosBotonesVolverRetrocedenUnPasoEnElHistorial) {
         EXPECT_EQ(app->getSecuenciaVistas(), caso.historial.mid(0, caso.historial.size() - 1));
         EXPECT_EQ(app->llamadas, QStringList{QString::fromLatin1(caso.cargador)});
     }
+}
+
+TEST_F(Menus, CadaBotonDeGestionDeEmpleadosApagaLaIdentificacionDelLector) {
+    FS& lector = VariablesSesion::getFS();
+    for (const char* nombre : {"nuevoEmpleado", "empleadosRegistrados", "volver"}) {
+        SCOPED_TRACE(nombre);
+        QWidget* menu = mostrar({"L", "M", "GE"}, &MainApp::showGestionEmpleadosOverviewController);
+        lector.setEstado_identificando(true);
+        QTest::mouseClick(menu->findChild<QPushButton*>(QString::fromLatin1(nombre)), Qt::LeftButton);
+        EXPECT_FALSE(lector.isEstado_identificando());
+    }
+}
+
+TEST_F(Menus, LosOtrosMenusNoTocanElLector) {
+    FS& lector = VariablesSesion::getFS();
+    const struct {
+        QStringList historial;
+        void (MainApp::*menu)();
+        const char* boton;
+    } casos[] = {
+        {{"L", "M"}, &MainApp::showMenuOverview, "configuracion"},
+        {{"L", "M", "RA"}, &MainApp::showRegistrosAsistencia, "registrosGuardados"},
+        {{"L", "M", "CO"}, &MainApp::showConfiguracionOverview, "adms"},
+    };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.boton);
+        QWidget* menu = mostrar(caso.historial, caso.menu);
+        lector.setEstado_identificando(true);
+        QTest::mouseClick(menu->findChild<QPushButton*>(QString::fromLatin1(caso.boton)), Qt::LeftButton);
+        EXPECT_TRUE(lector.isEstado_identificando());
+    }
+    lector.setEstado_identificando(false);
 }
 
 TEST_F(Menus, ElMenuDeAdministracionAbreSusSubmenus) {

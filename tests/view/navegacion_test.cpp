@@ -8,6 +8,9 @@
 #include "util/Ajustes.h"
 #include "util/BaseDatosUtil.h"
 #include "util/Instalacion.h"
+#include "util/VariablesSesion.h"
+#include "EstadoSensorCodes.h"
+#include "FS.h"
 
 #include <QLabel>
 #include <QSettings>
@@ -246,8 +249,15 @@ TEST_F(Navegacion, LosPanelesDeClaseBordeDeLasPantallasLlevanSombra) {
     EXPECT_EQ(imagen.pixelColor(4, 4), QColor(Qt::white));
 }
 
-TEST_F(Navegacion, CerrarLaVentanaCierraElLectorYTerminaConEstado0) {
+TEST_F(Navegacion, CerrarLaVentanaConElLectorAbiertoLoCierraYTerminaConEstado0) {
+    FS& lector = VariablesSesion::getFS();
+    ASSERT_EQ(lector.iniciarFS(), EstadoSensorCodes::INICIADO);
+    ASSERT_NE(lector.getDispositivo(), 0);
+
     app->getPrimaryStage()->close();
+
+    EXPECT_EQ(lector.getDispositivo(), 0);
+    EXPECT_TRUE(lector.isDetenido());
     EXPECT_EQ(fin.veces, 1);
     EXPECT_EQ(fin.estado, 0);
     EXPECT_TRUE(fin.lectorCerrado);

@@ -1,7 +1,9 @@
 #include "GestionUsuariosOverviewController.h"
 
 #include "MainApp.h"
+#include "FS.h"
 #include "ui_GestionUsuariosOverview.h"
+#include "util/VariablesSesion.h"
 
 #include <QDialog>
 
@@ -17,6 +19,7 @@ GestionUsuariosOverviewController::GestionUsuariosOverviewController(QWidget* pa
 GestionUsuariosOverviewController::~GestionUsuariosOverviewController() = default;
 
 void GestionUsuariosOverviewController::detenerIdentificacion() {
+    VariablesSesion::getFS().setEstado_identificando(false);
 }
 
 void GestionUsuariosOverviewController::handleNuevoEmpleado() {

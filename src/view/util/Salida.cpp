@@ -1,5 +1,8 @@
 #include "Salida.h"
 
+#include "FS.h"
+#include "util/VariablesSesion.h"
+
 #include <QCoreApplication>
 
 #include <cstdio>
@@ -14,9 +17,7 @@ Salida::FinProceso finActual;
 namespace Salida {
 
 void terminar(bool cerrarLector) {
-    if (cerrarLector) {
-        // The reader front end arrives with the reader's own layer.
-    }
+    if (cerrarLector) VariablesSesion::getFS().FreeSensor();
     FinProceso fin;
     {
         std::lock_guard lock(bloqueo);
