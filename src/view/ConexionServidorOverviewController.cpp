@@ -116,7 +116,9 @@ void ConexionServidorOverviewController::pedirAlertaSinConexion() {
 void ConexionServidorOverviewController::pedirAlertaAvisoSinConexion() {
     // Posted to the application object: the screens posted after it replace this one.
     if (!mainApp_) return;
-    QMetaObject::invokeMethod(mainApp_, [] { mostrarAlertaAvisoSinConexion(); }, Qt::QueuedConnection);
+    MainApp* app = mainApp_;
+    QMetaObject::invokeMethod(app, [app] { mostrarAlertaAvisoSinConexion(app->getPrimaryStage()); },
+                              Qt::QueuedConnection);
 }
 
 void ConexionServidorOverviewController::pedirPantallasPrincipales() {
@@ -522,8 +524,7 @@ void ConexionServidorOverviewController::mostrarAlertaErrorDriverNotFound() {
         Salida::terminar(false);
 }
 
-void ConexionServidorOverviewController::mostrarAlertaAvisoSinConexion() {
-    QWidget* padre = nullptr;
+void ConexionServidorOverviewController::mostrarAlertaAvisoSinConexion(QWidget* padre) {
     Alertas::mostrar(alertaAceptar(Alertas::Tipo::Advertencia, QStringLiteral("Aviso de conexión"),
                                    QStringLiteral("Usted ha ingresado sin conexión a internet"),
                                    QStringLiteral("Advertencia: La hora usada por la aplicación dependerá de la "

@@ -71,7 +71,7 @@ public:
     void mostrarAlertaPuertoInvalido();
     void mostrarAlertaGuardadoExitoso();
     void mostrarAlertaGuardadoFallido();
-    static void mostrarAlertaAvisoSinConexion();
+    static void mostrarAlertaAvisoSinConexion(QWidget* padre = nullptr);
 
     bool isReintentar() const { return estado_.reintentar.load(); }
     void setReintentar(bool v) { estado_.reintentar.store(v); }
