@@ -7,6 +7,7 @@
 #include "PrincipalOverviewController.h"
 #include "conexionservidor/InfoServidorOverviewController.h"
 #include "configuracion/ConfiguracionOverviewController.h"
+#include "gestionusuarios/EmpleadosRegistradosOverviewController.h"
 #include "gestionusuarios/GestionUsuariosOverviewController.h"
 #include "gestionusuarios/RegistrarHuellasOverviewController.h"
 #include "registrosasistencia/RegistrosAsistenciaOverviewController.h"
@@ -216,7 +217,9 @@ void MainApp::showGestionEmpleadosOverviewController() {
     cargarPantalla<GestionUsuariosOverviewController>(QStringLiteral("GE"), false, sinLlamadas);
 }
 
-void MainApp::showEmpleadosRegistradosOverviewController() { pantallaNoDisponible(QStringLiteral("ER"), false); }
+void MainApp::showEmpleadosRegistradosOverviewController() {
+    cargarPantalla<EmpleadosRegistradosOverviewController>(QStringLiteral("ER"), false, sinLlamadas);
+}
 
 void MainApp::showNuevoEmpleadoEROverviewController() { pantallaNoDisponible(QStringLiteral("NE_ER"), false); }
 
