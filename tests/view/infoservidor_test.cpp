@@ -32,7 +32,7 @@ public:
 };
 
 constexpr double kEscala = 0.01;  // the 3 s pause becomes 30 ms
-const char* const kBotones[] = {"probarConexion",   "enviarEmpleados",  "enviarHuellas", "enviarRegistros",
+const char* const kBotones[] = {"probarConexion",    "enviarEmpleados",  "enviarHuellas", "enviarRegistros",
                                 "consultarComandos", "enviosPendientes", "volver"};
 
 // A protocol client whose employee upload fails unexpectedly.
@@ -66,7 +66,8 @@ protected:
     }
 
     void apuntarA(const QString& direccion, int puerto) {
-        const QString sql = QStringLiteral("UPDATE adms SET direccion = '%1', puerto = %2").arg(direccion).arg(puerto);
+        const QString sql =
+            QStringLiteral("UPDATE adms SET direccion = '%1', puerto = %2").arg(direccion).arg(puerto);
         instalacion->ejecutarSql(sql.toUtf8().constData());
     }
 
@@ -182,7 +183,8 @@ TEST_F(InfoServidor, CadaBotonHaceSuOperacionDetrasDelAvisoYVuelveSinMensaje) {
             const auto& esperada = caso.peticiones.at(i);
             EXPECT_EQ(p.metodo, QString::fromLatin1(esperada.metodo));
             EXPECT_EQ(p.ruta, QString::fromLatin1(esperada.ruta));
-            if (*esperada.tabla) EXPECT_EQ(p.parametro(QStringLiteral("table")), QString::fromLatin1(esperada.tabla));
+            if (*esperada.tabla)
+                EXPECT_EQ(p.parametro(QStringLiteral("table")), QString::fromLatin1(esperada.tabla));
             EXPECT_TRUE(p.texto().startsWith(QString::fromLatin1(esperada.linea))) << p.texto().toStdString();
         }
         EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "la pantalla no muestra resultados";
@@ -243,7 +245,8 @@ TEST_F(InfoServidor, ProbarConexionPoneElRelojDeLaSesionEnLaHoraDelServidor) {
                            .conFecha(QStringLiteral("Thu, 17 Dec 2026 13:00:03 GMT")));
     crearPantalla();
     ASSERT_TRUE(operar("probarConexion"));
-    EXPECT_EQ(VariablesSesion::getInstance().getFechaHoraServidor(), QDateTime(QDate(2026, 12, 17), QTime(13, 0, 3)));
+    EXPECT_EQ(VariablesSesion::getInstance().getFechaHoraServidor(),
+              QDateTime(QDate(2026, 12, 17), QTime(13, 0, 3)));
 }
 
 TEST_F(InfoServidor, ConsultarComandosEjecutaLoQueElServidorEncolo) {
@@ -253,7 +256,8 @@ TEST_F(InfoServidor, ConsultarComandosEjecutaLoQueElServidorEncolo) {
     EXPECT_EQ(servidor.peticiones(QStringLiteral("GET"), QStringLiteral("/iclock/getrequest")).size(), 1u);
     const auto respuestas = servidor.peticiones(QStringLiteral("POST"), QStringLiteral("/iclock/devicecmd"));
     ASSERT_EQ(respuestas.size(), 1u);
-    EXPECT_TRUE(respuestas.front().texto().startsWith(QStringLiteral("ID=13&"))) << respuestas.front().texto().toStdString();
+    EXPECT_TRUE(respuestas.front().texto().startsWith(QStringLiteral("ID=13&")))
+        << respuestas.front().texto().toStdString();
 }
 
 TEST_F(InfoServidor, UnaFallaInesperadaDeLaOperacionNoDejaLaPantallaBloqueada) {

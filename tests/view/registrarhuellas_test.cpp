@@ -30,8 +30,10 @@ public:
     void showConexionServidorOverview() override {}
 };
 
-const QString kEsperando = QStringLiteral("Presione 3 veces el sensor para completar el ingreso de una huella");
-const QString kFaltanDos = QStringLiteral("Presione 2 veces el sensor para completar el ingreso de una huella");
+const QString kEsperando =
+    QStringLiteral("Presione 3 veces el sensor para completar el ingreso de una huella");
+const QString kFaltanDos =
+    QStringLiteral("Presione 2 veces el sensor para completar el ingreso de una huella");
 const QString kFaltaUna = QStringLiteral("Presione 1 vez el sensor para completar el ingreso de una huella");
 
 // The extra-fingerprint screen over a fresh installation, with a reader of its own on the
@@ -61,7 +63,8 @@ protected:
         spool = QDir(carpeta()).filePath(QStringLiteral("spool"));
         ASSERT_TRUE(QDir().mkpath(spool));
         fs = crearLector(false);
-        empleado = instalacion->insertarEmpleado(41, QStringLiteral("Marta"), QStringLiteral("Fuentes Lagos"));
+        empleado =
+            instalacion->insertarEmpleado(41, QStringLiteral("Marta"), QStringLiteral("Fuentes Lagos"));
     }
 
     void TearDown() override {
@@ -78,10 +81,11 @@ protected:
 
     std::unique_ptr<FS> crearLector(bool sinDispositivo) {
         FS::Opciones o;
-        o.rutaBiblioteca = qEnvironmentVariable("TERMINAL_BINARY_DIR") + QStringLiteral("/lib/libfpreader.so");
+        o.rutaBiblioteca =
+            qEnvironmentVariable("TERMINAL_BINARY_DIR") + QStringLiteral("/lib/libfpreader.so");
         o.ajustesLector = std::map<std::string, std::string>{{"spool", spool.toStdString()},
-                                                              {"noDevice", sinDispositivo ? "1" : "0"},
-                                                              {"readFailureEvery", "0"}};
+                                                             {"noDevice", sinDispositivo ? "1" : "0"},
+                                                             {"readFailureEvery", "0"}};
         o.sondeoMs = 2;
         o.pausaCierreMs = 0;
         o.pausaPatron = [](int32_t) {};
@@ -100,7 +104,9 @@ protected:
     }
 
     static void esperarTareas() { EXPECT_TRUE(HiloFondo::esperarTodos(std::chrono::seconds(10))); }
-    size_t envios() const { return servidor.peticiones(QStringLiteral("POST"), QStringLiteral("/iclock/cdata")).size(); }
+    size_t envios() const {
+        return servidor.peticiones(QStringLiteral("POST"), QStringLiteral("/iclock/cdata")).size();
+    }
 
     // ---- reader ----
 
@@ -130,8 +136,10 @@ protected:
         pulsarBoton("ingresarNuevaHuella");
         ASSERT_NE(alertaVisible(QStringLiteral("Registro de usuario")), nullptr);
         tresPulsaciones(dedo);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return pantalla->getHuellasIngresadas().size() == antes + 1; }, 5000));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !alertaVisible(QStringLiteral("Registro de usuario")); }, 5000));
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return pantalla->getHuellasIngresadas().size() == antes + 1; }, 5000));
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return !alertaVisible(QStringLiteral("Registro de usuario")); }, 5000));
     }
 
     // The merged template of three presses of a finger, as an enrolment gives it.
@@ -179,7 +187,8 @@ protected:
     }
 
     static QList<std::shared_ptr<HuellaDigital>> huellasGuardadas(const std::shared_ptr<Empleado>& e) {
-        return HuellaDigitalDAO().obtenerHuellasDeEmpleado(e).value_or(QList<std::shared_ptr<HuellaDigital>>());
+        return HuellaDigitalDAO().obtenerHuellasDeEmpleado(e).value_or(
+            QList<std::shared_ptr<HuellaDigital>>());
     }
     std::shared_ptr<HuellaDigital> nuevaDeVisita(int32_t numero) {
         auto h = std::make_shared<HuellaDigital>();
@@ -197,7 +206,8 @@ protected:
 TEST_F(RegistrarHuellas, MuestraAlEmpleadoYLaCantidadQueTraeDeLaTabla) {
     empleado->setCantidadHuellas(3);
     crearPantalla();
-    EXPECT_EQ(pantalla->findChild<QLabel*>(QStringLiteral("titulo"))->text(), QStringLiteral("Registro de huellas"));
+    EXPECT_EQ(pantalla->findChild<QLabel*>(QStringLiteral("titulo"))->text(),
+              QStringLiteral("Registro de huellas"));
     EXPECT_EQ(pantalla->findChild<QLabel*>(QStringLiteral("labelCodigo"))->text(), QStringLiteral("Código:"));
     EXPECT_EQ(pantalla->findChild<QLabel*>(QStringLiteral("labelNombre"))->text(), QStringLiteral("Nombre:"));
     EXPECT_EQ(pantalla->findChild<QLabel*>(QStringLiteral("labelCantidadHuellas"))->text(),
@@ -211,9 +221,11 @@ TEST_F(RegistrarHuellas, MuestraAlEmpleadoYLaCantidadQueTraeDeLaTabla) {
     const struct {
         const char* nombre;
         const char* texto;
-    } botones[] = {{"ingresarNuevaHuella", "Ingresar nueva huella"}, {"volver", "< volver"}, {"finalizar", "Finalizar"}};
+    } botones[] = {
+        {"ingresarNuevaHuella", "Ingresar nueva huella"}, {"volver", "< volver"}, {"finalizar", "Finalizar"}};
     for (const auto& b : botones) {
-        EXPECT_EQ(pantalla->findChild<QPushButton*>(QString::fromLatin1(b.nombre))->text(), QString::fromUtf8(b.texto));
+        EXPECT_EQ(pantalla->findChild<QPushButton*>(QString::fromLatin1(b.nombre))->text(),
+                  QString::fromUtf8(b.texto));
     }
     EXPECT_EQ(fs->getDispositivo(), 0) << "la pantalla no abre el lector hasta que se pide una huella";
 }
@@ -244,7 +256,8 @@ TEST_F(RegistrarHuellas, TresPulsacionesDeUnDedoDanUnaHuellaNuevaConSuImagenYSuN
         << espera->informativeText().toStdString();
     pulsarYEsperar("indice-derecho");
     ASSERT_TRUE(QTest::qWaitFor([&] { return pantalla->getHuellasIngresadas().size() == 1; }, 5000));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return alertaVisible(QStringLiteral("Registro de usuario")) == nullptr; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return alertaVisible(QStringLiteral("Registro de usuario")) == nullptr; }, 5000));
 
     const auto h = pantalla->getHuellasIngresadas().first();
     EXPECT_EQ(h->getNumero(), 1);
@@ -300,7 +313,8 @@ TEST_F(RegistrarHuellas, ElNumeroDeDedoEsElMenorLibreEntreGuardadasYNuevas) {
     };
     int codigo = 100;
     for (const auto& caso : casos) {
-        SCOPED_TRACE(::testing::PrintToString(caso.guardadas) + " + " + ::testing::PrintToString(caso.nuevas));
+        SCOPED_TRACE(::testing::PrintToString(caso.guardadas) + " + " +
+                     ::testing::PrintToString(caso.nuevas));
         auto e = instalacion->insertarEmpleado(++codigo);
         for (int n : caso.guardadas) instalacion->insertarHuella(e, n, QByteArray::number(n));
         crearPantalla(nullptr, e);
@@ -330,7 +344,8 @@ TEST_F(RegistrarHuellas, UnDedoYaRegistradoSeRechazaYLaEsperaVuelve) {
     const struct {
         const char* dedo;
         const char* porque;
-    } casos[] = {{"pulgar", "inscrito antes en la visita"}, {"guardado-de-otro", "guardado para otro empleado"}};
+    } casos[] = {{"pulgar", "inscrito antes en la visita"},
+                 {"guardado-de-otro", "guardado para otro empleado"}};
 
     for (const auto& caso : casos) {
         SCOPED_TRACE(caso.porque);
@@ -431,8 +446,10 @@ TEST_F(RegistrarHuellas, SiElLectorNoAbreSeAvisaYQuedaDesconectado) {
     const auto& visto = dialogos.vistos().last();
     EXPECT_EQ(visto.titulo, QStringLiteral("Error de dispositivo"));
     EXPECT_EQ(visto.cabecera, QStringLiteral("No se pudo iniciar el lector de huellas correctamente"));
-    EXPECT_EQ(visto.contenido,
-              QStringLiteral("Por favor verifique que este se encuentre correctamente conectado e inténtelo nuevamente"));
+    EXPECT_EQ(
+        visto.contenido,
+        QStringLiteral(
+            "Por favor verifique que este se encuentre correctamente conectado e inténtelo nuevamente"));
     EXPECT_EQ(visto.botones, QStringList{QStringLiteral("Aceptar")});
     EXPECT_TRUE(visto.iconoVentana);
     EXPECT_TRUE(visto.modal);
@@ -483,8 +500,10 @@ TEST_F(RegistrarHuellas, FinalizarGuardaLasHuellasPendientesLasPoneEnLaSesionYLa
     EXPECT_EQ(envios.front().parametro(QStringLiteral("table")), QStringLiteral("OPERLOG"));
     const QStringList lineas = envios.front().texto().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     ASSERT_EQ(lineas.size(), 2);
-    EXPECT_TRUE(lineas.at(0).startsWith(QStringLiteral("FP PIN=41\tFID=1\tSize="))) << lineas.at(0).toStdString();
-    EXPECT_TRUE(lineas.at(1).startsWith(QStringLiteral("FP PIN=41\tFID=2\tSize="))) << lineas.at(1).toStdString();
+    EXPECT_TRUE(lineas.at(0).startsWith(QStringLiteral("FP PIN=41\tFID=1\tSize=")))
+        << lineas.at(0).toStdString();
+    EXPECT_TRUE(lineas.at(1).startsWith(QStringLiteral("FP PIN=41\tFID=2\tSize=")))
+        << lineas.at(1).toStdString();
     for (const auto& h : huellasGuardadas(empleado)) {
         if (h->getNumero() > 0) EXPECT_FALSE(h->isPendiente()) << "el servidor respondió 200";
     }
@@ -578,21 +597,24 @@ TEST_F(RegistrarHuellas, UnaHuellaQueElServidorGuardoDuranteLaVisitaAnulaTodoElR
 
         const auto vistos = dialogos.vistos().mid(dialogos.vistos().size() - 2);
         EXPECT_EQ(vistos.at(0).titulo, QStringLiteral("Error de información"));
-        EXPECT_EQ(vistos.at(0).cabecera, QStringLiteral("Huellas duplicadas. No se guardarán los cambios realizados."));
-        EXPECT_EQ(vistos.at(0).contenido,
-                  QStringLiteral("Durante el registro de empleado se recibió nueva información del servidor. Al "
-                                 "menos una de las huellas ingresadas ya se encuentra registrada."));
+        EXPECT_EQ(vistos.at(0).cabecera,
+                  QStringLiteral("Huellas duplicadas. No se guardarán los cambios realizados."));
+        EXPECT_EQ(
+            vistos.at(0).contenido,
+            QStringLiteral("Durante el registro de empleado se recibió nueva información del servidor. Al "
+                           "menos una de las huellas ingresadas ya se encuentra registrada."));
         EXPECT_EQ(vistos.at(0).icono, QMessageBox::Critical);
         EXPECT_EQ(vistos.at(1).titulo, QStringLiteral("Nuevo registro"));
-        EXPECT_EQ(vistos.at(1).cabecera, QStringLiteral("Si desea realizar un nuevo registro de huellas, presione\n"
-                                                        "Nuevo Registo. De lo contrario presione salir"));
+        EXPECT_EQ(vistos.at(1).cabecera,
+                  QStringLiteral("Si desea realizar un nuevo registro de huellas, presione\n"
+                                 "Nuevo Registo. De lo contrario presione salir"));
         EXPECT_TRUE(vistos.at(1).contenido.isEmpty());
         EXPECT_EQ(vistos.at(1).botones, (QStringList{"Salir", "Nuevo Registro"}));
         EXPECT_EQ(vistos.at(1).icono, QMessageBox::Question);
 
         EXPECT_TRUE(huellasGuardadas(empleado).isEmpty()) << "tampoco la primera, que no chocaba";
         esperarTareas();
-    EXPECT_EQ(envios(), 0u) << "nada que subir";
+        EXPECT_EQ(envios(), 0u) << "nada que subir";
         EXPECT_EQ(app.getSecuenciaVistas(), caso.historial);
         EXPECT_EQ(app.llamadas, caso.llamadas);
         if (app.conDatos) {

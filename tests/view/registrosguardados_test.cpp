@@ -105,9 +105,9 @@ TEST_F(RegistrosGuardados, LaPantallaTieneSusControlesTextosYColumnas) {
     const struct {
         const char* campo;
         const char* ayuda;
-    } filtros[] = {{"filtroCodigo", "Buscar código"},   {"filtroRut", "Buscar identificador"},
-                   {"filtroNombre", "Buscar nombre"},   {"filtroApellido", "Buscar apellido"},
-                   {"filtroFecha", "Buscar fecha"},     {"filtroTipo", "Buscar tipo"}};
+    } filtros[] = {{"filtroCodigo", "Buscar código"}, {"filtroRut", "Buscar identificador"},
+                   {"filtroNombre", "Buscar nombre"}, {"filtroApellido", "Buscar apellido"},
+                   {"filtroFecha", "Buscar fecha"},   {"filtroTipo", "Buscar tipo"}};
     const QStringList titulos{"Código", "Identificador", "Nombres", "Apellidos", "Fecha", "Tipo registro"};
     const int anchos[] = {95, 120, 150, 150, 130, 100};
     instalacion->insertarRegistro(ana, momento(12, 8), std::nullopt, 0);
@@ -121,12 +121,14 @@ TEST_F(RegistrosGuardados, LaPantallaTieneSusControlesTextosYColumnas) {
     for (int c = 0; c < 6; ++c) {
         SCOPED_TRACE(c);
         EXPECT_EQ(tabla()->model()->headerData(c, Qt::Horizontal).toString(), titulos.at(c));
-        EXPECT_EQ(control<QLineEdit>(filtros[c].campo)->placeholderText(), QString::fromUtf8(filtros[c].ayuda));
+        EXPECT_EQ(control<QLineEdit>(filtros[c].campo)->placeholderText(),
+                  QString::fromUtf8(filtros[c].ayuda));
         EXPECT_EQ(cabecera->sectionResizeMode(c), QHeaderView::Fixed);
         EXPECT_GE(cabecera->sectionSize(c), anchos[c]);
         // The last one also takes what the rounding of the others left.
         EXPECT_NEAR(cabecera->sectionSize(c), anchos[c] * disponible / 745.0, c == 5 ? 6.0 : 1.0);
-        EXPECT_EQ(control<QLineEdit>(filtros[c].campo)->width(), cabecera->sectionSize(c)) << "alineado con su columna";
+        EXPECT_EQ(control<QLineEdit>(filtros[c].campo)->width(), cabecera->sectionSize(c))
+            << "alineado con su columna";
         const QString texto = tabla()->model()->index(0, c).data().toString();
         EXPECT_LE(tabla()->fontMetrics().horizontalAdvance(texto) + 8, cabecera->sectionSize(c))
             << "el contenido cabe sin cortarse";
@@ -194,9 +196,11 @@ TEST_F(RegistrosGuardados, UnTerminoQueNoEsPosteriorAlInicioSeRechazaYLaTablaCon
         ASSERT_TRUE(dialogos.esperar());
         const auto& visto = dialogos.vistos().last();
         EXPECT_EQ(visto.titulo, QStringLiteral("Fechas inválidas"));
-        EXPECT_EQ(visto.cabecera, QStringLiteral("No se puede realizar una búsqueda para las fechas seleccionadas"));
-        EXPECT_EQ(visto.contenido,
-                  QStringLiteral("Por favor verifique que la fecha de inicio sea menor a la fecha de término"));
+        EXPECT_EQ(visto.cabecera,
+                  QStringLiteral("No se puede realizar una búsqueda para las fechas seleccionadas"));
+        EXPECT_EQ(
+            visto.contenido,
+            QStringLiteral("Por favor verifique que la fecha de inicio sea menor a la fecha de término"));
         EXPECT_EQ(visto.icono, QMessageBox::Critical);
         EXPECT_EQ(visto.botones, QStringList{QStringLiteral("Cerrar")});
         EXPECT_TRUE(visto.modal);
@@ -319,9 +323,13 @@ TEST_F(RegistrosGuardados, OrdenarPorColumna) {
         {1, Qt::AscendingOrder, 1, {"1.234.567-4", "300", "9.876.543-3", "12.345.678-5"}},
         {2, Qt::AscendingOrder, 2, {"Beto", "LUIS", "Pía", "ana maría"}},
         {3, Qt::AscendingOrder, 3, {"Díaz", "Rojas", "Soto", "Ávila"}},
-        {4, Qt::AscendingOrder, 4,
+        {4,
+         Qt::AscendingOrder,
+         4,
          {"12-03-2024 11:00:00", "12-03-2024 10:00:00", "12-03-2024 09:00:00", "12-03-2024 08:00:00"}},
-        {4, Qt::DescendingOrder, 4,
+        {4,
+         Qt::DescendingOrder,
+         4,
          {"12-03-2024 08:00:00", "12-03-2024 09:00:00", "12-03-2024 10:00:00", "12-03-2024 11:00:00"}},
         {5, Qt::AscendingOrder, 5, {"Entrada", "Entrada extra", "Salida", "Salida extra"}},
     };

@@ -32,26 +32,32 @@ InfoServidorOverviewController::InfoServidorOverviewController(QWidget* parent)
 InfoServidorOverviewController::InfoServidorOverviewController(Colaboradores c, QWidget* parent)
     : QWidget(parent), ui(std::make_unique<Ui::InfoServidorOverview>()) {
     ui->setupUi(this);
-    estado = std::make_shared<Estado>(this, c.clienteConexion ? std::move(c.clienteConexion)
-                                                              : std::make_shared<ClienteConexion>());
-    botones = {ui->probarConexion,   ui->enviarEmpleados,  ui->enviarHuellas, ui->enviarRegistros,
+    estado = std::make_shared<Estado>(
+        this, c.clienteConexion ? std::move(c.clienteConexion) : std::make_shared<ClienteConexion>());
+    botones = {ui->probarConexion,    ui->enviarEmpleados,  ui->enviarHuellas, ui->enviarRegistros,
                ui->consultarComandos, ui->enviosPendientes, ui->volver};
     // The busy pane lies over the buttons and takes no room while hidden.
     ui->paneAvisoSincro->hide();
     ui->paneAvisoSincro->raise();
 
-    connect(ui->probarConexion, &QPushButton::clicked, this, &InfoServidorOverviewController::handleProbarConexion);
-    connect(ui->enviarEmpleados, &QPushButton::clicked, this, &InfoServidorOverviewController::handleEnviarEmpleados);
-    connect(ui->enviarHuellas, &QPushButton::clicked, this, &InfoServidorOverviewController::handleEnviarHuellas);
+    connect(ui->probarConexion, &QPushButton::clicked, this,
+            &InfoServidorOverviewController::handleProbarConexion);
+    connect(ui->enviarEmpleados, &QPushButton::clicked, this,
+            &InfoServidorOverviewController::handleEnviarEmpleados);
+    connect(ui->enviarHuellas, &QPushButton::clicked, this,
+            &InfoServidorOverviewController::handleEnviarHuellas);
     connect(ui->enviarRegistros, &QPushButton::clicked, this,
             &InfoServidorOverviewController::handleEnviarRegistroAsistencia);
     connect(ui->consultarComandos, &QPushButton::clicked, this,
             &InfoServidorOverviewController::handleConsultarComandos);
-    connect(ui->enviosPendientes, &QPushButton::clicked, this, &InfoServidorOverviewController::handleEnviosPendientes);
+    connect(ui->enviosPendientes, &QPushButton::clicked, this,
+            &InfoServidorOverviewController::handleEnviosPendientes);
     connect(ui->volver, &QPushButton::clicked, this, &InfoServidorOverviewController::handleVolver);
 }
 
-InfoServidorOverviewController::~InfoServidorOverviewController() { estado->buzon.cerrar(); }
+InfoServidorOverviewController::~InfoServidorOverviewController() {
+    estado->buzon.cerrar();
+}
 
 void InfoServidorOverviewController::lanzar(std::function<void(ClienteConexion&)> operacion) {
     HiloFondo::lanzar([estado = estado, operacion = std::move(operacion)] {
@@ -59,7 +65,8 @@ void InfoServidorOverviewController::lanzar(std::function<void(ClienteConexion&)
         try {
             operacion(*estado->cliente);
         } catch (const std::exception& e) {
-            Consola::error(QStringLiteral("Falló una operación con el servidor: %1").arg(QString::fromLocal8Bit(e.what())));
+            Consola::error(QStringLiteral("Falló una operación con el servidor: %1")
+                               .arg(QString::fromLocal8Bit(e.what())));
         } catch (...) {
             Consola::error(QStringLiteral("Falló una operación con el servidor"));
         }

@@ -34,8 +34,8 @@ Alertas::Boton boton(const QString& texto, QMessageBox::ButtonRole rol = QMessag
     return Alertas::Boton{texto, rol, {}};
 }
 
-Alertas::Alerta alerta(Alertas::Tipo tipo, const QString& titulo, const QString& cabecera, const QString& contenido,
-                       QList<Alertas::Boton> botones) {
+Alertas::Alerta alerta(Alertas::Tipo tipo, const QString& titulo, const QString& cabecera,
+                       const QString& contenido, QList<Alertas::Boton> botones) {
     Alertas::Alerta a;
     a.tipo = tipo;
     a.titulo = titulo;
@@ -65,8 +65,10 @@ RegistrarHuellasOverviewController::RegistrarHuellasOverviewController(Colaborad
       ui(std::make_unique<Ui::RegistrarHuellasOverview>()),
       fs(c.fs ? c.fs : &VariablesSesion::getFS()),
       empleadoDAO(c.empleadoDAO ? std::move(c.empleadoDAO) : std::make_shared<EmpleadoDAO>()),
-      huellaDigitalDAO(c.huellaDigitalDAO ? std::move(c.huellaDigitalDAO) : std::make_shared<HuellaDigitalDAO>()),
-      clienteConexion(c.clienteConexion ? std::move(c.clienteConexion) : std::make_shared<ClienteConexion>()) {
+      huellaDigitalDAO(c.huellaDigitalDAO ? std::move(c.huellaDigitalDAO)
+                                          : std::make_shared<HuellaDigitalDAO>()),
+      clienteConexion(c.clienteConexion ? std::move(c.clienteConexion)
+                                        : std::make_shared<ClienteConexion>()) {
     ui->setupUi(this);
     connect(ui->ingresarNuevaHuella, &QPushButton::clicked, this,
             &RegistrarHuellasOverviewController::handleIngresarNuevaHuella);
@@ -167,8 +169,8 @@ void RegistrarHuellasOverviewController::mostrarHuella(const QString& base64, co
     if (imagen.isNull()) {
         ui->huellaBMP->clear();
     } else {
-        ui->huellaBMP->setPixmap(
-            QPixmap::fromImage(imagen).scaled(kAnchoImagen, kAltoImagen, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+        ui->huellaBMP->setPixmap(QPixmap::fromImage(imagen).scaled(
+            kAnchoImagen, kAltoImagen, Qt::KeepAspectRatio, Qt::SmoothTransformation));
     }
     // 3-4
     qsizetype nuevas = 0;
@@ -185,7 +187,8 @@ int RegistrarHuellasOverviewController::siguienteNumeroHuella() {
     // 1: fingerprints added or deleted by the server meanwhile count.
     ListaHuellas guardadas;
     if (empleado) {
-        if (const auto leidas = huellaDigitalDAO->obtenerHuellasDeEmpleado(empleado)) empleado->setHuellas(*leidas);
+        if (const auto leidas = huellaDigitalDAO->obtenerHuellasDeEmpleado(empleado))
+            empleado->setHuellas(*leidas);
         guardadas = empleado->getHuellas();
     }
     const ListaHuellas nuevas = getHuellasIngresadas();
@@ -244,12 +247,12 @@ void RegistrarHuellasOverviewController::handleFinalizar() {
         }
         aSubir.append(h);
         if (const auto guardada = huellaDigitalDAO->obtenerHuellaDigital(id)) {
-            sesion.actualizarHuellasBD([&](std::optional<VariablesSesion::ListaHuellas>& lista,
-                                           VariablesSesion::MapaHuellas& mapa) {
-                if (!lista) lista = VariablesSesion::ListaHuellas();
-                lista->append(guardada);
-                mapa.insert(guardada->getIdHuellaDigital().value_or(id), guardada);
-            });
+            sesion.actualizarHuellasBD(
+                [&](std::optional<VariablesSesion::ListaHuellas>& lista, VariablesSesion::MapaHuellas& mapa) {
+                    if (!lista) lista = VariablesSesion::ListaHuellas();
+                    lista->append(guardada);
+                    mapa.insert(guardada->getIdHuellaDigital().value_or(id), guardada);
+                });
         }
     }
     // 5
@@ -294,16 +297,17 @@ void RegistrarHuellasOverviewController::mostrar(const Alertas::Alerta& a, bool 
         nombre = ++generacion;
         alertaVisible = true;
     }
-    connect(caja, &QDialog::finished, this, [this, caja, esActual, nombre, alResponder = std::move(alResponder)] {
-        // Closing the window counts as the cancel button, which the toolkit marks only later.
-        const Alertas::Respuesta r = Alertas::respuesta(caja);
-        if (esActual) {
-            std::lock_guard lock(bloqueoAlerta);
-            if (generacion == nombre) alertaVisible = false;
-        }
-        caja->deleteLater();
-        if (alResponder) alResponder(r);
-    });
+    connect(caja, &QDialog::finished, this,
+            [this, caja, esActual, nombre, alResponder = std::move(alResponder)] {
+                // Closing the window counts as the cancel button, which the toolkit marks only later.
+                const Alertas::Respuesta r = Alertas::respuesta(caja);
+                if (esActual) {
+                    std::lock_guard lock(bloqueoAlerta);
+                    if (generacion == nombre) alertaVisible = false;
+                }
+                caja->deleteLater();
+                if (alResponder) alResponder(r);
+            });
     caja->show();
 }
 
@@ -350,22 +354,23 @@ void RegistrarHuellasOverviewController::mostrarAlertaErrorMaximoHuellas() {
 }
 
 void RegistrarHuellasOverviewController::mostrarAlertaErrorSensor() {
-    mostrar(alerta(Alertas::Tipo::Error, QStringLiteral("Error de dispositivo"),
-                   QStringLiteral("No se pudo iniciar el lector de huellas correctamente"),
-                   QStringLiteral("Por favor verifique que este se encuentre correctamente conectado e inténtelo "
-                                  "nuevamente"),
-                   {boton(QStringLiteral("Aceptar"))}),
-            true, [this](const Alertas::Respuesta&) {
-                VariablesSesion::getInstance().setSensorConectado(false);
-                cerrarActual();
-            });
+    mostrar(
+        alerta(Alertas::Tipo::Error, QStringLiteral("Error de dispositivo"),
+               QStringLiteral("No se pudo iniciar el lector de huellas correctamente"),
+               QStringLiteral("Por favor verifique que este se encuentre correctamente conectado e inténtelo "
+                              "nuevamente"),
+               {boton(QStringLiteral("Aceptar"))}),
+        true, [this](const Alertas::Respuesta&) {
+            VariablesSesion::getInstance().setSensorConectado(false);
+            cerrarActual();
+        });
 }
 
 void RegistrarHuellasOverviewController::mostrarAlertaErrorRegistro() {
     fs->setEstado_registrando(false);
     mostrar(alerta(Alertas::Tipo::Error, QStringLiteral("Error de registro"),
-                   QStringLiteral("Error al al obtener template"), QStringLiteral("Por favor intente nuevamente"),
-                   {boton(QStringLiteral("Aceptar"))}),
+                   QStringLiteral("Error al al obtener template"),
+                   QStringLiteral("Por favor intente nuevamente"), {boton(QStringLiteral("Aceptar"))}),
             true, [this](const Alertas::Respuesta&) {
                 errorIngresoHuella = false;
                 mostrarAlertaRegistroEsperando();
@@ -384,15 +389,16 @@ void RegistrarHuellasOverviewController::mostrarAlertaErrorHuellaExistente() {
 }
 
 void RegistrarHuellasOverviewController::mostrarAlertaErrorHuellasRecibidas() {
-    mostrar(alerta(Alertas::Tipo::Error, QStringLiteral("Error de información"),
-                   QStringLiteral("Huellas duplicadas. No se guardarán los cambios realizados."),
-                   QStringLiteral("Durante el registro de empleado se recibió nueva información del servidor. Al "
-                                  "menos una de las huellas ingresadas ya se encuentra registrada."),
-                   {boton(QStringLiteral("Aceptar"))}),
-            true, [this](const Alertas::Respuesta&) {
-                cerrarActual();
-                mostrarAlertaNuevoRegistro();
-            });
+    mostrar(
+        alerta(Alertas::Tipo::Error, QStringLiteral("Error de información"),
+               QStringLiteral("Huellas duplicadas. No se guardarán los cambios realizados."),
+               QStringLiteral("Durante el registro de empleado se recibió nueva información del servidor. Al "
+                              "menos una de las huellas ingresadas ya se encuentra registrada."),
+               {boton(QStringLiteral("Aceptar"))}),
+        true, [this](const Alertas::Respuesta&) {
+            cerrarActual();
+            mostrarAlertaNuevoRegistro();
+        });
 }
 
 void RegistrarHuellasOverviewController::mostrarAlertaNuevoRegistro() {
@@ -401,7 +407,8 @@ void RegistrarHuellasOverviewController::mostrarAlertaNuevoRegistro() {
                    QStringLiteral("Si desea realizar un nuevo registro de huellas, presione\n"
                                   "Nuevo Registo. De lo contrario presione salir"),
                    {},
-                   {boton(QStringLiteral("Salir")), boton(QStringLiteral("Nuevo Registro"), QMessageBox::ActionRole)}),
+                   {boton(QStringLiteral("Salir")),
+                    boton(QStringLiteral("Nuevo Registro"), QMessageBox::ActionRole)}),
             true, [this](const Alertas::Respuesta& r) {
                 // A fresh visit opens the reader itself; leaving it open would make that
                 // opening fail.
@@ -419,7 +426,8 @@ void RegistrarHuellasOverviewController::mostrarAlertaModificacionDesdeServidor(
     mostrar(alerta(Alertas::Tipo::Advertencia, QStringLiteral("Error de información"),
                    QStringLiteral("El empleado seleccionado fue eliminado desde el\n"
                                   "servidor mientras se realizaba esta operación."),
-                   QStringLiteral("La lista de empleados debe actualizarse"), {boton(QStringLiteral("Actualizar"))}),
+                   QStringLiteral("La lista de empleados debe actualizarse"),
+                   {boton(QStringLiteral("Actualizar"))}),
             false, [this](const Alertas::Respuesta&) {
                 cerrarLector();
                 if (mainApp) mainApp->manejarVolver();

@@ -101,7 +101,8 @@ public:
 private:
     // Shows `alerta` without blocking; `alResponder` runs with the answer once it is closed.
     // A current alert first closes the one before it.
-    void mostrar(const Alertas::Alerta& alerta, bool esActual, std::function<void(const Alertas::Respuesta&)> alResponder);
+    void mostrar(const Alertas::Alerta& alerta, bool esActual,
+                 std::function<void(const Alertas::Respuesta&)> alResponder);
     void cerrarActual();
     // Posts `cambio` for the current alert as it is now, if it is showing; any thread.
     void enAlertaActual(std::function<void(QMessageBox&)> cambio);

@@ -43,7 +43,9 @@ std::optional<QString> apellidosDe(const RegistroAsistenciaLocal& r) {
     return r.getEmpleado() ? r.getEmpleado()->apellidosProperty() : std::nullopt;
 }
 
-bool contiene(const QString& texto, const QString& filtro) { return filtro.isEmpty() || texto.contains(filtro); }
+bool contiene(const QString& texto, const QString& filtro) {
+    return filtro.isEmpty() || texto.contains(filtro);
+}
 
 }  // namespace
 
@@ -57,7 +59,9 @@ void RegistrosGuardadosModelo::setRegistros(Lista nuevos) {
     endResetModel();
 }
 
-void RegistrosGuardadosModelo::limpiar() { setRegistros({}); }
+void RegistrosGuardadosModelo::limpiar() {
+    setRegistros({});
+}
 
 std::shared_ptr<RegistroAsistenciaLocal> RegistrosGuardadosModelo::registro(int fila) const {
     if (fila < 0 || fila >= registros.size()) return nullptr;
@@ -80,12 +84,18 @@ QVariant RegistrosGuardadosModelo::data(const QModelIndex& index, int role) cons
             const auto codigo = codigoDe(*r);
             return codigo ? QVariant(*codigo) : QVariant();
         }
-        case Rut: return textoRut(*r);
-        case Nombres: return textoNombres(*r);
-        case Apellidos: return textoApellidos(*r);
-        case Fecha: return textoFecha(*r);
-        case Tipo: return textoTipo(*r);
-        default: return {};
+        case Rut:
+            return textoRut(*r);
+        case Nombres:
+            return textoNombres(*r);
+        case Apellidos:
+            return textoApellidos(*r);
+        case Fecha:
+            return textoFecha(*r);
+        case Tipo:
+            return textoTipo(*r);
+        default:
+            return {};
     }
 }
 
@@ -100,7 +110,9 @@ QString RegistrosGuardadosModelo::textoCodigo(const RegistroAsistenciaLocal& r) 
     return codigo ? QString::number(*codigo) : QString();
 }
 
-QString RegistrosGuardadosModelo::textoRut(const RegistroAsistenciaLocal& r) { return rutDe(r).value_or(QString()); }
+QString RegistrosGuardadosModelo::textoRut(const RegistroAsistenciaLocal& r) {
+    return rutDe(r).value_or(QString());
+}
 
 QString RegistrosGuardadosModelo::textoNombres(const RegistroAsistenciaLocal& r) {
     return nombresDe(r).value_or(QString());
@@ -116,7 +128,9 @@ QString RegistrosGuardadosModelo::textoFecha(const RegistroAsistenciaLocal& r) {
     return fecha->toLocalTime().toString(kFormatoFecha);
 }
 
-QString RegistrosGuardadosModelo::textoTipo(const RegistroAsistenciaLocal& r) { return r.tipoProperty(); }
+QString RegistrosGuardadosModelo::textoTipo(const RegistroAsistenciaLocal& r) {
+    return r.tipoProperty();
+}
 
 // ---- Filtered and sorted view ----
 
@@ -167,12 +181,19 @@ bool RegistrosGuardadosFiltro::lessThan(const QModelIndex& izquierda, const QMod
     const auto b = m ? m->registro(derecha.row()) : nullptr;
     if (!a || !b) return bool(b) && !a;
     switch (izquierda.column()) {
-        case M::Codigo: return compararOpcionales(codigoDe(*a), codigoDe(*b)) < 0;
-        case M::Rut: return RutComparator::compare(rutDe(*a), rutDe(*b), true) < 0;
-        case M::Nombres: return compararOpcionales(nombresDe(*a), nombresDe(*b)) < 0;
-        case M::Apellidos: return compararOpcionales(apellidosDe(*a), apellidosDe(*b)) < 0;
-        case M::Fecha: return DateComparator::compare(M::textoFecha(*a), M::textoFecha(*b), false) < 0;
-        case M::Tipo: return M::textoTipo(*a).compare(M::textoTipo(*b), Qt::CaseSensitive) < 0;
-        default: return false;
+        case M::Codigo:
+            return compararOpcionales(codigoDe(*a), codigoDe(*b)) < 0;
+        case M::Rut:
+            return RutComparator::compare(rutDe(*a), rutDe(*b), true) < 0;
+        case M::Nombres:
+            return compararOpcionales(nombresDe(*a), nombresDe(*b)) < 0;
+        case M::Apellidos:
+            return compararOpcionales(apellidosDe(*a), apellidosDe(*b)) < 0;
+        case M::Fecha:
+            return DateComparator::compare(M::textoFecha(*a), M::textoFecha(*b), false) < 0;
+        case M::Tipo:
+            return M::textoTipo(*a).compare(M::textoTipo(*b), Qt::CaseSensitive) < 0;
+        default:
+            return false;
     }
 }

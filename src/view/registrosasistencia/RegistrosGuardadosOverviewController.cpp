@@ -38,7 +38,7 @@ RegistrosGuardadosOverviewController::RegistrosGuardadosOverviewController(
       ui(std::make_unique<Ui::RegistrosGuardadosOverview>()),
       registroAsistenciaLocalDAO(std::move(dao)) {
     ui->setupUi(this);
-    camposFiltro = {ui->filtroCodigo, ui->filtroRut,   ui->filtroNombre,
+    camposFiltro = {ui->filtroCodigo,   ui->filtroRut,   ui->filtroNombre,
                     ui->filtroApellido, ui->filtroFecha, ui->filtroTipo};
 
     connect(ui->buscar, &QPushButton::clicked, this, &RegistrosGuardadosOverviewController::handleBuscar);
@@ -78,7 +78,8 @@ void RegistrosGuardadosOverviewController::inicializarTablaRegistros() {
         cabecera->setSectionResizeMode(QHeaderView::Fixed);
         int ancho = 0;
         for (int c : kAnchos) ancho += c;
-        tabla->setMinimumWidth(ancho + 2 * tabla->frameWidth() + tabla->verticalScrollBar()->sizeHint().width());
+        tabla->setMinimumWidth(ancho + 2 * tabla->frameWidth() +
+                               tabla->verticalScrollBar()->sizeHint().width());
         ui->filtros->setContentsMargins(tabla->frameWidth(), 0, 0, 0);
         ajustarColumnas();
         tabla->viewport()->installEventFilter(this);
@@ -178,7 +179,8 @@ void RegistrosGuardadosOverviewController::mostrarAlertaErrorFechas() {
     a.tipo = Alertas::Tipo::Error;
     a.titulo = QStringLiteral("Fechas inválidas");
     a.cabecera = QStringLiteral("No se puede realizar una búsqueda para las fechas seleccionadas");
-    a.contenido = QStringLiteral("Por favor verifique que la fecha de inicio sea menor a la fecha de término");
+    a.contenido =
+        QStringLiteral("Por favor verifique que la fecha de inicio sea menor a la fecha de término");
     a.estandar = QMessageBox::Close;
     Alertas::mostrar(a, this);
 }
