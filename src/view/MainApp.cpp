@@ -2,6 +2,8 @@
 
 #include "MenuOverviewController.h"
 #include "configuracion/ConfiguracionOverviewController.h"
+#include "configuracion/FichajeDuplicadoOverviewController.h"
+#include "configuracion/ModoOfflineOverviewController.h"
 #include "gestionusuarios/GestionUsuariosOverviewController.h"
 #include "registrosasistencia/RegistrosAsistenciaOverviewController.h"
 #include "ui_ConexionHeaderOverview.h"
@@ -232,11 +234,15 @@ void MainApp::showConfiguracionOverview() {
 
 void MainApp::showAdms() { pantallaNoDisponible(QStringLiteral("ADMS"), false); }
 
-void MainApp::showFichajeDuplicado() { pantallaNoDisponible(QStringLiteral("FD"), true); }
+void MainApp::showFichajeDuplicado() {
+    cargarPantalla<FichajeDuplicadoOverviewController>(QStringLiteral("FD"), true, sinLlamadas);
+}
 
 void MainApp::showEstadoAutomatico() { pantallaNoDisponible(QStringLiteral("EA"), false); }
 
-void MainApp::showActivarModoOffline() { pantallaNoDisponible(QStringLiteral("MO"), true); }
+void MainApp::showActivarModoOffline() {
+    cargarPantalla<ModoOfflineOverviewController>(QStringLiteral("MO"), true, sinLlamadas);
+}
 
 // ---- Region loaders ----
 
