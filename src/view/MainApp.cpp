@@ -2,6 +2,7 @@
 
 #include "MenuOverviewController.h"
 #include "configuracion/ConfiguracionOverviewController.h"
+#include "configuracion/EstadoMarcacionAutomaticoOverviewController.h"
 #include "configuracion/FichajeDuplicadoOverviewController.h"
 #include "configuracion/ModoOfflineOverviewController.h"
 #include "gestionusuarios/GestionUsuariosOverviewController.h"
@@ -238,7 +239,9 @@ void MainApp::showFichajeDuplicado() {
     cargarPantalla<FichajeDuplicadoOverviewController>(QStringLiteral("FD"), true, sinLlamadas);
 }
 
-void MainApp::showEstadoAutomatico() { pantallaNoDisponible(QStringLiteral("EA"), false); }
+void MainApp::showEstadoAutomatico() {
+    cargarPantalla<EstadoMarcacionAutomaticoOverviewController>(QStringLiteral("EA"), false, sinLlamadas);
+}
 
 void MainApp::showActivarModoOffline() {
     cargarPantalla<ModoOfflineOverviewController>(QStringLiteral("MO"), true, sinLlamadas);
