@@ -78,6 +78,8 @@ protected:
                 w->close();
                 return;
             }
+            // Clicks move the focus only in the active window.
+            if (!QTest::qWaitForWindowActive(d)) ADD_FAILURE() << "el diálogo no se activó";
             paso(d);
         });
     }
