@@ -5,6 +5,7 @@
 #include "LoginOverviewController.h"
 #include "MenuOverviewController.h"
 #include "PrincipalOverviewController.h"
+#include "configuracion/AdmsOverviewController.h"
 #include "configuracion/ConfiguracionOverviewController.h"
 #include "configuracion/EstadoMarcacionAutomaticoOverviewController.h"
 #include "configuracion/FichajeDuplicadoOverviewController.h"
@@ -258,7 +259,9 @@ void MainApp::showConfiguracionOverview() {
     cargarPantalla<ConfiguracionOverviewController>(QStringLiteral("CO"), true, sinLlamadas);
 }
 
-void MainApp::showAdms() { pantallaNoDisponible(QStringLiteral("ADMS"), false); }
+void MainApp::showAdms() {
+    cargarPantalla<AdmsOverviewController>(QStringLiteral("ADMS"), false, sinLlamadas);
+}
 
 void MainApp::showFichajeDuplicado() {
     cargarPantalla<FichajeDuplicadoOverviewController>(QStringLiteral("FD"), true, sinLlamadas);
