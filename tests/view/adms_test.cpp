@@ -82,7 +82,8 @@ protected:
         dialogos.alAparecer([&p, alVerlo](QWidget* w) {
             auto* d = qobject_cast<DialogoProbandoConexion*>(w);
             if (!d) {
-                ADD_FAILURE() << "se esperaba el diálogo de espera, apareció " << w->windowTitle().toStdString();
+                ADD_FAILURE() << "se esperaba el diálogo de espera, apareció "
+                              << w->windowTitle().toStdString();
                 ConductorDialogos::cerrarModalesRestantes();
                 return;
             }
@@ -96,7 +97,8 @@ protected:
     }
     // The whole road of one confirmed change: Yes, the progress dialog, and the answer to the
     // alert that follows it.
-    void probar(Progreso& p, std::function<void(DialogoProbandoConexion*)> alVerlo = {}, bool conResultado = true) {
+    void probar(Progreso& p, std::function<void(DialogoProbandoConexion*)> alVerlo = {},
+                bool conResultado = true) {
         dialogos.pulsar(QMessageBox::Yes);
         enProgreso(p, std::move(alVerlo));
         if (conResultado) dialogos.pulsarNombre(QStringLiteral("botonAceptar"));
@@ -197,13 +199,15 @@ TEST_F(Adms_, GuardarCompruebaDireccionYPuertoAntesDeConfirmar) {
 
 TEST_F(Adms_, UnaPruebaConRespuesta200GuardaLaDireccionSinBlancosYVuelve) {
     ASSERT_NE(abrirPantalla(), nullptr);
-    escribir(QStringLiteral("  ") + servidor.direccion() + QStringLiteral(" "), QString::number(servidor.puerto()));
+    escribir(QStringLiteral("  ") + servidor.direccion() + QStringLiteral(" "),
+             QString::number(servidor.puerto()));
 
     Progreso progreso;
     probar(progreso);
 
     EXPECT_TRUE(progreso.visto);
-    EXPECT_EQ(progreso.contenido, QStringLiteral("  Por favor espere mientras se prueba\n  la conexión con el servidor."));
+    EXPECT_EQ(progreso.contenido,
+              QStringLiteral("  Por favor espere mientras se prueba\n  la conexión con el servidor."));
     EXPECT_EQ(progreso.botones, QStringList{"Cancelar"});
     EXPECT_TRUE(progreso.indicador);
     EXPECT_TRUE(progreso.iconoVentana);
@@ -242,8 +246,9 @@ TEST_F(Adms_, SinServidorQueConteste200SeMuestraErrorDeConexionYNadaCambia) {
         ASSERT_EQ(dialogos.vistos().size(), vistos + 3);
         const auto& error = dialogos.vistos().last();
         EXPECT_EQ(error.titulo, QStringLiteral("Error de conexión"));
-        EXPECT_EQ(error.cabecera,
-                  QStringLiteral("No se ha podido establecer la conexión con\nel servidor y puerto ingresados."));
+        EXPECT_EQ(
+            error.cabecera,
+            QStringLiteral("No se ha podido establecer la conexión con\nel servidor y puerto ingresados."));
         EXPECT_EQ(error.contenido, kIntente);
         EXPECT_EQ(error.icono, QMessageBox::Critical);
         EXPECT_EQ(error.botones, QStringList{"Aceptar"});
@@ -290,7 +295,8 @@ TEST_F(Adms_, CerrarLaEsperaEnseguidaTerminaLaPrueba) {
     escribir(servidor.direccion(), QString::number(servidor.puerto()));
 
     Progreso progreso;
-    probar(progreso, [](DialogoProbandoConexion* d) { d->close(); }, false);
+    probar(
+        progreso, [](DialogoProbandoConexion* d) { d->close(); }, false);
 
     EXPECT_EQ(HiloFondo::activos(), 0);
     EXPECT_EQ(dialogos.vistos().size(), 2);

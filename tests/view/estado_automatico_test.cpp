@@ -22,17 +22,23 @@ using Controlador = EstadoMarcacionAutomaticoOverviewController;
 using Modelo = EstadoAutomaticoTableModel;
 using Lista = QList<std::shared_ptr<EstadoAutomaticoRegistro>>;
 
-const QString kConflicto =
-    QStringLiteral("No se puede guardar una hora que ya se encuentra asignada a otro tipo de registro. "
-                   "Por favor modifique la hora existente e inténtelo nuevamente.");
+const QString kConflicto = QStringLiteral(
+    "No se puede guardar una hora que ya se encuentra asignada a otro tipo de registro. "
+    "Por favor modifique la hora existente e inténtelo nuevamente.");
 
-QDateTime hora(int h, int m) { return QDateTime(QDate(1970, 1, 1), QTime(h, m)); }
+QDateTime hora(int h, int m) {
+    return QDateTime(QDate(1970, 1, 1), QTime(h, m));
+}
 
-Lista delTipo(int32_t tipo) { return EstadoAutomaticoRegistroDAO().obtenerListaEstadoAutomaticoRegistroPorTipo(tipo); }
+Lista delTipo(int32_t tipo) {
+    return EstadoAutomaticoRegistroDAO().obtenerListaEstadoAutomaticoRegistroPorTipo(tipo);
+}
 
 // Runs `paso` once the current handler has returned to the event loop (a click whose handler
 // waits in a dialog must not be made from inside the driver's own step).
-void despues(QObject* contexto, std::function<void()> paso) { QTimer::singleShot(0, contexto, std::move(paso)); }
+void despues(QObject* contexto, std::function<void()> paso) {
+    QTimer::singleShot(0, contexto, std::move(paso));
+}
 
 class EstadoAutomatico : public PantallaConfiguracionPrueba {
 protected:
@@ -74,7 +80,8 @@ protected:
         dialogos.alAparecer([paso](QWidget* w) {
             auto* d = qobject_cast<DialogoPeriodos*>(w);
             if (!d) {
-                ADD_FAILURE() << "se esperaba el diálogo de periodos, apareció " << w->windowTitle().toStdString();
+                ADD_FAILURE() << "se esperaba el diálogo de periodos, apareció "
+                              << w->windowTitle().toStdString();
                 w->close();
                 return;
             }
@@ -103,7 +110,8 @@ TEST_F(EstadoAutomatico, SinReglasGuardadasCreaSieteDeEntradaYSieteDeSalidaYLasM
         for (int i = 0; i < 7; ++i) {
             EXPECT_EQ(guardadas[i]->getDia(), i + 1);
             EXPECT_EQ(guardadas[i]->getActivado(), true);
-            EXPECT_FALSE(guardadas[i]->getPeriodo1() || guardadas[i]->getPeriodo2() || guardadas[i]->getPeriodo3());
+            EXPECT_FALSE(guardadas[i]->getPeriodo1() || guardadas[i]->getPeriodo2() ||
+                         guardadas[i]->getPeriodo3());
         }
         QTableView* t = tabla(tipo);
         ASSERT_EQ(t->model()->rowCount(), 7);
@@ -113,7 +121,8 @@ TEST_F(EstadoAutomatico, SinReglasGuardadasCreaSieteDeEntradaYSieteDeSalidaYLasM
             for (int c : {Modelo::ColPeriodo1, Modelo::ColPeriodo2, Modelo::ColPeriodo3})
                 EXPECT_EQ(celda(tipo, i, c), QStringLiteral("-"));
         }
-        const QStringList cabeceras{"Activar", "Día", "Inicio periodo 1", "Inicio periodo 2", "Inicio periodo 3"};
+        const QStringList cabeceras{"Activar", "Día", "Inicio periodo 1", "Inicio periodo 2",
+                                    "Inicio periodo 3"};
         for (int c = 0; c < cabeceras.size(); ++c)
             EXPECT_EQ(t->model()->headerData(c, Qt::Horizontal).toString(), cabeceras[c]);
         EXPECT_FALSE(t->isSortingEnabled());
@@ -129,15 +138,18 @@ TEST_F(EstadoAutomatico, ConSieteReglasPorTipoNoEscribeNadaYMuestraLasGuardadas)
     guardarPeriodos(0, 3, hora(8, 0), hora(13, 30));
     guardarPeriodos(1, 3, hora(12, 0), std::nullopt, hora(18, 5));
     const Lista antes = delTipo(0) + delTipo(1);
-    instalacion->ejecutarSql("CREATE TRIGGER sin_altas BEFORE INSERT ON estado_automatico_registro "
-                             "BEGIN SELECT RAISE(ABORT, 'no se esperaban altas'); END");
+    instalacion->ejecutarSql(
+        "CREATE TRIGGER sin_altas BEFORE INSERT ON estado_automatico_registro "
+        "BEGIN SELECT RAISE(ABORT, 'no se esperaban altas'); END");
 
     ASSERT_NE(abrirPantalla(), nullptr);
 
     EXPECT_EQ(pantalla->getEstadosEntrada().size(), 7);
     EXPECT_EQ(pantalla->getEstadosSalida().size(), 7);
-    EXPECT_EQ((QStringList{celda(0, 2, 2), celda(0, 2, 3), celda(0, 2, 4)}), (QStringList{"08:00", "13:30", "-"}));
-    EXPECT_EQ((QStringList{celda(1, 2, 2), celda(1, 2, 3), celda(1, 2, 4)}), (QStringList{"12:00", "-", "18:05"}));
+    EXPECT_EQ((QStringList{celda(0, 2, 2), celda(0, 2, 3), celda(0, 2, 4)}),
+              (QStringList{"08:00", "13:30", "-"}));
+    EXPECT_EQ((QStringList{celda(1, 2, 2), celda(1, 2, 3), celda(1, 2, 4)}),
+              (QStringList{"12:00", "-", "18:05"}));
     EXPECT_EQ(tabla(0)->model()->index(0, Modelo::ColActivar).data(Qt::CheckStateRole).toInt(), Qt::Unchecked)
         << "las reglas de una instalación nueva están inactivas";
     EXPECT_EQ((delTipo(0) + delTipo(1)).size(), antes.size());
@@ -199,7 +211,8 @@ TEST_F(EstadoAutomatico, ElDialogoMuestraLosTextosYLasHorasDeLaRegla) {
     EXPECT_EQ(visto.horas, (QStringList{"09", "", "23"}));
     EXPECT_EQ(visto.minutos, (QStringList{"05", "", "59"}));
     EXPECT_TRUE(visto.botones.contains(QStringLiteral("Aceptar")));
-    EXPECT_TRUE(visto.botones.contains(QStringLiteral("&Cancelar")) || visto.botones.contains(QStringLiteral("Cancelar")))
+    EXPECT_TRUE(visto.botones.contains(QStringLiteral("&Cancelar")) ||
+                visto.botones.contains(QStringLiteral("Cancelar")))
         << visto.botones.join(u',').toStdString();
     EXPECT_TRUE(visto.aceptarEnFoco) << "un campo con el foco se habría vaciado";
 }
@@ -240,7 +253,8 @@ TEST_F(EstadoAutomatico, AceptarCambiaLaReglaEnMemoriaYGuardarLaEscribe) {
     pulsarCelda(0, 1, Modelo::ColPeriodo2);
     ASSERT_TRUE(dialogos.esperar());
 
-    EXPECT_EQ((QStringList{celda(0, 1, 2), celda(0, 1, 3), celda(0, 1, 4)}), (QStringList{"06:30", "-", "14:15"}));
+    EXPECT_EQ((QStringList{celda(0, 1, 2), celda(0, 1, 3), celda(0, 1, 4)}),
+              (QStringList{"06:30", "-", "14:15"}));
     const auto enMemoria = pantalla->getEstadosEntrada()[1];
     EXPECT_EQ(enMemoria->getPeriodo1()->time(), QTime(6, 30));
     EXPECT_FALSE(enMemoria->getPeriodo2().has_value());
@@ -320,7 +334,8 @@ TEST_F(EstadoAutomatico, LaMismaHoraOtroDiaODelMismoTipoSeAcepta) {
     const struct {
         int32_t tipo;
         int fila;
-    } casos[] = {{1, 1}, {1, 2}, {0, 3}};  // exit Tuesday; exit Wednesday beside its own 08:00; entry Thursday
+    } casos[] = {
+        {1, 1}, {1, 2}, {0, 3}};  // exit Tuesday; exit Wednesday beside its own 08:00; entry Thursday
     for (const auto& caso : casos) {
         SCOPED_TRACE(caso.fila);
         enDialogo([](DialogoPeriodos* d) {
@@ -343,8 +358,9 @@ TEST_F(EstadoAutomatico, GuardarEscribeActivarSalidasPrimeroYVuelveSinMensaje) {
     EXPECT_EQ(pantalla->getEstadosSalida()[6]->getActivado(), true);
     // Every written rule leaves a trace, in writing order.
     instalacion->ejecutarSql("DELETE FROM adms");
-    instalacion->ejecutarSql("CREATE TRIGGER traza AFTER UPDATE ON estado_automatico_registro "
-                             "BEGIN INSERT INTO adms (direccion, puerto) VALUES (NEW.tipo, NEW.dia); END");
+    instalacion->ejecutarSql(
+        "CREATE TRIGGER traza AFTER UPDATE ON estado_automatico_registro "
+        "BEGIN INSERT INTO adms (direccion, puerto) VALUES (NEW.tipo, NEW.dia); END");
 
     QTest::mouseClick(pantalla->findChild<QPushButton*>(QStringLiteral("guardar")), Qt::LeftButton);
 
@@ -354,7 +370,8 @@ TEST_F(EstadoAutomatico, GuardarEscribeActivarSalidasPrimeroYVuelveSinMensaje) {
     const auto traza = AdmsDAO().obtenerListaAdms();
     ASSERT_TRUE(traza.has_value());
     QStringList orden;
-    for (const auto& t : *traza) orden << t->getDireccion().value_or(QString()) + QString::number(*t->getPuerto());
+    for (const auto& t : *traza)
+        orden << t->getDireccion().value_or(QString()) + QString::number(*t->getPuerto());
     // The executor leaves unchanged rows alone; of the two changed ones the exit rule goes first.
     EXPECT_EQ(orden, (QStringList{"17", "04"}));
     EXPECT_TRUE(volvioAlMenu());
@@ -372,8 +389,9 @@ TEST_F(EstadoAutomatico, CancelarVuelveSinEscribir) {
 // A rule that cannot be written is not passed over in silence.
 TEST_F(EstadoAutomatico, UnaEscrituraFallidaMuestraErrorDeGuardadoYTerminaCerrandoElLector) {
     ASSERT_NE(abrirPantalla(), nullptr);
-    instalacion->ejecutarSql("CREATE TRIGGER sin_cambios BEFORE UPDATE ON estado_automatico_registro "
-                             "WHEN NEW.tipo = 0 AND NEW.dia = 4 BEGIN SELECT RAISE(ABORT, 'bloqueada'); END");
+    instalacion->ejecutarSql(
+        "CREATE TRIGGER sin_cambios BEFORE UPDATE ON estado_automatico_registro "
+        "WHEN NEW.tipo = 0 AND NEW.dia = 4 BEGIN SELECT RAISE(ABORT, 'bloqueada'); END");
     pulsarActivar(0, 3);
     dialogos.pulsarNombre(QStringLiteral("botonAceptar"));
     ASSERT_TRUE(pulsarYResponder(pantalla->findChild<QPushButton*>(QStringLiteral("guardar"))));
@@ -437,9 +455,10 @@ TEST_F(CamposHora, AlSalirSeCompletaRecortaOVaciaSegunElMaximo) {
         const char* escrito;
         const char* queda;
     } casos[] = {
-        {true, "7", "07"},   {true, "25", ""},    {true, "123", "23"}, {true, "23", "23"},  {true, "00", "00"},
-        {true, "24", ""},    {true, "", ""},      {true, "1999", ""}, {false, "5", "05"}, {false, "59", "59"},
-        {false, "60", ""},   {false, "160", ""}, {false, "0", "00"}, {false, "1234", "34"},
+        {true, "7", "07"},  {true, "25", ""},      {true, "123", "23"}, {true, "23", "23"},
+        {true, "00", "00"}, {true, "24", ""},      {true, "", ""},      {true, "1999", ""},
+        {false, "5", "05"}, {false, "59", "59"},   {false, "60", ""},   {false, "160", ""},
+        {false, "0", "00"}, {false, "1234", "34"},
     };
     for (const auto& caso : casos) {
         SCOPED_TRACE(caso.escrito);

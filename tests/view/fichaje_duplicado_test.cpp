@@ -11,19 +11,21 @@ namespace {
 const char* const kCasillas[] = {"checkNinguno", "check5m", "check10m", "check20m", "check30m", "check40m"};
 
 const QString kConfirmarCambios = QStringLiteral("Está seguro que desea guardar los cambios?");
-const QString kConfirmarSinEleccion =
-    QStringLiteral("Si no selecciona alguna alternativa se guardará por defecto el intervalo de 5 minutos. "
-                   "Está seguro que desea continuar?");
+const QString kConfirmarSinEleccion = QStringLiteral(
+    "Si no selecciona alguna alternativa se guardará por defecto el intervalo de 5 minutos. "
+    "Está seguro que desea continuar?");
 
 class FichajeDuplicado_ : public PantallaConfiguracionPrueba {
 protected:
     FichajeDuplicadoOverviewController* abrirPantalla() {
-        pantalla = abrir<FichajeDuplicadoOverviewController>(QStringLiteral("FD"), &MainApp::showFichajeDuplicado);
+        pantalla =
+            abrir<FichajeDuplicadoOverviewController>(QStringLiteral("FD"), &MainApp::showFichajeDuplicado);
         return pantalla;
     }
     void guardarFila(int tiempo) {
         instalacion->ejecutarSql("DELETE FROM fichaje_duplicado");
-        const QByteArray sql = "INSERT INTO fichaje_duplicado (tiempo) VALUES (" + QByteArray::number(tiempo) + ")";
+        const QByteArray sql =
+            "INSERT INTO fichaje_duplicado (tiempo) VALUES (" + QByteArray::number(tiempo) + ")";
         instalacion->ejecutarSql(sql.constData());
     }
     QCheckBox* casilla(const char* nombre) const {
@@ -78,7 +80,8 @@ TEST_F(FichajeDuplicado_, MuestraSusTextosYLaCasillaDelTiempoGuardado) {
     EXPECT_EQ(pantalla->findChild<QLabel*>(QStringLiteral("labelTiempo"))->text(),
               QStringLiteral("Tiempo para el fichaje duplicado"));
     EXPECT_EQ(guardar()->text(), QStringLiteral("Guardar"));
-    EXPECT_EQ(pantalla->findChild<QPushButton*>(QStringLiteral("cancelar"))->text(), QStringLiteral("Cancelar"));
+    EXPECT_EQ(pantalla->findChild<QPushButton*>(QStringLiteral("cancelar"))->text(),
+              QStringLiteral("Cancelar"));
 }
 
 TEST_F(FichajeDuplicado_, UnClicDejaMarcadaSoloLaCasillaPulsadaYPulsarLaMarcadaLasDesmarcaTodas) {

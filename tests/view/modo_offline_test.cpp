@@ -12,7 +12,8 @@ namespace {
 class ModoOffline : public PantallaConfiguracionPrueba {
 protected:
     ModoOfflineOverviewController* abrirPantalla() {
-        pantalla = abrir<ModoOfflineOverviewController>(QStringLiteral("MO"), &MainApp::showActivarModoOffline);
+        pantalla =
+            abrir<ModoOfflineOverviewController>(QStringLiteral("MO"), &MainApp::showActivarModoOffline);
         return pantalla;
     }
     void guardarBandera(bool activa) {
@@ -62,7 +63,8 @@ TEST_F(ModoOffline, GuardarConSiEscribeLaCasillaAunSinCambiosYVuelve) {
         EXPECT_EQ(banderaGuardada(), caso.marcar);
         ASSERT_EQ(dialogos.vistos().size(), antes + 2);
         EXPECT_EQ(dialogos.vistos()[antes].titulo, QStringLiteral("Confirmar modificación"));
-        EXPECT_EQ(dialogos.vistos()[antes].cabecera, QStringLiteral("Está seguro que desea guardar los cambios?"));
+        EXPECT_EQ(dialogos.vistos()[antes].cabecera,
+                  QStringLiteral("Está seguro que desea guardar los cambios?"));
         EXPECT_EQ(dialogos.vistos()[antes + 1].titulo, QStringLiteral("Guardado exitoso"));
         EXPECT_TRUE(volvioAlMenu());
     }
@@ -110,7 +112,8 @@ TEST_F(ModoOffline, SinFilaDeAjustesAlConfirmarNoPasaNada) {
 TEST_F(ModoOffline, UnaEscrituraFallidaMuestraErrorDeGuardadoYTerminaCerrandoElLector) {
     ASSERT_NE(abrirPantalla(), nullptr);
     instalacion->ejecutarSql(
-        "CREATE TRIGGER sin_cambios BEFORE UPDATE ON system_data BEGIN SELECT RAISE(ABORT, 'bloqueada'); END");
+        "CREATE TRIGGER sin_cambios BEFORE UPDATE ON system_data BEGIN SELECT RAISE(ABORT, 'bloqueada'); "
+        "END");
     QTest::mouseClick(activar(), Qt::LeftButton);
 
     dialogos.pulsar(QMessageBox::Yes);

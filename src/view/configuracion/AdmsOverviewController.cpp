@@ -31,7 +31,9 @@ AdmsOverviewController::AdmsOverviewController(QWidget* parent, std::shared_ptr<
     connect(ui->cancelar, &QPushButton::clicked, this, &AdmsOverviewController::handleCancelar);
 }
 
-AdmsOverviewController::~AdmsOverviewController() { buzon->cerrar(); }
+AdmsOverviewController::~AdmsOverviewController() {
+    buzon->cerrar();
+}
 
 void AdmsOverviewController::initialize() {
     CampoNumerico::soloDigitos(ui->puerto);
@@ -82,19 +84,20 @@ void AdmsOverviewController::handleCancelar() {
 }
 
 void AdmsOverviewController::mostrarAlertaDireccionInvalida() {
-    Alertas::mostrar(AlertasConfiguracion::errorInformacion(QStringLiteral("La dirección ingresada no es válida.")),
-                     this);
+    Alertas::mostrar(
+        AlertasConfiguracion::errorInformacion(QStringLiteral("La dirección ingresada no es válida.")), this);
 }
 
 void AdmsOverviewController::mostrarAlertaDireccionMuyLarga() {
     Alertas::mostrar(
-        AlertasConfiguracion::errorInformacion(QStringLiteral("La dirección ingresada es demasiado larga.")), this);
+        AlertasConfiguracion::errorInformacion(QStringLiteral("La dirección ingresada es demasiado larga.")),
+        this);
 }
 
 void AdmsOverviewController::mostrarAlertaPuertoInvalido() {
     QPointer<AdmsOverviewController> vivo(this);
-    Alertas::mostrar(AlertasConfiguracion::errorInformacion(QStringLiteral("El puerto ingresado no es válido.")),
-                     this);
+    Alertas::mostrar(
+        AlertasConfiguracion::errorInformacion(QStringLiteral("El puerto ingresado no es válido.")), this);
     if (vivo) ui->puerto->clear();
 }
 
@@ -103,16 +106,16 @@ void AdmsOverviewController::mostrarAlertaConfirmarCambios(const std::shared_ptr
     // Flags of their own: a cancelled test that is still running keeps its own.
     estado = std::make_shared<EstadoPrueba>();
     QPointer<AdmsOverviewController> vivo(this);
-    const bool si =
-        AlertasConfiguracion::confirmar(QStringLiteral("Está seguro que desea modificar la información?"), this);
+    const bool si = AlertasConfiguracion::confirmar(
+        QStringLiteral("Está seguro que desea modificar la información?"), this);
     if (!vivo || !si) return;
-    QMetaObject::invokeMethod(this, [this] { mostrarAlertaProbandoConexion(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { mostrarAlertaProbandoConexion(); }, Qt::QueuedConnection);
     QString palabra;
     if (!lecturaFallida) palabra = nueva ? QStringLiteral("save") : QStringLiteral("update");
     HiloFondo::lanzar([estado = estado, buzon = buzon, cliente = clienteConexion,
-                       copia = std::make_shared<Adms>(*fila), palabra] {
-        probarConexion(estado, buzon, cliente, copia, palabra);
-    });
+                       copia = std::make_shared<Adms>(*fila),
+                       palabra] { probarConexion(estado, buzon, cliente, copia, palabra); });
 }
 
 void AdmsOverviewController::mostrarAlertaProbandoConexion() {
@@ -153,8 +156,8 @@ void AdmsOverviewController::mostrarAlertaGuardadoFallido() {
 
 void AdmsOverviewController::probarConexion(std::shared_ptr<EstadoPrueba> estado,
                                             std::shared_ptr<Buzon<AdmsOverviewController>> buzon,
-                                            std::shared_ptr<ClienteConexion> cliente, std::shared_ptr<Adms> adms,
-                                            QString palabra) {
+                                            std::shared_ptr<ClienteConexion> cliente,
+                                            std::shared_ptr<Adms> adms, QString palabra) {
     // The dialog is shown by the GUI thread once the confirmation has closed. A user who
     // cancels before it has been seen here ends the test as well.
     bool probar = true;
@@ -166,7 +169,8 @@ void AdmsOverviewController::probarConexion(std::shared_ptr<EstadoPrueba> estado
         std::this_thread::sleep_for(kPausaEspera);
     }
     if (probar) {
-        const QString puerto = adms->getPuerto() ? QString::number(*adms->getPuerto()) : QStringLiteral("null");
+        const QString puerto =
+            adms->getPuerto() ? QString::number(*adms->getPuerto()) : QStringLiteral("null");
         const QString base =
             adms->getDireccion().value_or(QString()).trimmed() + QLatin1Char(':') + puerto + QLatin1Char('/');
         if (cliente->iniciarConexion(base) == kEstadoExito) {
@@ -174,13 +178,15 @@ void AdmsOverviewController::probarConexion(std::shared_ptr<EstadoPrueba> estado
             if (!estado->cancelado.load()) {
                 bool guardado = false;
                 if (palabra.isEmpty()) {
-                    Consola::error(QStringLiteral("No se guardó el servidor: no se pudo leer el guardado."));
+                    Consola::error(
+                        QStringLiteral("No se guardó el servidor: no se pudo leer la dirección guardada."));
                 } else {
                     try {
                         const PersistenceExecutor::Resultado r = PersistenceExecutor::ejecutar(palabra, adms);
                         guardado = palabra == QLatin1String("save") ? r.id() != 0 : r.ok();
                     } catch (const std::exception& e) {
-                        Consola::error(QStringLiteral("No se pudo guardar el servidor: %1").arg(QString::fromUtf8(e.what())));
+                        Consola::error(QStringLiteral("No se pudo guardar el servidor: %1")
+                                           .arg(QString::fromUtf8(e.what())));
                     }
                 }
                 if (guardado) {

@@ -37,7 +37,8 @@ public:
     };
 
     // Without a protocol client the screen makes its own.
-    explicit AdmsOverviewController(QWidget* parent = nullptr, std::shared_ptr<ClienteConexion> cliente = nullptr);
+    explicit AdmsOverviewController(QWidget* parent = nullptr,
+                                    std::shared_ptr<ClienteConexion> cliente = nullptr);
     ~AdmsOverviewController() override;
 
     void setMainApp(MainApp* mainApp) { this->mainApp = mainApp; }

@@ -11,7 +11,8 @@ Alertas::Alerta conAceptar(Alertas::Tipo tipo, const QString& titulo, const QStr
     a.titulo = titulo;
     a.cabecera = cabecera;
     a.contenido = contenido;
-    a.botones = {Alertas::Boton{QStringLiteral("Aceptar"), QMessageBox::RejectRole, QStringLiteral("botonAceptar")}};
+    a.botones = {
+        Alertas::Boton{QStringLiteral("Aceptar"), QMessageBox::RejectRole, QStringLiteral("botonAceptar")}};
     return a;
 }
 

@@ -22,7 +22,9 @@ int EstadoAutomaticoTableModel::rowCount(const QModelIndex& padre) const {
     return padre.isValid() ? 0 : int(estados.size());
 }
 
-int EstadoAutomaticoTableModel::columnCount(const QModelIndex& padre) const { return padre.isValid() ? 0 : Columnas; }
+int EstadoAutomaticoTableModel::columnCount(const QModelIndex& padre) const {
+    return padre.isValid() ? 0 : Columnas;
+}
 
 QVariant EstadoAutomaticoTableModel::data(const QModelIndex& indice, int rol) const {
     const std::shared_ptr<EstadoAutomaticoRegistro> e = estado(indice.row());
@@ -33,11 +35,16 @@ QVariant EstadoAutomaticoTableModel::data(const QModelIndex& indice, int rol) co
     }
     if (rol != Qt::DisplayRole) return {};
     switch (indice.column()) {
-        case ColDia: return e->diaProperty();
-        case ColPeriodo1: return e->periodo1Property();
-        case ColPeriodo2: return e->periodo2Property();
-        case ColPeriodo3: return e->periodo3Property();
-        default: return {};
+        case ColDia:
+            return e->diaProperty();
+        case ColPeriodo1:
+            return e->periodo1Property();
+        case ColPeriodo2:
+            return e->periodo2Property();
+        case ColPeriodo3:
+            return e->periodo3Property();
+        default:
+            return {};
     }
 }
 
@@ -59,11 +66,17 @@ Qt::ItemFlags EstadoAutomaticoTableModel::flags(const QModelIndex& indice) const
 QVariant EstadoAutomaticoTableModel::headerData(int seccion, Qt::Orientation orientacion, int rol) const {
     if (orientacion != Qt::Horizontal || rol != Qt::DisplayRole) return {};
     switch (seccion) {
-        case ColActivar: return QStringLiteral("Activar");
-        case ColDia: return QStringLiteral("Día");
-        case ColPeriodo1: return QStringLiteral("Inicio periodo 1");
-        case ColPeriodo2: return QStringLiteral("Inicio periodo 2");
-        case ColPeriodo3: return QStringLiteral("Inicio periodo 3");
-        default: return {};
+        case ColActivar:
+            return QStringLiteral("Activar");
+        case ColDia:
+            return QStringLiteral("Día");
+        case ColPeriodo1:
+            return QStringLiteral("Inicio periodo 1");
+        case ColPeriodo2:
+            return QStringLiteral("Inicio periodo 2");
+        case ColPeriodo3:
+            return QStringLiteral("Inicio periodo 3");
+        default:
+            return {};
     }
 }

@@ -33,7 +33,8 @@ const QString& formatoHora() {
     return f;
 }
 
-std::array<std::optional<QDateTime>, DialogoPeriodos::kPeriodos> periodosDe(const EstadoAutomaticoRegistro& e) {
+std::array<std::optional<QDateTime>, DialogoPeriodos::kPeriodos> periodosDe(
+    const EstadoAutomaticoRegistro& e) {
     return {e.getPeriodo1(), e.getPeriodo2(), e.getPeriodo3()};
 }
 
@@ -91,19 +92,21 @@ EstadoMarcacionAutomaticoOverviewController::EstadoMarcacionAutomaticoOverviewCo
     modeloEntrada = new EstadoAutomaticoTableModel(this);
     modeloSalida = new EstadoAutomaticoTableModel(this);
     initialize();
-    connect(ui->guardar, &QPushButton::clicked, this, &EstadoMarcacionAutomaticoOverviewController::handleGuardar);
-    connect(ui->cancelar, &QPushButton::clicked, this, &EstadoMarcacionAutomaticoOverviewController::handleCancelar);
+    connect(ui->guardar, &QPushButton::clicked, this,
+            &EstadoMarcacionAutomaticoOverviewController::handleGuardar);
+    connect(ui->cancelar, &QPushButton::clicked, this,
+            &EstadoMarcacionAutomaticoOverviewController::handleCancelar);
 }
 
 EstadoMarcacionAutomaticoOverviewController::~EstadoMarcacionAutomaticoOverviewController() = default;
 
-const QList<std::shared_ptr<EstadoAutomaticoRegistro>>& EstadoMarcacionAutomaticoOverviewController::getEstadosEntrada()
-    const {
+const QList<std::shared_ptr<EstadoAutomaticoRegistro>>&
+EstadoMarcacionAutomaticoOverviewController::getEstadosEntrada() const {
     return modeloEntrada->getEstados();
 }
 
-const QList<std::shared_ptr<EstadoAutomaticoRegistro>>& EstadoMarcacionAutomaticoOverviewController::getEstadosSalida()
-    const {
+const QList<std::shared_ptr<EstadoAutomaticoRegistro>>&
+EstadoMarcacionAutomaticoOverviewController::getEstadosSalida() const {
     return modeloSalida->getEstados();
 }
 
@@ -114,7 +117,8 @@ void EstadoMarcacionAutomaticoOverviewController::initialize() {
     prepararTabla(ui->salidaTable, modeloSalida);
 }
 
-QList<std::shared_ptr<EstadoAutomaticoRegistro>> EstadoMarcacionAutomaticoOverviewController::cargarTipo(int32_t tipo) {
+QList<std::shared_ptr<EstadoAutomaticoRegistro>> EstadoMarcacionAutomaticoOverviewController::cargarTipo(
+    int32_t tipo) {
     QList<std::shared_ptr<EstadoAutomaticoRegistro>> estados =
         estadoAutomaticoRegistroDAO.obtenerListaEstadoAutomaticoRegistroPorTipo(tipo);
     if (estados.size() >= kDiasSemana) return estados;
@@ -129,13 +133,16 @@ QList<std::shared_ptr<EstadoAutomaticoRegistro>> EstadoMarcacionAutomaticoOvervi
         auto nuevo = std::make_shared<EstadoAutomaticoRegistro>(tipo, true, dia, std::nullopt, std::nullopt,
                                                                 std::nullopt);
         if (PersistenceExecutor::ejecutar(QStringLiteral("save"), nuevo).id() == 0) {
-            Consola::error(QStringLiteral("No se pudo crear el estado automático del día %1, tipo %2.").arg(dia).arg(tipo));
+            Consola::error(QStringLiteral("No se pudo crear el estado automático del día %1, tipo %2.")
+                               .arg(dia)
+                               .arg(tipo));
         }
     }
     return estadoAutomaticoRegistroDAO.obtenerListaEstadoAutomaticoRegistroPorTipo(tipo);
 }
 
-void EstadoMarcacionAutomaticoOverviewController::prepararTabla(QTableView* tabla, EstadoAutomaticoTableModel* modelo) {
+void EstadoMarcacionAutomaticoOverviewController::prepararTabla(QTableView* tabla,
+                                                                EstadoAutomaticoTableModel* modelo) {
     tabla->setModel(modelo);
     tabla->setSortingEnabled(false);
     QHeaderView* cabecera = tabla->horizontalHeader();
@@ -147,7 +154,7 @@ void EstadoMarcacionAutomaticoOverviewController::prepararTabla(QTableView* tabl
 }
 
 void EstadoMarcacionAutomaticoOverviewController::alPulsarCelda(EstadoAutomaticoTableModel* modelo,
-                                                                 const QModelIndex& indice) {
+                                                                const QModelIndex& indice) {
     // The check box of "Activar" changes its rule by itself.
     if (!indice.isValid() || indice.column() == EstadoAutomaticoTableModel::ColActivar) return;
     if (const auto estado = modelo->estado(indice.row())) mostrarEditarCelda(estado);
@@ -157,7 +164,8 @@ std::shared_ptr<EstadoAutomaticoRegistro> EstadoMarcacionAutomaticoOverviewContr
     const EstadoAutomaticoRegistro& estado) const {
     if (!estado.getDia()) return nullptr;
     const auto& salidas = modeloSalida->getEstados();
-    const bool esSalida = std::any_of(salidas.begin(), salidas.end(), [&estado](const auto& e) { return e.get() == &estado; });
+    const bool esSalida =
+        std::any_of(salidas.begin(), salidas.end(), [&estado](const auto& e) { return e.get() == &estado; });
     const EstadoAutomaticoTableModel* otro = esSalida ? modeloEntrada : modeloSalida;
     for (const auto& e : otro->getEstados()) {
         if (e && e->getDia() == estado.getDia()) return e;
@@ -198,11 +206,16 @@ void EstadoMarcacionAutomaticoOverviewController::mostrarAlertaGuardadoFallido()
 
 QString EstadoMarcacionAutomaticoOverviewController::tipoTexto(int32_t tipo) {
     switch (tipo) {
-        case 0: return QStringLiteral("Entrada");
-        case 1: return QStringLiteral("Salida");
-        case 2: return QStringLiteral("Salida extraordinaria");
-        case 3: return QStringLiteral("Entrada extraoridnaria");
-        default: return QStringLiteral("Tipo de registro inválido");
+        case 0:
+            return QStringLiteral("Entrada");
+        case 1:
+            return QStringLiteral("Salida");
+        case 2:
+            return QStringLiteral("Salida extraordinaria");
+        case 3:
+            return QStringLiteral("Entrada extraoridnaria");
+        default:
+            return QStringLiteral("Tipo de registro inválido");
     }
 }
 
@@ -233,8 +246,9 @@ bool EstadoMarcacionAutomaticoOverviewController::validarHoras(const EstadoAutom
     Alertas::Alerta a;
     a.tipo = Alertas::Tipo::Error;
     a.titulo = QStringLiteral("Error");
-    a.contenido = QStringLiteral("No se puede guardar una hora que ya se encuentra asignada a otro tipo de registro. "
-                                 "Por favor modifique la hora existente e inténtelo nuevamente.");
+    a.contenido = QStringLiteral(
+        "No se puede guardar una hora que ya se encuentra asignada a otro tipo de registro. "
+        "Por favor modifique la hora existente e inténtelo nuevamente.");
     a.estandar = QMessageBox::Close;
     QPointer<DialogoPeriodos> vivo(&dialogo);
     Alertas::mostrar(a, &dialogo);
@@ -248,8 +262,9 @@ bool EstadoMarcacionAutomaticoOverviewController::validarHoras(const EstadoAutom
 void EstadoMarcacionAutomaticoOverviewController::mostrarEditarCelda(
     const std::shared_ptr<EstadoAutomaticoRegistro>& estado) {
     if (!estado) return;
-    const QString cabecera = QStringLiteral("  Ingrese las horas en las que se establecerá \"%1\"\n"
-                                            "  como tipo de registro por defecto.")
+    const QString cabecera = QStringLiteral(
+                                 "  Ingrese las horas en las que se establecerá \"%1\"\n"
+                                 "  como tipo de registro por defecto.")
                                  .arg(tipoTexto(estado->getTipo().value_or(-1)));
     auto* dialogo = new DialogoPeriodos(cabecera, this);
     QPointer<DialogoPeriodos> guardado(dialogo);

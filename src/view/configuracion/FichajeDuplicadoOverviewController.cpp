@@ -87,7 +87,8 @@ void FichajeDuplicadoOverviewController::handleCancelar() {
 
 bool FichajeDuplicadoOverviewController::guardar() {
     if (lecturaFallida) {
-        Consola::error(QStringLiteral("No se guardó el fichaje duplicado: no se pudo leer el valor guardado."));
+        Consola::error(
+            QStringLiteral("No se guardó el fichaje duplicado: no se pudo leer el valor guardado."));
         return false;
     }
     try {
@@ -100,15 +101,17 @@ bool FichajeDuplicadoOverviewController::guardar() {
         }
         return PersistenceExecutor::ejecutar(QStringLiteral("update"), fichajeDuplicado).ok();
     } catch (const std::exception& e) {
-        Consola::error(QStringLiteral("No se pudo guardar el fichaje duplicado: %1").arg(QString::fromUtf8(e.what())));
+        Consola::error(
+            QStringLiteral("No se pudo guardar el fichaje duplicado: %1").arg(QString::fromUtf8(e.what())));
         return false;
     }
 }
 
 void FichajeDuplicadoOverviewController::mostrarAlertaConfirmarGuardado() {
     const QString contenido =
-        ningunoElegido ? QStringLiteral("Si no selecciona alguna alternativa se guardará por defecto el intervalo de "
-                                        "5 minutos. Está seguro que desea continuar?")
+        ningunoElegido ? QStringLiteral(
+                             "Si no selecciona alguna alternativa se guardará por defecto el intervalo de "
+                             "5 minutos. Está seguro que desea continuar?")
                        : QStringLiteral("Está seguro que desea guardar los cambios?");
     QPointer<FichajeDuplicadoOverviewController> vivo(this);
     const bool si = AlertasConfiguracion::confirmar(contenido, this);

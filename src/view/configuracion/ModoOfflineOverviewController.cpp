@@ -26,7 +26,9 @@ void ModoOfflineOverviewController::initialize() {
     }
 }
 
-void ModoOfflineOverviewController::handleGuardar() { mostrarAlertaConfirmarGuardado(); }
+void ModoOfflineOverviewController::handleGuardar() {
+    mostrarAlertaConfirmarGuardado();
+}
 
 void ModoOfflineOverviewController::handleCancelar() {
     if (mainApp) mainApp->manejarVolver();
@@ -34,7 +36,8 @@ void ModoOfflineOverviewController::handleCancelar() {
 
 void ModoOfflineOverviewController::mostrarAlertaConfirmarGuardado() {
     QPointer<ModoOfflineOverviewController> vivo(this);
-    const bool si = AlertasConfiguracion::confirmar(QStringLiteral("Está seguro que desea guardar los cambios?"), this);
+    const bool si =
+        AlertasConfiguracion::confirmar(QStringLiteral("Está seguro que desea guardar los cambios?"), this);
     if (!vivo || !si) return;
 
     bool guardado = false;
@@ -45,7 +48,8 @@ void ModoOfflineOverviewController::mostrarAlertaConfirmarGuardado() {
         fila->setInicioOffline(ui->checkActivar->isChecked());
         guardado = PersistenceExecutor::ejecutar(QStringLiteral("update"), fila).ok();
     } catch (const std::exception& e) {
-        Consola::error(QStringLiteral("No se pudo guardar el inicio sin conexión: %1").arg(QString::fromUtf8(e.what())));
+        Consola::error(
+            QStringLiteral("No se pudo guardar el inicio sin conexión: %1").arg(QString::fromUtf8(e.what())));
         guardado = false;
     }
     if (guardado) {
