@@ -10,6 +10,7 @@
 #include "configuracion/EstadoMarcacionAutomaticoOverviewController.h"
 #include "configuracion/FichajeDuplicadoOverviewController.h"
 #include "configuracion/ModoOfflineOverviewController.h"
+#include "gestionusuarios/EmpleadosRegistradosOverviewController.h"
 #include "gestionusuarios/GestionUsuariosOverviewController.h"
 #include "registrosasistencia/RegistrosAsistenciaOverviewController.h"
 #include "ui_ConexionHeaderOverview.h"
@@ -217,7 +218,9 @@ void MainApp::showGestionEmpleadosOverviewController() {
     cargarPantalla<GestionUsuariosOverviewController>(QStringLiteral("GE"), false, sinLlamadas);
 }
 
-void MainApp::showEmpleadosRegistradosOverviewController() { pantallaNoDisponible(QStringLiteral("ER"), false); }
+void MainApp::showEmpleadosRegistradosOverviewController() {
+    cargarPantalla<EmpleadosRegistradosOverviewController>(QStringLiteral("ER"), false, sinLlamadas);
+}
 
 void MainApp::showNuevoEmpleadoEROverviewController() { pantallaNoDisponible(QStringLiteral("NE_ER"), false); }
 
