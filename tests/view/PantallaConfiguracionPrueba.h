@@ -9,13 +9,21 @@
 
 #include <memory>
 
+// The window without its start-up connection screen: its handshake task would go on behind the
+// screen under test (and reach a server address the test has just saved).
+class MainAppSinConexionInicial : public MainAppEspia {
+public:
+    using MainAppEspia::MainAppEspia;
+    void showConexionServidorOverview() override {}
+};
+
 // Base of the tests of the configuration screens: the real window, and each screen opened
 // from the configuration menu as its callers open it (history "L", "M", "CO", code).
 class PantallaConfiguracionPrueba : public PruebaGui {
 protected:
     void SetUp() override {
         PruebaGui::SetUp();
-        app = std::make_unique<MainAppEspia>();
+        app = std::make_unique<MainAppSinConexionInicial>();
         app->start();
     }
     void TearDown() override {
