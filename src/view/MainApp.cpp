@@ -6,7 +6,11 @@
 #include "MenuOverviewController.h"
 #include "PrincipalOverviewController.h"
 #include "conexionservidor/InfoServidorOverviewController.h"
+#include "configuracion/AdmsOverviewController.h"
 #include "configuracion/ConfiguracionOverviewController.h"
+#include "configuracion/EstadoMarcacionAutomaticoOverviewController.h"
+#include "configuracion/FichajeDuplicadoOverviewController.h"
+#include "configuracion/ModoOfflineOverviewController.h"
 #include "gestionusuarios/EmpleadosRegistradosOverviewController.h"
 #include "gestionusuarios/GestionUsuariosOverviewController.h"
 #include "gestionusuarios/RegistrarHuellasOverviewController.h"
@@ -266,13 +270,21 @@ void MainApp::showConfiguracionOverview() {
     cargarPantalla<ConfiguracionOverviewController>(QStringLiteral("CO"), true, sinLlamadas);
 }
 
-void MainApp::showAdms() { pantallaNoDisponible(QStringLiteral("ADMS"), false); }
+void MainApp::showAdms() {
+    cargarPantalla<AdmsOverviewController>(QStringLiteral("ADMS"), false, sinLlamadas);
+}
 
-void MainApp::showFichajeDuplicado() { pantallaNoDisponible(QStringLiteral("FD"), true); }
+void MainApp::showFichajeDuplicado() {
+    cargarPantalla<FichajeDuplicadoOverviewController>(QStringLiteral("FD"), true, sinLlamadas);
+}
 
-void MainApp::showEstadoAutomatico() { pantallaNoDisponible(QStringLiteral("EA"), false); }
+void MainApp::showEstadoAutomatico() {
+    cargarPantalla<EstadoMarcacionAutomaticoOverviewController>(QStringLiteral("EA"), false, sinLlamadas);
+}
 
-void MainApp::showActivarModoOffline() { pantallaNoDisponible(QStringLiteral("MO"), true); }
+void MainApp::showActivarModoOffline() {
+    cargarPantalla<ModoOfflineOverviewController>(QStringLiteral("MO"), true, sinLlamadas);
+}
 
 // ---- Region loaders ----
 
