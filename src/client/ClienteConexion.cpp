@@ -155,32 +155,59 @@ int32_t ClienteConexion::handshake(const QString& base, Variante variante) {
 
 // ---------------------------------------------------------------- uploads
 
+std::shared_ptr<Empleado> ClienteConexion::releer(const Empleado& e) {
+    return e.getIdEmpleado() ? empleadoDAO_.obtenerEmpleado(*e.getIdEmpleado()) : nullptr;
+}
+
+std::shared_ptr<HuellaDigital> ClienteConexion::releer(const HuellaDigital& h) {
+    return h.getIdHuellaDigital() ? huellaDigitalDAO_.obtenerHuellaDigital(*h.getIdHuellaDigital()) : nullptr;
+}
+
+std::shared_ptr<RegistroAsistenciaLocal> ClienteConexion::releer(const RegistroAsistenciaLocal& r) {
+    const auto id = r.getIdRegistroAsistenciaLocal();
+    return id ? registroAsistenciaLocalDAO_.obtenerRegistroAsistenciaLocal(*id) : nullptr;
+}
+
+template <class T>
+void ClienteConexion::marcarEnviada(const std::shared_ptr<T>& fila, const QString& enviada,
+                                    const std::function<QString(T&)>& linea, const std::function<void(T&)>& marcar) {
+    marcar(*fila);
+    std::shared_ptr<T> guardada;
+    try {
+        guardada = releer(*fila);
+    } catch (const std::exception& e) {
+        // Unknown state: left pending, so it is sent again rather than lost.
+        Consola::error(QStringLiteral("Lectura tras el envío: %1").arg(QString::fromUtf8(e.what())));
+    }
+    if (!guardada || linea(*guardada) != enviada) return;
+    marcar(*guardada);
+    actualizar(guardada);
+}
+
 template <class T>
 int32_t ClienteConexion::enviarPorPartes(HttpCliente& http, const QString& url, const QList<std::shared_ptr<T>>& filas,
                                          const std::function<QString(T&)>& linea,
                                          const std::function<void(T&)>& marcar) {
     QString cuerpo;
-    QList<std::shared_ptr<T>> actuales;
+    QList<QPair<std::shared_ptr<T>, QString>> actuales;
     auto enviar = [&] {
         const HttpRespuesta r = exigir(http.postTexto(url, cuerpo));
         if (r.estado == 200) {
-            for (const auto& fila : actuales) {
-                marcar(*fila);
-                actualizar(fila);
-            }
+            for (const auto& [fila, enviada] : actuales) marcarEnviada(fila, enviada, linea, marcar);
         }
         actuales.clear();
         return r.estado;
     };
     for (const auto& fila : filas) {
         if (!fila) throw std::invalid_argument("fila nula");
-        const QString texto = linea(*fila) + u'\n';
+        const QString lineaFila = linea(*fila);
+        const QString texto = lineaFila + u'\n';
         if (texto.size() + cuerpo.size() < limiteCuerpo_) {
             cuerpo += texto;
-            actuales.append(fila);
+            actuales.append({fila, lineaFila});
         } else {
             enviar();
-            actuales.append(fila);
+            actuales.append({fila, lineaFila});
             std::this_thread::sleep_for(kPausaEntreCuerpos);
             cuerpo = texto;
         }
@@ -193,11 +220,9 @@ int32_t ClienteConexion::enviarEmpleado(const std::shared_ptr<Empleado>& emplead
         if (!empleado) throw std::invalid_argument("empleado nulo");
         HttpCliente http;
         const QString url = urlOperaciones(SystemUtils::obtenerUrlServidor(), serie(), ahoraServidor());
-        const HttpRespuesta r = exigir(http.postTexto(url, LineasProtocolo::empleado(*empleado)));
-        if (r.estado == 200) {
-            marcarEmpleado(*empleado);
-            actualizar(empleado);
-        }
+        const QString linea = LineasProtocolo::empleado(*empleado);
+        const HttpRespuesta r = exigir(http.postTexto(url, linea));
+        if (r.estado == 200) marcarEnviada<Empleado>(empleado, linea, &LineasProtocolo::empleado, &marcarEmpleado);
         return r.estado;
     } catch (const std::exception& e) {
         Consola::error(QStringLiteral("Envío del empleado: %1").arg(QString::fromUtf8(e.what())));
@@ -234,10 +259,12 @@ int32_t ClienteConexion::enviarRegistroAlServidor(const std::shared_ptr<Registro
         if (!registro) throw std::invalid_argument("registro nulo");
         HttpCliente http;
         const QString url = urlAsistencia(SystemUtils::obtenerUrlServidor(), serie(), ahoraServidor());
-        const HttpRespuesta r = exigir(http.postTexto(url, LineasProtocolo::registro(*registro)));
+        const QString linea = LineasProtocolo::registro(*registro);
+        const HttpRespuesta r = exigir(http.postTexto(url, linea));
         if (r.estado == 200) {
-            registro->setPendiente(false);
-            actualizar(registro);
+            marcarEnviada<RegistroAsistenciaLocal>(
+                registro, linea, [](RegistroAsistenciaLocal& g) { return LineasProtocolo::registro(g); },
+                [](RegistroAsistenciaLocal& g) { g.setPendiente(false); });
         }
         return r.estado;
     } catch (const std::exception& e) {
