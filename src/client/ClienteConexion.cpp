@@ -73,6 +73,12 @@ void marcarEmpleado(Empleado& e) {
     e.setNuevo(false);
 }
 
+// The line and the mark of each uploaded table, as the list sends take them.
+QString lineaHuella(HuellaDigital& h) { return LineasProtocolo::huella(h); }
+void marcarHuella(HuellaDigital& h) { h.setPendiente(false); }
+QString lineaRegistro(RegistroAsistenciaLocal& r) { return LineasProtocolo::registro(r); }
+void marcarRegistro(RegistroAsistenciaLocal& r) { r.setPendiente(false); }
+
 }  // namespace
 
 ClienteConexion::ClienteConexion() = default;
@@ -262,9 +268,7 @@ int32_t ClienteConexion::enviarRegistroAlServidor(const std::shared_ptr<Registro
         const QString linea = LineasProtocolo::registro(*registro);
         const HttpRespuesta r = exigir(http.postTexto(url, linea));
         if (r.estado == 200) {
-            marcarEnviada<RegistroAsistenciaLocal>(
-                registro, linea, [](RegistroAsistenciaLocal& g) { return LineasProtocolo::registro(g); },
-                [](RegistroAsistenciaLocal& g) { g.setPendiente(false); });
+            marcarEnviada<RegistroAsistenciaLocal>(registro, linea, &lineaRegistro, &marcarRegistro);
         }
         return r.estado;
     } catch (const std::exception& e) {
@@ -277,9 +281,7 @@ int32_t ClienteConexion::enviarHuellas(const QList<std::shared_ptr<HuellaDigital
     try {
         HttpCliente http;
         const QString url = urlOperaciones(SystemUtils::obtenerUrlServidor(), serie(), ahoraServidor());
-        return enviarPorPartes<HuellaDigital>(
-            http, url, huellas, [](HuellaDigital& h) { return LineasProtocolo::huella(h); },
-            [](HuellaDigital& h) { h.setPendiente(false); });
+        return enviarPorPartes<HuellaDigital>(http, url, huellas, &lineaHuella, &marcarHuella);
     } catch (const std::exception& e) {
         Consola::error(QStringLiteral("Envío de huellas: %1").arg(QString::fromUtf8(e.what())));
         return -1;
@@ -302,9 +304,7 @@ void ClienteConexion::enviarHuellasRegistradas() {
         const auto huellas = huellaDigitalDAO_.obtenerListaHuellasDigitales();
         HttpCliente http;
         const QString url = urlOperaciones(SystemUtils::obtenerUrlServidor(), serie(), ahoraServidor());
-        enviarPorPartes<HuellaDigital>(
-            http, url, huellas, [](HuellaDigital& h) { return LineasProtocolo::huella(h); },
-            [](HuellaDigital& h) { h.setPendiente(false); });
+        enviarPorPartes<HuellaDigital>(http, url, huellas, &lineaHuella, &marcarHuella);
     } catch (const std::exception& e) {
         Consola::error(QStringLiteral("Envío de huellas: %1").arg(QString::fromUtf8(e.what())));
     }
@@ -315,9 +315,7 @@ int32_t ClienteConexion::enviarRegistrosAsistencia() {
         const auto registros = registroAsistenciaLocalDAO_.obtenerListaRegistrosAsistenciaLocal();
         HttpCliente http;
         const QString url = urlAsistencia(SystemUtils::obtenerUrlServidor(), serie(), ahoraServidor());
-        return enviarPorPartes<RegistroAsistenciaLocal>(
-            http, url, registros, [](RegistroAsistenciaLocal& r) { return LineasProtocolo::registro(r); },
-            [](RegistroAsistenciaLocal& r) { r.setPendiente(false); });
+        return enviarPorPartes<RegistroAsistenciaLocal>(http, url, registros, &lineaRegistro, &marcarRegistro);
     } catch (const std::exception& e) {
         Consola::error(QStringLiteral("Envío de registros: %1").arg(QString::fromUtf8(e.what())));
         return 0;
@@ -344,9 +342,7 @@ bool ClienteConexion::enviarSeccionHuellas(const QString& base, const QList<std:
     try {
         HttpCliente http;
         const QString url = urlOperaciones(base, serie(), ahora ? *ahora : ahoraServidor());
-        enviarPorPartes<HuellaDigital>(
-            http, url, filas, [](HuellaDigital& h) { return LineasProtocolo::huella(h); },
-            [](HuellaDigital& h) { h.setPendiente(false); });
+        enviarPorPartes<HuellaDigital>(http, url, filas, &lineaHuella, &marcarHuella);
         return true;
     } catch (const std::exception& e) {
         Consola::error(QStringLiteral("Envío de huellas: %1").arg(QString::fromUtf8(e.what())));
@@ -362,9 +358,7 @@ bool ClienteConexion::enviarSeccionRegistros(const QString& base,
         HttpCliente http;
         const QString url = urlAsistencia(base, serie(), ahora ? *ahora : ahoraServidor());
         // Each record travels with its own type, on this road as on the immediate upload.
-        enviarPorPartes<RegistroAsistenciaLocal>(
-            http, url, filas, [](RegistroAsistenciaLocal& r) { return LineasProtocolo::registro(r); },
-            [](RegistroAsistenciaLocal& r) { r.setPendiente(false); });
+        enviarPorPartes<RegistroAsistenciaLocal>(http, url, filas, &lineaRegistro, &marcarRegistro);
         return true;
     } catch (const std::exception& e) {
         Consola::error(QStringLiteral("Envío de registros: %1").arg(QString::fromUtf8(e.what())));
