@@ -566,6 +566,18 @@ void FS::alCapturar() {
     procesarPlantilla();
 }
 
+// The capture copied into the identification buffer, whole, and its Base64 text.
+std::pair<QByteArray, QString> FS::plantillaIdentificacion() {
+    identificacion_ = plantilla_;
+    QByteArray bytes(reinterpret_cast<const char*>(identificacion_.data()), TAMANO_PLANTILLA);
+    QString texto = BlobToBase64(bytes);
+    {
+        std::lock_guard lock(bloqueoResultados_);
+        ultimoBase64_ = texto;
+    }
+    return {std::move(bytes), std::move(texto)};
+}
+
 // Every capture is handed on whole (all of the template buffer), whatever its length.
 void FS::procesarPlantilla() {
     if (estadoRegistrando_) inscribirPulsacion();
@@ -573,25 +585,13 @@ void FS::procesarPlantilla() {
     if (estadoIdentificando_) {
         if (PantallaMarcacion* l = loginOverview_) l->mostrarValidandoRegistro();
         lucesSonidoSuccess();
-        identificacion_ = plantilla_;
-        const QByteArray bytes(reinterpret_cast<const char*>(identificacion_.data()), TAMANO_PLANTILLA);
-        const QString texto = BlobToBase64(bytes);
-        {
-            std::lock_guard lock(bloqueoResultados_);
-            ultimoBase64_ = texto;
-        }
+        const auto [bytes, texto] = plantillaIdentificacion();
         if (vistaActiva_ == VISTA_LOGIN) {
             if (PantallaMarcacion* l = loginOverview_) l->huellaAVerificar(bytes, texto);
         }
     } else if (estadoIdentificandoAdmin_) {
         lucesSonidoSuccess();
-        identificacion_ = plantilla_;
-        const QByteArray bytes(reinterpret_cast<const char*>(identificacion_.data()), TAMANO_PLANTILLA);
-        const QString texto = BlobToBase64(bytes);
-        {
-            std::lock_guard lock(bloqueoResultados_);
-            ultimoBase64_ = texto;
-        }
+        const auto [bytes, texto] = plantillaIdentificacion();
         switch (vistaActiva_) {
             case VISTA_LOGIN:
                 if (PantallaMarcacion* l = loginOverview_) l->verificarAdmin(bytes, texto);
