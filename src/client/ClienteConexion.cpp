@@ -181,11 +181,12 @@ void ClienteConexion::marcarEnviada(const std::shared_ptr<T>& fila, const QStrin
     std::shared_ptr<T> guardada;
     try {
         guardada = releer(*fila);
+        if (!guardada || linea(*guardada) != enviada) return;
     } catch (const std::exception& e) {
         // Unknown state: left pending, so it is sent again rather than lost.
         Consola::error(QStringLiteral("Lectura tras el envío: %1").arg(QString::fromUtf8(e.what())));
+        return;
     }
-    if (!guardada || linea(*guardada) != enviada) return;
     marcar(*guardada);
     actualizar(guardada);
 }
