@@ -171,8 +171,16 @@ int32_t FS::iniciarFS() {
         cerrarTodo();
         return EstadoSensorCodes::ERROR_ABRIR_DISPOSITIVO;
     }
-    // A cache opened by iniciarBD while the reader was closed is kept, not leaked.
-    if (cache_ == 0) cache_ = b->DBInit();
+    // Each opening starts from an empty cache that the screen fills from the database. One
+    // that iniciarBD opened while the reader was closed is freed, not leaked: it may still
+    // hold fingerprints deleted since, which would then match or count as duplicates.
+    if (cache_ != 0) {
+        b->DBFree(cache_);
+        cache_ = 0;
+        std::lock_guard lockTemporales(bloqueoTemporales_);
+        temporales_.clear();
+    }
+    cache_ = b->DBInit();
     if (cache_ == 0) {
         cerrarTodo();
         return EstadoSensorCodes::ERROR_CACHE;
