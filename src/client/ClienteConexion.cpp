@@ -73,6 +73,12 @@ void marcarEmpleado(Empleado& e) {
     e.setNuevo(false);
 }
 
+// The line and the mark of each uploaded table, as the list sends take them.
+QString lineaHuella(HuellaDigital& h) { return LineasProtocolo::huella(h); }
+void marcarHuella(HuellaDigital& h) { h.setPendiente(false); }
+QString lineaRegistro(RegistroAsistenciaLocal& r) { return LineasProtocolo::registro(r); }
+void marcarRegistro(RegistroAsistenciaLocal& r) { r.setPendiente(false); }
+
 }  // namespace
 
 ClienteConexion::ClienteConexion() = default;
@@ -155,32 +161,60 @@ int32_t ClienteConexion::handshake(const QString& base, Variante variante) {
 
 // ---------------------------------------------------------------- uploads
 
+std::shared_ptr<Empleado> ClienteConexion::releer(const Empleado& e) {
+    return e.getIdEmpleado() ? empleadoDAO_.obtenerEmpleado(*e.getIdEmpleado()) : nullptr;
+}
+
+std::shared_ptr<HuellaDigital> ClienteConexion::releer(const HuellaDigital& h) {
+    return h.getIdHuellaDigital() ? huellaDigitalDAO_.obtenerHuellaDigital(*h.getIdHuellaDigital()) : nullptr;
+}
+
+std::shared_ptr<RegistroAsistenciaLocal> ClienteConexion::releer(const RegistroAsistenciaLocal& r) {
+    const auto id = r.getIdRegistroAsistenciaLocal();
+    return id ? registroAsistenciaLocalDAO_.obtenerRegistroAsistenciaLocal(*id) : nullptr;
+}
+
+template <class T>
+void ClienteConexion::marcarEnviada(const std::shared_ptr<T>& fila, const QString& enviada,
+                                    const std::function<QString(T&)>& linea, const std::function<void(T&)>& marcar) {
+    marcar(*fila);
+    std::shared_ptr<T> guardada;
+    try {
+        guardada = releer(*fila);
+        if (!guardada || linea(*guardada) != enviada) return;
+    } catch (const std::exception& e) {
+        // Unknown state: left pending, so it is sent again rather than lost.
+        Consola::error(QStringLiteral("Lectura tras el envío: %1").arg(QString::fromUtf8(e.what())));
+        return;
+    }
+    marcar(*guardada);
+    actualizar(guardada);
+}
+
 template <class T>
 int32_t ClienteConexion::enviarPorPartes(HttpCliente& http, const QString& url, const QList<std::shared_ptr<T>>& filas,
                                          const std::function<QString(T&)>& linea,
                                          const std::function<void(T&)>& marcar) {
     QString cuerpo;
-    QList<std::shared_ptr<T>> actuales;
+    QList<QPair<std::shared_ptr<T>, QString>> actuales;
     auto enviar = [&] {
         const HttpRespuesta r = exigir(http.postTexto(url, cuerpo));
         if (r.estado == 200) {
-            for (const auto& fila : actuales) {
-                marcar(*fila);
-                actualizar(fila);
-            }
+            for (const auto& [fila, enviada] : actuales) marcarEnviada(fila, enviada, linea, marcar);
         }
         actuales.clear();
         return r.estado;
     };
     for (const auto& fila : filas) {
         if (!fila) throw std::invalid_argument("fila nula");
-        const QString texto = linea(*fila) + u'\n';
+        const QString lineaFila = linea(*fila);
+        const QString texto = lineaFila + u'\n';
         if (texto.size() + cuerpo.size() < limiteCuerpo_) {
             cuerpo += texto;
-            actuales.append(fila);
+            actuales.append({fila, lineaFila});
         } else {
             enviar();
-            actuales.append(fila);
+            actuales.append({fila, lineaFila});
             std::this_thread::sleep_for(kPausaEntreCuerpos);
             cuerpo = texto;
         }
@@ -193,11 +227,9 @@ int32_t ClienteConexion::enviarEmpleado(const std::shared_ptr<Empleado>& emplead
         if (!empleado) throw std::invalid_argument("empleado nulo");
         HttpCliente http;
         const QString url = urlOperaciones(SystemUtils::obtenerUrlServidor(), serie(), ahoraServidor());
-        const HttpRespuesta r = exigir(http.postTexto(url, LineasProtocolo::empleado(*empleado)));
-        if (r.estado == 200) {
-            marcarEmpleado(*empleado);
-            actualizar(empleado);
-        }
+        const QString linea = LineasProtocolo::empleado(*empleado);
+        const HttpRespuesta r = exigir(http.postTexto(url, linea));
+        if (r.estado == 200) marcarEnviada<Empleado>(empleado, linea, &LineasProtocolo::empleado, &marcarEmpleado);
         return r.estado;
     } catch (const std::exception& e) {
         Consola::error(QStringLiteral("Envío del empleado: %1").arg(QString::fromUtf8(e.what())));
@@ -234,10 +266,10 @@ int32_t ClienteConexion::enviarRegistroAlServidor(const std::shared_ptr<Registro
         if (!registro) throw std::invalid_argument("registro nulo");
         HttpCliente http;
         const QString url = urlAsistencia(SystemUtils::obtenerUrlServidor(), serie(), ahoraServidor());
-        const HttpRespuesta r = exigir(http.postTexto(url, LineasProtocolo::registro(*registro)));
+        const QString linea = LineasProtocolo::registro(*registro);
+        const HttpRespuesta r = exigir(http.postTexto(url, linea));
         if (r.estado == 200) {
-            registro->setPendiente(false);
-            actualizar(registro);
+            marcarEnviada<RegistroAsistenciaLocal>(registro, linea, &lineaRegistro, &marcarRegistro);
         }
         return r.estado;
     } catch (const std::exception& e) {
@@ -250,9 +282,7 @@ int32_t ClienteConexion::enviarHuellas(const QList<std::shared_ptr<HuellaDigital
     try {
         HttpCliente http;
         const QString url = urlOperaciones(SystemUtils::obtenerUrlServidor(), serie(), ahoraServidor());
-        return enviarPorPartes<HuellaDigital>(
-            http, url, huellas, [](HuellaDigital& h) { return LineasProtocolo::huella(h); },
-            [](HuellaDigital& h) { h.setPendiente(false); });
+        return enviarPorPartes<HuellaDigital>(http, url, huellas, &lineaHuella, &marcarHuella);
     } catch (const std::exception& e) {
         Consola::error(QStringLiteral("Envío de huellas: %1").arg(QString::fromUtf8(e.what())));
         return -1;
@@ -275,9 +305,7 @@ void ClienteConexion::enviarHuellasRegistradas() {
         const auto huellas = huellaDigitalDAO_.obtenerListaHuellasDigitales();
         HttpCliente http;
         const QString url = urlOperaciones(SystemUtils::obtenerUrlServidor(), serie(), ahoraServidor());
-        enviarPorPartes<HuellaDigital>(
-            http, url, huellas, [](HuellaDigital& h) { return LineasProtocolo::huella(h); },
-            [](HuellaDigital& h) { h.setPendiente(false); });
+        enviarPorPartes<HuellaDigital>(http, url, huellas, &lineaHuella, &marcarHuella);
     } catch (const std::exception& e) {
         Consola::error(QStringLiteral("Envío de huellas: %1").arg(QString::fromUtf8(e.what())));
     }
@@ -288,9 +316,7 @@ int32_t ClienteConexion::enviarRegistrosAsistencia() {
         const auto registros = registroAsistenciaLocalDAO_.obtenerListaRegistrosAsistenciaLocal();
         HttpCliente http;
         const QString url = urlAsistencia(SystemUtils::obtenerUrlServidor(), serie(), ahoraServidor());
-        return enviarPorPartes<RegistroAsistenciaLocal>(
-            http, url, registros, [](RegistroAsistenciaLocal& r) { return LineasProtocolo::registro(r); },
-            [](RegistroAsistenciaLocal& r) { r.setPendiente(false); });
+        return enviarPorPartes<RegistroAsistenciaLocal>(http, url, registros, &lineaRegistro, &marcarRegistro);
     } catch (const std::exception& e) {
         Consola::error(QStringLiteral("Envío de registros: %1").arg(QString::fromUtf8(e.what())));
         return 0;
@@ -317,9 +343,7 @@ bool ClienteConexion::enviarSeccionHuellas(const QString& base, const QList<std:
     try {
         HttpCliente http;
         const QString url = urlOperaciones(base, serie(), ahora ? *ahora : ahoraServidor());
-        enviarPorPartes<HuellaDigital>(
-            http, url, filas, [](HuellaDigital& h) { return LineasProtocolo::huella(h); },
-            [](HuellaDigital& h) { h.setPendiente(false); });
+        enviarPorPartes<HuellaDigital>(http, url, filas, &lineaHuella, &marcarHuella);
         return true;
     } catch (const std::exception& e) {
         Consola::error(QStringLiteral("Envío de huellas: %1").arg(QString::fromUtf8(e.what())));
@@ -335,9 +359,7 @@ bool ClienteConexion::enviarSeccionRegistros(const QString& base,
         HttpCliente http;
         const QString url = urlAsistencia(base, serie(), ahora ? *ahora : ahoraServidor());
         // Each record travels with its own type, on this road as on the immediate upload.
-        enviarPorPartes<RegistroAsistenciaLocal>(
-            http, url, filas, [](RegistroAsistenciaLocal& r) { return LineasProtocolo::registro(r); },
-            [](RegistroAsistenciaLocal& r) { r.setPendiente(false); });
+        enviarPorPartes<RegistroAsistenciaLocal>(http, url, filas, &lineaRegistro, &marcarRegistro);
         return true;
     } catch (const std::exception& e) {
         Consola::error(QStringLiteral("Envío de registros: %1").arg(QString::fromUtf8(e.what())));

@@ -105,6 +105,15 @@ private:
     int32_t enviarPorPartes(HttpCliente& http, const QString& url, const QList<std::shared_ptr<T>>& filas,
                             const std::function<QString(T&)>& linea, const std::function<void(T&)>& marcar);
 
+    // After a 200: writes the row's marks only while the stored row still gives the line that
+    // was sent; a row changed during the request stays pending and goes with the next send.
+    template <class T>
+    void marcarEnviada(const std::shared_ptr<T>& fila, const QString& enviada,
+                       const std::function<QString(T&)>& linea, const std::function<void(T&)>& marcar);
+    std::shared_ptr<Empleado> releer(const Empleado& e);
+    std::shared_ptr<HuellaDigital> releer(const HuellaDigital& h);
+    std::shared_ptr<RegistroAsistenciaLocal> releer(const RegistroAsistenciaLocal& r);
+
     bool enviarSeccionEmpleados(const QString& base, const QList<std::shared_ptr<Empleado>>& filas,
                                 std::optional<int64_t> ahora);
     bool enviarSeccionHuellas(const QString& base, const QList<std::shared_ptr<HuellaDigital>>& filas,

@@ -281,15 +281,17 @@ void ClienteConexion::datosHuella(const Comando& c) {
         const auto almacenada = huellaDigitalDAO_.obtenerHuellaDigital(encontrada);
         if (!almacenada) throw DatabaseError(QStringLiteral("la huella %1 ya no está guardada").arg(encontrada));
         if (!almacenada->getEmpleado() || almacenada->getEmpleado()->getCodigo() != codigo) {
-            // The same finger stored for another employee moves to this one.
-            ejecutar("delete", almacenada);
+            // The same finger stored for another employee moves to this one. A row that could
+            // not be deleted must not be saved again: the finger would belong to both.
+            if (!ejecutar("delete", almacenada)) {
+                throw DatabaseError(QStringLiteral("no se pudo borrar la huella %1").arg(encontrada));
+            }
             fs.borrarTemplateMemoria(almacenada);
             almacenada->setEmpleado(empleado);
             almacenada->setIdHuellaDigital(std::nullopt);
             const int64_t id = PersistenceExecutor::ejecutar(QStringLiteral("save"), almacenada).id();
-            if (const auto guardada = id != 0 ? huellaDigitalDAO_.obtenerHuellaDigital(id) : nullptr) {
-                agregarHuellaASesion(guardada);
-            }
+            if (id == 0) throw DatabaseError(QStringLiteral("no se pudo guardar la huella movida"));
+            if (const auto guardada = huellaDigitalDAO_.obtenerHuellaDigital(id)) agregarHuellaASesion(guardada);
         }
     } else {
         std::shared_ptr<HuellaDigital> mismaHuella;

@@ -171,8 +171,16 @@ int32_t FS::iniciarFS() {
         cerrarTodo();
         return EstadoSensorCodes::ERROR_ABRIR_DISPOSITIVO;
     }
-    // A cache opened by iniciarBD while the reader was closed is kept, not leaked.
-    if (cache_ == 0) cache_ = b->DBInit();
+    // Each opening starts from an empty cache that the screen fills from the database. One
+    // that iniciarBD opened while the reader was closed is freed, not leaked: it may still
+    // hold fingerprints deleted since, which would then match or count as duplicates.
+    if (cache_ != 0) {
+        b->DBFree(cache_);
+        cache_ = 0;
+        std::lock_guard lockTemporales(bloqueoTemporales_);
+        temporales_.clear();
+    }
+    cache_ = b->DBInit();
     if (cache_ == 0) {
         cerrarTodo();
         return EstadoSensorCodes::ERROR_CACHE;
@@ -566,6 +574,18 @@ void FS::alCapturar() {
     procesarPlantilla();
 }
 
+// The capture copied into the identification buffer, whole, and its Base64 text.
+std::pair<QByteArray, QString> FS::plantillaIdentificacion() {
+    identificacion_ = plantilla_;
+    QByteArray bytes(reinterpret_cast<const char*>(identificacion_.data()), TAMANO_PLANTILLA);
+    QString texto = BlobToBase64(bytes);
+    {
+        std::lock_guard lock(bloqueoResultados_);
+        ultimoBase64_ = texto;
+    }
+    return {std::move(bytes), std::move(texto)};
+}
+
 // Every capture is handed on whole (all of the template buffer), whatever its length.
 void FS::procesarPlantilla() {
     if (estadoRegistrando_) inscribirPulsacion();
@@ -573,25 +593,13 @@ void FS::procesarPlantilla() {
     if (estadoIdentificando_) {
         if (PantallaMarcacion* l = loginOverview_) l->mostrarValidandoRegistro();
         lucesSonidoSuccess();
-        identificacion_ = plantilla_;
-        const QByteArray bytes(reinterpret_cast<const char*>(identificacion_.data()), TAMANO_PLANTILLA);
-        const QString texto = BlobToBase64(bytes);
-        {
-            std::lock_guard lock(bloqueoResultados_);
-            ultimoBase64_ = texto;
-        }
+        const auto [bytes, texto] = plantillaIdentificacion();
         if (vistaActiva_ == VISTA_LOGIN) {
             if (PantallaMarcacion* l = loginOverview_) l->huellaAVerificar(bytes, texto);
         }
     } else if (estadoIdentificandoAdmin_) {
         lucesSonidoSuccess();
-        identificacion_ = plantilla_;
-        const QByteArray bytes(reinterpret_cast<const char*>(identificacion_.data()), TAMANO_PLANTILLA);
-        const QString texto = BlobToBase64(bytes);
-        {
-            std::lock_guard lock(bloqueoResultados_);
-            ultimoBase64_ = texto;
-        }
+        const auto [bytes, texto] = plantillaIdentificacion();
         switch (vistaActiva_) {
             case VISTA_LOGIN:
                 if (PantallaMarcacion* l = loginOverview_) l->verificarAdmin(bytes, texto);

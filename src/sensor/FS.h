@@ -163,6 +163,7 @@ private:
     void bucleCaptura(std::shared_ptr<std::atomic<bool>> detener);
     void alCapturar();
     void procesarPlantilla();
+    std::pair<QByteArray, QString> plantillaIdentificacion();
     void inscribirPulsacion();
     void fallaProcesamiento(const QString& motivo);
     PantallaRegistroHuellas* pantallaRegistro() const;

@@ -256,6 +256,36 @@ TEST_F(Comandos, DataPcFp) {
     EXPECT_EQ(VariablesSesion::getFS().buscarHuellaEnMemoria(indiceAnaOtraVez), *movida->getIdHuellaDigital());
 }
 
+TEST_F(Comandos, DataPcFpQueNoPuedeMoverLaHuellaNoLaDuplica) {
+    auto ana = entorno.instalacion.insertarEmpleado(11, "Ana", "Paz");
+    auto luis = entorno.instalacion.insertarEmpleado(12, "Luis", "Rey");
+    const QByteArray indice = plantillaDe("ana-indice-fijo");
+    auto guardada = entorno.instalacion.insertarHuella(ana, 3, indice);
+    entorno.instalacion.ejecutarSql(
+        "CREATE TRIGGER huella_fija BEFORE DELETE ON huella_digital BEGIN SELECT RAISE(ABORT, 'fija'); END");
+
+    const QStringList cuerpos = ejecutar("C:35:DATA_PC FP PIN=12\tFID=5\tSize=1\tValid=1\tTMP=" +
+                                         base64(plantillaDe("ana-indice-fijo")).toLatin1() + "\nC:36:CHECK_PC\n");
+    // The finger stays Ana's alone, and the server hears that the command was not done.
+    EXPECT_EQ(cuerpos, (QStringList{"ID=35&Return=-3&CMD=DATA", "ID=36&Return=0&CMD=CHECK_PC"}));
+    EXPECT_EQ(huellasDe(ana).size(), 1);
+    EXPECT_TRUE(huellasDe(luis).isEmpty());
+    EXPECT_EQ(HuellaDigitalDAO().obtenerCantidadHuellas(), 1);
+    EXPECT_EQ(VariablesSesion::getFS().buscarHuellaEnMemoria(indice), *guardada->getIdHuellaDigital());
+}
+
+TEST_F(Comandos, DataPcFpQueNoPuedeGuardarLaHuellaMovidaLoDice) {
+    auto ana = entorno.instalacion.insertarEmpleado(13, "Ana", "Paz");
+    entorno.instalacion.insertarEmpleado(14, "Luis", "Rey");
+    entorno.instalacion.insertarHuella(ana, 3, plantillaDe("ana-medio"));
+    entorno.instalacion.ejecutarSql(
+        "CREATE TRIGGER sin_altas BEFORE INSERT ON huella_digital BEGIN SELECT RAISE(ABORT, 'llena'); END");
+
+    const QStringList cuerpos = ejecutar("C:37:DATA_PC FP PIN=14\tFID=5\tSize=1\tValid=1\tTMP=" +
+                                         base64(plantillaDe("ana-medio")).toLatin1() + "\n");
+    EXPECT_EQ(cuerpos, QStringList{"ID=37&Return=-3&CMD=DATA"});
+}
+
 TEST_F(Comandos, DataPcDelFp) {
     auto e = entorno.instalacion.insertarEmpleado(4);
     entorno.instalacion.insertarHuella(e, 0);

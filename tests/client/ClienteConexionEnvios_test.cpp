@@ -7,6 +7,7 @@
 #include "bean/SystemDataDAO.h"
 
 #include <QElapsedTimer>
+#include <thread>
 #include <gtest/gtest.h>
 
 using namespace std::chrono_literals;
@@ -267,6 +268,30 @@ TEST_F(Envios, PendientesConEmpleadosRechazadosSigue) {
     EXPECT_TRUE(HuellaDigitalDAO().obtenerHuellasPendientes().isEmpty());
     EXPECT_TRUE(RegistroAsistenciaLocalDAO().obtenerRegistrosPendientes()->isEmpty());
     EXPECT_EQ(SystemDataDAO().obtenerSystemData()->getStamp(), EntornoCliente::ahora());
+}
+
+TEST_F(Envios, CambioDuranteElEnvioNoSePierde) {
+    auto e = entorno.instalacion.insertarEmpleado(21, "Ana", "Paz");
+    e->setPendiente(true);
+    ASSERT_TRUE(PersistenceExecutor::ejecutar(QStringLiteral("update"), e).ok());
+    entorno.servidor.encolar("POST", "/iclock/cdata", RespuestaGuion::ok().conDemora(600ms));
+
+    bool resultado = false;
+    std::thread envio([&] { resultado = cliente.ejecutarEnviosPendientes(); });
+    // The administrator renames the employee while the server still holds the reply.
+    ASSERT_TRUE(entorno.servidor.esperarPeticiones(1, 5s));
+    auto editado = leerEmpleado(21);
+    editado->setNombres(QStringLiteral("Ana María"));
+    editado->setPendiente(true);
+    ASSERT_TRUE(PersistenceExecutor::ejecutar(QStringLiteral("update"), editado).ok());
+    envio.join();
+
+    EXPECT_TRUE(resultado);
+    EXPECT_TRUE(posts(entorno)[0].texto().contains("\tNombre=Ana\t"));
+    // The change was not sent: it stays stored and pending for the next send.
+    const auto guardado = leerEmpleado(21);
+    EXPECT_EQ(guardado->getNombres(), QStringLiteral("Ana María"));
+    EXPECT_TRUE(guardado->isPendiente());
 }
 
 TEST_F(Envios, PendientesConFallaEnRegistrosDevuelveFalsoSinSellar) {

@@ -135,6 +135,11 @@ TEST(Instalacion, OpcionesNoValidasNoDejanNada) {
         con([](auto& o) { o.puerto = 0; }),
         con([](auto& o) { o.puerto = 70000; }),
         con([](auto& o) { o.ajustes = {{QStringLiteral("database/key"), QStringLiteral("x")}}; }),
+        // Spellings that the settings file reads as the same key.
+        con([](auto& o) { o.ajustes = {{QStringLiteral("/database/key"), QStringLiteral("x")}}; }),
+        con([](auto& o) { o.ajustes = {{QStringLiteral("database//key"), QStringLiteral("x")}}; }),
+        con([](auto& o) { o.ajustes = {{QStringLiteral("database\\key"), QStringLiteral("x")}}; }),
+        con([](auto& o) { o.ajustes = {{QStringLiteral("database/key/"), QStringLiteral("x")}}; }),
     };
     for (const auto& o : casos) {
         QTemporaryDir dir;

@@ -257,6 +257,22 @@ TEST_F(Inscripcion, UnDedoYaGuardadoSeRechazaTrasLaTerceraPulsacion) {
     EXPECT_EQ(tresPulsaciones("beto", "beto", "beto"), "mostrarHuella") << "another finger is welcome";
 }
 
+TEST_F(Inscripcion, AlAbrirElLectorNoQuedanPlantillasDeUnaCacheAnterior) {
+    const QByteArray plantilla = inscribir("carla");
+    fs->FreeSensor();
+    // While the reader was closed the server link filled a cache with a fingerprint that has
+    // been deleted since; the reader opens with only what the screen loads.
+    ASSERT_NE(fs->iniciarBD(), 0);
+    auto borrada = std::make_shared<HuellaDigital>();
+    borrada->setIdHuellaDigital(777);
+    borrada->setTemplateByte(plantilla);
+    ASSERT_EQ(fs->cargarTemplateEnMemoriaFromDB(borrada), ReaderResponseCodes::OK);
+
+    abrirParaInscribir();
+    EXPECT_EQ(fs->cantidadHuellasEnMemoria(), 0);
+    EXPECT_EQ(tresPulsaciones("carla", "carla", "carla"), "mostrarHuella");
+}
+
 TEST_F(Inscripcion, UnDedoInscritoAntesEnLaVisitaSeRechazaYSusIdsTemporalesSeBorranTodos) {
     const int32_t primerTemporal = fs->getProximoIdTemporal();
     inscribir("ana");

@@ -88,13 +88,23 @@ private:
     bool m_conservar = false;
 };
 
+// The key as the settings file stores it: "\\" is a separator too, and empty groups drop
+// out, so "/database//key" is "database/key".
+QString claveNormalizada(const QString& clave) {
+    return QString(clave)
+        .replace(QLatin1Char('\\'), QLatin1Char('/'))
+        .split(QLatin1Char('/'), Qt::SkipEmptyParts)
+        .join(QLatin1Char('/'));
+}
+
 void validar(const OpcionesInstalacion& o) {
     if (o.serial.trimmed().isEmpty()) throw std::invalid_argument("Falta el número de serie");
     if (!Instalacion::paisConocido(o.pais)) throw std::invalid_argument("País desconocido (152, 604 o 214)");
     if (o.servidor.trimmed().isEmpty()) throw std::invalid_argument("Falta la dirección del servidor");
     if (o.puerto < 1 || o.puerto > 65535) throw std::invalid_argument("Puerto fuera de rango (1 a 65535)");
     for (const auto& [clave, valor] : o.ajustes) {
-        if (clave.trimmed().isEmpty() || clave == QLatin1String(Ajustes::kClaveBaseDatos))
+        // The generated database key must not be overwritten under any spelling of its name.
+        if (clave.trimmed().isEmpty() || claveNormalizada(clave) == QLatin1String(Ajustes::kClaveBaseDatos))
             throw std::invalid_argument("Ajuste no admitido: " + clave.toStdString());
     }
 }
