@@ -218,6 +218,11 @@ protected:
     void ajustarSystemData(const char* sql) { instalacion->ejecutarSql(sql); }
 
     static void enfocar(QWidget* campo) {
+        // A dialog that just closed may have left no window active.
+        if (QApplication::activeWindow() != campo->window()) {
+            QApplication::setActiveWindow(campo->window());
+            EXPECT_TRUE(QTest::qWaitForWindowActive(campo->window()));
+        }
         campo->setFocus(Qt::TabFocusReason);
         EXPECT_TRUE(QTest::qWaitFor([campo] { return campo->hasFocus(); }, 2000));
     }
