@@ -1,6 +1,10 @@
 #include "MainApp.h"
 
+#include "ConexionServidorOverviewController.h"
+#include "FooterInfoOverviewController.h"
+#include "LoginOverviewController.h"
 #include "MenuOverviewController.h"
+#include "PrincipalOverviewController.h"
 #include "configuracion/ConfiguracionOverviewController.h"
 #include "gestionusuarios/GestionUsuariosOverviewController.h"
 #include "gestionusuarios/NuevoEmpleadoEROverviewController.h"
@@ -136,9 +140,8 @@ void MainApp::colocarEnCentro(QWidget* pantalla) {
 }
 
 void MainApp::avisarVista(const QString& codigo) {
-    // The running header selects the breadcrumb of `codigo`. It is not built yet, so there
-    // is no breadcrumb to tell.
-    (void)codigo;
+    // Before the running header is loaded there is no breadcrumb to tell.
+    if (principalOverviewController) principalOverviewController->setVista(codigo);
 }
 
 void MainApp::enfocarRaiz() {
@@ -177,11 +180,33 @@ const auto sinLlamadas = [](auto&) {};
 
 // ---- Screen loaders: one per code ----
 
+LoginOverviewController* MainApp::getLoginOverviewController() const { return loginOverviewController.data(); }
+
 void MainApp::showLoginOverview() {
-    // 1: the clocking screen itself is not part of the program yet.
-    pantallaNoDisponible(QStringLiteral("L"), false);
-    // 2
-    comprobarNuevaVersion();
+    if (!rootLayout) return;
+    try {
+        // 1: building the controller loads its layout and finds the automatic record type.
+        auto* controlador = new LoginOverviewController();
+        colocarEnCentro(controlador);
+        loginOverviewController = controlador;
+        controlador->setMainApp(this);
+        // 2: a failing check never keeps the clocking screen from appearing.
+        try {
+            comprobarNuevaVersion();
+        } catch (const std::exception&) {
+        }
+        // 3
+        controlador->iniciarVerificacion();
+        // 4
+        if (principalOverviewController) {
+            principalOverviewController->setLoginOverviewController(controlador);
+            principalOverviewController->setVista(QStringLiteral("L"));
+        }
+    } catch (const std::exception&) {
+        return;
+    }
+    // 5
+    enfocarRaiz();
 }
 
 void MainApp::showMenuOverview() {
@@ -268,12 +293,44 @@ void MainApp::showConexionHeaderOverview() {
     colocar(rootLayout->topLayout, pantallaSuperior, cabecera);
 }
 
-// Not built yet; like every region loader they return silently when they cannot load.
-void MainApp::showConexionServidorOverview() {}
+void MainApp::showConexionServidorOverview() {
+    if (!rootLayout) return;
+    try {
+        auto* controlador = new ConexionServidorOverviewController;
+        colocarEnCentro(controlador);
+        controlador->setMainApp(this);
+        controlador->consultarConexion();
+    } catch (const std::exception&) {
+    }
+}
 
-void MainApp::showPrincipalOverview() {}
+void MainApp::showPrincipalOverview() {
+    // The running header is set up once per run and then stays.
+    if (!rootLayout || principalOverviewController) return;
+    try {
+        auto* cabecera = new PrincipalOverviewController();
+        colocar(rootLayout->topLayout, pantallaSuperior, cabecera);
+        principalOverviewController = cabecera;
+        cabecera->setMainApp(this);
+        cabecera->iniciarReloj();
+        cabecera->iniciarConsultasConexion();
+        cabecera->iniciarBreadCrumbBar();
+        cabecera->iniciarConsultasSensor();
+        cabecera->setLoginOverviewController(loginOverviewController.data());
+    } catch (const std::exception&) {
+    }
+}
 
-void MainApp::showFooterInfoOverview() {}
+void MainApp::showFooterInfoOverview() {
+    if (!rootLayout) return;
+    try {
+        auto* controlador = new FooterInfoOverviewController;
+        colocar(rootLayout->bottomLayout, pantallaInferior, controlador);
+        controlador->setMainApp(this);
+        controlador->iniciarConsultaEstado();
+    } catch (const std::exception&) {
+    }
+}
 
 // ---- History ----
 

@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
@@ -94,7 +95,8 @@ public:
     void cerrarProgramaNoDriver();
     void mostrarAlertaErrorBD();
 
-    LoginOverviewController* getLoginOverviewController() const { return loginOverviewController; }
+    // The clocking screen last shown; null once it has been replaced.
+    LoginOverviewController* getLoginOverviewController() const;
     PrincipalOverviewController* getPrincipalOverviewController() const { return principalOverviewController; }
     bool isAlertaNuevaVersionMostrada() const { return alertaNuevaVersionMostrada; }
     void setAlertaNuevaVersionMostrada(bool mostrada) { alertaNuevaVersionMostrada = mostrada; }
@@ -134,7 +136,7 @@ private:
     QWidget* pantallaSuperior = nullptr;
     QWidget* pantallaCentral = nullptr;
     QWidget* pantallaInferior = nullptr;
-    LoginOverviewController* loginOverviewController = nullptr;
+    QPointer<LoginOverviewController> loginOverviewController;
     PrincipalOverviewController* principalOverviewController = nullptr;
     bool alertaNuevaVersionMostrada = false;
 };

@@ -207,8 +207,9 @@ TEST_F(Lector, LaImagenEsUnaYemaConCrestas) {
             ++total;
         }
     }
-    EXPECT_GT(oscuros, total / 5);
-    EXPECT_GT(claros, total / 5);
+    // Each press moves and turns the pattern at random, so allow for a darker or lighter middle.
+    EXPECT_GT(oscuros, total / 8);
+    EXPECT_GT(claros, total / 8);
     long esquina = 0;
     for (int y = 0; y < 10; ++y)
         for (int x = 0; x < 10; ++x) esquina += imagen[static_cast<size_t>(y) * ancho + x];

@@ -17,6 +17,8 @@
 #include <QPushButton>
 #include <QTest>
 
+#include "ConexionServidorOverviewController.h"
+
 namespace {
 
 class Navegacion : public PruebaGui {
@@ -52,7 +54,8 @@ TEST_F(Navegacion, ElArranqueDejaLaVentanaConLaCabeceraEstaticaYElHistorialL) {
     EXPECT_EQ(ventana->minimumSize(), ventana->maximumSize()) << "la ventana no debe poder cambiar de tamaño";
 
     EXPECT_EQ(app->getSecuenciaVistas(), QStringList{QStringLiteral("L")});
-    EXPECT_EQ(app->getPantallaCentral(), nullptr);
+    EXPECT_NE(qobject_cast<ConexionServidorOverviewController*>(app->getPantallaCentral()), nullptr)
+        << "the connection screen takes the center at start-up";
 
     QWidget* cabecera = app->getPantallaSuperior();
     ASSERT_NE(cabecera, nullptr);

@@ -1,0 +1,30 @@
+#include "CiclosComandos.h"
+
+#include "EnlaceServidor.h"
+#include "Espera.h"
+#include "util/Consola.h"
+
+#include <exception>
+
+namespace CiclosComandos {
+
+bool ejecutar(EnlaceServidor& enlace, Espera& espera, std::chrono::milliseconds pausa) {
+    int fallosSeguidos = 0;
+    for (;;) {
+        int32_t lineas = -1;
+        try {
+            lineas = enlace.consultarComandosAEjecutar();
+            // Also after an empty or failed poll: it answers what is still queued.
+            enlace.ejecutarComandos();
+        } catch (const std::exception& e) {
+            Consola::error(QStringLiteral("Fallo en el ciclo de comandos: %1").arg(QString::fromUtf8(e.what())));
+            lineas = -1;
+        }
+        if (!espera.dormir(pausa)) return false;
+        if (lineas == 0) return true;
+        fallosSeguidos = lineas < 0 ? fallosSeguidos + 1 : 0;
+        if (fallosSeguidos >= kFallosSeguidosMaximos) return true;
+    }
+}
+
+}  // namespace CiclosComandos

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <chrono>
+
+class EnlaceServidor;
+class Espera;
+
+// Poll and execute the server's commands, one cycle per pause, until a poll brings none.
+// Polls that keep failing (the server gone after the handshake) end the cycles after three
+// in a row, so the terminal never hangs here; the next synchronisation tries again.
+namespace CiclosComandos {
+
+inline constexpr int kFallosSeguidosMaximos = 3;
+
+// false when the loop was told to stop during a pause.
+bool ejecutar(EnlaceServidor& enlace, Espera& espera, std::chrono::milliseconds pausa);
+
+}  // namespace CiclosComandos

@@ -1,0 +1,718 @@
+#include "LoginOverviewController.h"
+
+#include <QEvent>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QThread>
+#include <exception>
+
+#include "ClienteConexion.h"
+#include "DialogoCodigoClave.h"
+#include "FS.h"
+#include "IconoFuente.h"
+#include "MainApp.h"
+#include "MarcacionClave.h"
+#include "bean/Empleado.h"
+#include "bean/EmpleadoDAO.h"
+#include "bean/EstadoAutomaticoRegistroDAO.h"
+#include "bean/FichajeDuplicado.h"
+#include "bean/FichajeDuplicadoDAO.h"
+#include "bean/HuellaDigital.h"
+#include "bean/RegistroAsistenciaLocal.h"
+#include "bean/RegistroAsistenciaLocalDAO.h"
+#include "persistence/PersistenceExecutor.h"
+#include "ui_LoginOverview.h"
+#include "util/Alertas.h"
+#include "util/Consola.h"
+#include "util/Estilo.h"
+#include "util/TipoRegistroAutomatico.h"
+#include "util/UtilCalendar.h"
+#include "util/VariablesSesion.h"
+
+namespace {
+
+std::mutex bloqueoTiempos;
+LoginOverviewController::Tiempos tiemposActuales;
+
+const char* const kEstiloValidando = "color: black; font-size: 16px;";
+const char* const kEstiloExito = "color: #008000; font-size: 16px;";
+const char* const kEstiloNombre = "font-size: 16px;";
+const char* const kEstiloTipo = "font-size: 15px;";
+const char* const kEstiloHora = "font-size: 16px;";
+const char* const kEstiloActivado = "color: #008000;";
+const char* const kEstiloDesactivado = "color: #ff0000;";
+
+constexpr int kTamanoGlifoBoton = 48;
+constexpr int kTamanoGlifoSync = 16;
+
+QString textoTipoResultado(int32_t tipo, const QString& anterior) {
+    switch (tipo) {
+        case LoginOverviewController::kEntrada: return QStringLiteral("Entrada - ");
+        case LoginOverviewController::kSalida: return QStringLiteral("Salida - ");
+        case LoginOverviewController::kSalidaExtra: return QStringLiteral("Salida extraordinaria - ");
+        case LoginOverviewController::kEntradaExtra: return QStringLiteral("Entrada extraordinaria - ");
+        default: return anterior;
+    }
+}
+
+QString mensajeExcepcion(const std::exception& e) { return QString::fromLocal8Bit(e.what()); }
+
+// Labels under the round buttons answer a click like the button above them.
+class ClicEtiqueta : public QObject {
+public:
+    ClicEtiqueta(QObject* padre, std::function<void()> accion) : QObject(padre), accion_(std::move(accion)) {}
+
+protected:
+    bool eventFilter(QObject* objeto, QEvent* evento) override {
+        if (evento->type() == QEvent::MouseButtonRelease) {
+            auto* etiqueta = qobject_cast<QWidget*>(objeto);
+            const auto* raton = static_cast<QMouseEvent*>(evento);
+            if (etiqueta && raton->button() == Qt::LeftButton &&
+                etiqueta->rect().contains(raton->position().toPoint())) {
+                accion_();
+                return true;
+            }
+        }
+        return QObject::eventFilter(objeto, evento);
+    }
+
+private:
+    std::function<void()> accion_;
+};
+
+}  // namespace
+
+// What the screen shares with its short-lived threads and the reader's capture thread. The
+// threads keep it alive; once the screen is gone its mailbox is closed and its pauses end
+// early, so a late thread changes nothing.
+struct LoginOverviewController::Estado {
+    explicit Estado(LoginOverviewController* pantalla) : buzon(pantalla) {}
+
+    Buzon<LoginOverviewController> buzon;
+    Espera espera;
+    Tiempos tiempos;
+    FS* fs = nullptr;
+    std::shared_ptr<EmpleadoDAO> empleadoDAO;
+    std::shared_ptr<RegistroAsistenciaLocalDAO> registroDAO;
+    std::shared_ptr<EstadoAutomaticoRegistroDAO> estadoAutomaticoDAO;
+    std::shared_ptr<FichajeDuplicadoDAO> fichajeDuplicadoDAO;
+    std::shared_ptr<ClienteConexion> clienteConexion;
+
+    // On a thread of its own; a failed upload leaves the record pending for the synchronisation.
+    void subir(const std::shared_ptr<RegistroAsistenciaLocal>& registro) const {
+        clienteConexion->enviarRegistroAlServidor(registro);
+    }
+
+    std::atomic<int32_t> tipoRegistro{kEntrada};
+    std::atomic<bool> tipoManual{false};
+    std::atomic<int32_t> ocupado{0};
+    // Counts the type presses, so that only the task of the last press ends the hand choice.
+    std::atomic<uint64_t> pulsaciones{0};
+    std::atomic<bool> alertaAdminAbierta{false};
+    std::atomic<bool> alertaClaveAbierta{false};
+    std::atomic<bool> resultadoClaveMostrado{false};
+    // Set while an administrator's finger takes the screen into the menu.
+    std::atomic<bool> entrandoAlMenu{false};
+
+    mutable std::mutex bloqueoEmpleado;
+    std::shared_ptr<Empleado> empleadoVerificado;
+
+    void setEmpleadoVerificado(std::shared_ptr<Empleado> e) {
+        std::lock_guard lock(bloqueoEmpleado);
+        empleadoVerificado = std::move(e);
+    }
+    std::shared_ptr<Empleado> getEmpleadoVerificado() const {
+        std::lock_guard lock(bloqueoEmpleado);
+        return empleadoVerificado;
+    }
+
+    void actualizarTipoRegistro() {
+        if (tipoManual) return;
+        tipoRegistro = VariablesSesion::getInstance().getTipoRegistroDefault();
+        buzon.publicar([](LoginOverviewController& c) { c.mostrarTipoActual(); });
+    }
+
+    void reanudarIdentificacion() {
+        if (!alertaAdminAbierta && !alertaClaveAbierta) fs->setEstado_identificando(true);
+    }
+};
+
+// ---------------------------------------------------------------------------------------
+// Construction
+
+void LoginOverviewController::fijarTiempos(const Tiempos& t) {
+    std::lock_guard lock(bloqueoTiempos);
+    tiemposActuales = t;
+}
+
+LoginOverviewController::Tiempos LoginOverviewController::tiempos() {
+    std::lock_guard lock(bloqueoTiempos);
+    return tiemposActuales;
+}
+
+QString LoginOverviewController::nombreTipo(int32_t tipo) {
+    switch (tipo) {
+        case kEntrada: return QStringLiteral("Entrada");
+        case kSalida: return QStringLiteral("Salida");
+        case kSalidaExtra: return QStringLiteral("Salida extraordinaria");
+        case kEntradaExtra: return QStringLiteral("Entrada extraordinaria");
+        default: return {};
+    }
+}
+
+LoginOverviewController::LoginOverviewController(QWidget* parent)
+    : LoginOverviewController(Colaboradores{}, parent) {}
+
+LoginOverviewController::LoginOverviewController(Colaboradores c, QWidget* parent)
+    : QWidget(parent), ui(std::make_unique<Ui::LoginOverview>()), estado(std::make_shared<Estado>(this)) {
+    ui->setupUi(this);
+    Estado& e = *estado;
+    e.tiempos = tiempos();
+    e.fs = c.fs ? c.fs : &VariablesSesion::getFS();
+    e.empleadoDAO = c.empleadoDAO ? c.empleadoDAO : std::make_shared<EmpleadoDAO>();
+    e.registroDAO = c.registroAsistenciaLocalDAO ? c.registroAsistenciaLocalDAO
+                                                 : std::make_shared<RegistroAsistenciaLocalDAO>();
+    e.estadoAutomaticoDAO = c.estadoAutomaticoRegistroDAO ? c.estadoAutomaticoRegistroDAO
+                                                          : std::make_shared<EstadoAutomaticoRegistroDAO>();
+    e.fichajeDuplicadoDAO = c.fichajeDuplicadoDAO ? c.fichajeDuplicadoDAO : std::make_shared<FichajeDuplicadoDAO>();
+    e.clienteConexion = c.clienteConexion ? c.clienteConexion : std::make_shared<ClienteConexion>();
+
+    ui->btnConectarSensor->setIcon(IconoFuente::icono(IconoFuente::kSync, kTamanoGlifoSync));
+    ui->buttonClave->setFont(Estilo::fuenteIconos(kTamanoGlifoBoton));
+    ui->buttonAdmin->setFont(Estilo::fuenteIconos(kTamanoGlifoBoton));
+
+    connect(ui->btnConectarSensor, &QPushButton::clicked, this, &LoginOverviewController::handleConectarSensor);
+    connect(ui->bEntrada, &QPushButton::clicked, this, &LoginOverviewController::handleEntrada);
+    connect(ui->bSalida, &QPushButton::clicked, this, &LoginOverviewController::handleSalida);
+    connect(ui->bEntradaExtra, &QPushButton::clicked, this, &LoginOverviewController::handleEntradaExtra);
+    connect(ui->bSalidaExtra, &QPushButton::clicked, this, &LoginOverviewController::handleSalidaExtra);
+    connect(ui->buttonClave, &QPushButton::clicked, this, &LoginOverviewController::handleMarcacionClave);
+    connect(ui->buttonAdmin, &QPushButton::clicked, this, &LoginOverviewController::handleOpcionesAvanzadas);
+    ui->labelClave->installEventFilter(new ClicEtiqueta(this, [this] { handleMarcacionClave(); }));
+    ui->labelAdmin->installEventFilter(new ClicEtiqueta(this, [this] { handleOpcionesAvanzadas(); }));
+
+    initialize();
+}
+
+LoginOverviewController::~LoginOverviewController() {
+    estado->buzon.cerrar();
+    estado->espera.detener();
+    FS& fs = *estado->fs;
+    if (fs.getLoginOverview() == this) {
+        fs.setLoginOverview(nullptr);
+        // The capture thread may be inside a callback of this screen; closing the reader waits
+        // for it. Every road out of this screen has closed the reader already.
+        if (fs.getDispositivo() != 0) fs.FreeSensor();
+    }
+}
+
+void LoginOverviewController::initialize() { obtenerEstadoInicial(); }
+
+// ---------------------------------------------------------------------------------------
+// Record type
+
+void LoginOverviewController::obtenerEstadoInicial() {
+    VariablesSesion& sesion = VariablesSesion::getInstance();
+    std::optional<int32_t> tipo;
+    if (const std::optional<QDateTime> reloj = sesion.getFechaHoraReloj()) {
+        std::shared_ptr<EstadoAutomaticoRegistroDAO> dao = estado->estadoAutomaticoDAO;
+        try {
+            tipo = TipoRegistroAutomatico::tipoInicial(*reloj, [&dao](int32_t dia) {
+                return TipoRegistroAutomatico::desde(dao->obtenerListaEstadoAutomaticoRegistroPorDia(dia));
+            });
+        } catch (const std::exception& ex) {
+            Consola::error(QStringLiteral("No se pudo leer el estado automático de registro: %1").arg(mensajeExcepcion(ex)));
+        }
+    }
+    sesion.setTipoRegistroDefault(tipo.value_or(kEntrada));
+    actualizarTipoRegistro();
+}
+
+void LoginOverviewController::actualizarTipoRegistro() { estado->actualizarTipoRegistro(); }
+
+void LoginOverviewController::mostrarTipoActual() {
+    const QString nombre = nombreTipo(estado->tipoRegistro);
+    if (!nombre.isEmpty()) ui->tipoReg->setText(nombre);
+}
+
+void LoginOverviewController::setOcupado(int32_t boton) {
+    if (boton >= 1 && boton <= 4) estado->ocupado = boton;
+}
+bool LoginOverviewController::isOcupadoEntrada() const { return estado->ocupado == 1; }
+bool LoginOverviewController::isOcupadoSalida() const { return estado->ocupado == 2; }
+bool LoginOverviewController::isOcupadoSalidaExtra() const { return estado->ocupado == 3; }
+bool LoginOverviewController::isOcupadoEntradaExtra() const { return estado->ocupado == 4; }
+
+void LoginOverviewController::elegirTipo(int32_t boton, int32_t tipo) {
+    setOcupado(boton);
+    estado->tipoRegistro = tipo;
+    ui->tipoReg->setText(nombreTipo(tipo));
+    estado->tipoManual = true;
+    const uint64_t pulsacion = ++estado->pulsaciones;
+    std::shared_ptr<Estado> e = estado;
+    HiloFondo::lanzar([e, pulsacion] {
+        if (!e->espera.dormir(std::chrono::milliseconds(e->tiempos.expiracionTipoMs))) return;
+        // A later press of any type button starts its own 15 s.
+        if (e->pulsaciones != pulsacion) return;
+        e->tipoManual = false;
+        e->actualizarTipoRegistro();
+    });
+}
+
+void LoginOverviewController::handleEntrada() { elegirTipo(1, kEntrada); }
+void LoginOverviewController::handleSalida() { elegirTipo(2, kSalida); }
+void LoginOverviewController::handleSalidaExtra() { elegirTipo(3, kSalidaExtra); }
+void LoginOverviewController::handleEntradaExtra() { elegirTipo(4, kEntradaExtra); }
+
+int32_t LoginOverviewController::getTipoRegistro() const { return estado->tipoRegistro; }
+bool LoginOverviewController::isTipoManual() const { return estado->tipoManual; }
+bool LoginOverviewController::isAlertaAdminAbierta() const { return estado->alertaAdminAbierta; }
+bool LoginOverviewController::isAlertaClaveAbierta() const { return estado->alertaClaveAbierta; }
+bool LoginOverviewController::isResultadoClaveMostrado() const { return estado->resultadoClaveMostrado; }
+std::shared_ptr<Empleado> LoginOverviewController::getEmpleadoVerificado() const {
+    return estado->getEmpleadoVerificado();
+}
+
+// ---------------------------------------------------------------------------------------
+// Reader
+
+void LoginOverviewController::mostrarSensor(bool activado) {
+    ui->mensajeSensor->setText(activado ? QStringLiteral("activado") : QStringLiteral("desactivado"));
+    ui->mensajeSensor->setStyleSheet(QString::fromLatin1(activado ? kEstiloActivado : kEstiloDesactivado));
+}
+
+int LoginOverviewController::iniciarVerificacion() {
+    FS& fs = *estado->fs;
+    if (fs.iniciarFS() != 0) {
+        mostrarSensor(false);
+        mostrarAlertaErrorSensor();
+        return -1;
+    }
+    ui->btnConectarSensor->hide();
+    mostrarSensor(true);
+    VariablesSesion& sesion = VariablesSesion::getInstance();
+    sesion.setSensorConectado(true);
+    try {
+        sesion.iniciarSesion();
+    } catch (const std::exception& ex) {
+        Consola::error(QStringLiteral("No se pudieron leer las huellas guardadas: %1").arg(mensajeExcepcion(ex)));
+    }
+    fs.cargarTemplatesEnMemoriaFromDB(sesion.getHuellasListBD());
+    // Registered before identification is switched on, so the first finger finds this screen.
+    fs.setLoginOverview(this);
+    fs.setVistaActiva(FS::VISTA_LOGIN);
+    fs.setEstado_identificando(true);
+    return 0;
+}
+
+void LoginOverviewController::handleConectarSensor() { iniciarVerificacion(); }
+
+// ---------------------------------------------------------------------------------------
+// Result lines
+
+void LoginOverviewController::ponerValidando() {
+    ui->regSucc->setText(QStringLiteral("...validando registro..."));
+    ui->regSucc->setStyleSheet(QString::fromLatin1(kEstiloValidando));
+}
+
+void LoginOverviewController::ponerResultado(const std::shared_ptr<RegistroAsistenciaLocal>& registro) {
+    ui->regSucc->setText(QStringLiteral("Registro exitoso: "));
+    ui->regSucc->setStyleSheet(QString::fromLatin1(kEstiloExito));
+    const std::shared_ptr<Empleado> empleado = registro->getEmpleado();
+    ui->verSuccNombre->setText(empleado ? empleado->getNombreCompleto() : QString());
+    ui->verSuccNombre->setStyleSheet(QString::fromLatin1(kEstiloNombre));
+    ui->verSuccTipo->setText(textoTipoResultado(registro->getTipo().value_or(-1), ui->verSuccTipo->text()));
+    ui->verSuccTipo->setStyleSheet(QString::fromLatin1(kEstiloTipo));
+    const std::optional<QDateTime> fecha = registro->getFechaHora();
+    ui->verSuccHora->setText(fecha ? fecha->toString(QStringLiteral("dd-MM-yyyy HH:mm:ss")) : QString());
+    ui->verSuccHora->setStyleSheet(QString::fromLatin1(kEstiloHora));
+}
+
+void LoginOverviewController::ponerLimpio() {
+    for (QLabel* l : {ui->regSucc, ui->verSuccNombre, ui->verSuccTipo, ui->verSuccHora}) l->clear();
+}
+
+void LoginOverviewController::mostrarValidandoRegistro() {
+    estado->buzon.publicar([](LoginOverviewController& c) { c.ponerValidando(); });
+}
+
+void LoginOverviewController::mostrarMensajeVerificacionExitosa(const std::shared_ptr<RegistroAsistenciaLocal>& r) {
+    estado->buzon.publicar([r](LoginOverviewController& c) { c.ponerResultado(r); });
+}
+
+void LoginOverviewController::limpiarMensajeRegistro() {
+    estado->buzon.publicar([](LoginOverviewController& c) { c.ponerLimpio(); });
+}
+
+// ---------------------------------------------------------------------------------------
+// Clocking
+
+int32_t LoginOverviewController::ventanaDuplicado(int32_t porDefecto) const {
+    const auto lista = estado->fichajeDuplicadoDAO->obtenerListaFichajeDuplicado();
+    if (!lista || lista->isEmpty() || !lista->first()) return porDefecto;
+    return lista->first()->getTiempo();
+}
+
+bool LoginOverviewController::esDuplicado(const std::shared_ptr<Empleado>& empleado, int32_t porDefecto) const {
+    const std::shared_ptr<RegistroAsistenciaLocal> ultimo =
+        estado->registroDAO->obtenerUltimoRegistroAsistenciaLocal(empleado);
+    if (!ultimo) return false;
+    const std::optional<QDateTime> ahora = VariablesSesion::getInstance().getFechaHoraReloj();
+    if (!ahora) return false;
+    return FichajeDuplicadoRegla::esDuplicado(*ahora, ultimo->getFechaHora(), ventanaDuplicado(porDefecto));
+}
+
+std::shared_ptr<RegistroAsistenciaLocal> LoginOverviewController::guardarRegistro(
+    const std::shared_ptr<Empleado>& empleado, const QDateTime& fechaHora, int32_t tipo) {
+    auto registro = std::make_shared<RegistroAsistenciaLocal>();
+    registro->setEmpleado(empleado);
+    registro->setFechaHora(fechaHora);
+    if (const std::optional<QDateTime> servidor = VariablesSesion::getInstance().getFechaHoraServidor()) {
+        registro->setStamp(servidor->toMSecsSinceEpoch() / 1000);
+    }
+    registro->setTipo(tipo);
+    registro->setPendiente(true);
+    // A record the terminal does not hold is neither shown as saved nor uploaded.
+    if (PersistenceExecutor::ejecutar(QStringLiteral("save"), registro).id() == 0) return nullptr;
+    return registro;
+}
+
+void LoginOverviewController::identificacionFallida() {
+    estado->fs->setEstado_identificando(false);
+    estado->buzon.publicar([](LoginOverviewController& c) { c.mostrarAlertaVerificacionFallida(); });
+    estado->fs->lucesSonidoError();
+    limpiarMensajeRegistro();
+}
+
+void LoginOverviewController::huellaAVerificar(const QByteArray& plantilla, const QString&) {
+    std::shared_ptr<Estado> e = estado;
+    FS& fs = *e->fs;
+    VariablesSesion& sesion = VariablesSesion::getInstance();
+
+    const int32_t id = fs.buscarHuellaEnMemoria(plantilla);
+    if (id <= 0) {
+        identificacionFallida();
+        return;
+    }
+    const int32_t tipo = e->tipoRegistro;
+    fs.setEstado_identificando(false);
+    try {
+        const std::optional<QDateTime> fechaHora = sesion.getFechaHoraReloj();
+        // The cache and the map come from the same list; a matched id without a fingerprint
+        // or an employee behind it is a finger that could not be validated.
+        const std::shared_ptr<HuellaDigital> huella = sesion.getHuellasMapBD().value(id);
+        const std::shared_ptr<Empleado> duenio = huella ? huella->getEmpleado() : nullptr;
+        const std::shared_ptr<Empleado> empleado =
+            duenio && duenio->getIdEmpleado() ? e->empleadoDAO->obtenerEmpleado(*duenio->getIdEmpleado()) : nullptr;
+        if (!fechaHora || !empleado) {
+            identificacionFallida();
+            return;
+        }
+        e->setEmpleadoVerificado(empleado);
+        fs.lucesSonidoCorrecto();
+
+        if (esDuplicado(empleado, kVentanaHuellaPorDefecto)) {
+            e->buzon.publicar([](LoginOverviewController& c) { c.mostrarAlertaRegistroDuplicado(); });
+            limpiarMensajeRegistro();
+            return;
+        }
+
+        const std::shared_ptr<RegistroAsistenciaLocal> registro = guardarRegistro(empleado, *fechaHora, tipo);
+        if (!registro) {
+            e->buzon.publicar([](LoginOverviewController& c) { c.mostrarAlertaErrorRegistro(); });
+            limpiarMensajeRegistro();
+            return;
+        }
+        HiloFondo::lanzar([e, registro] { e->subir(registro); });
+        mostrarMensajeVerificacionExitosa(registro);
+    } catch (const std::exception& ex) {
+        Consola::error(QStringLiteral("No se pudo registrar la marcación: %1").arg(mensajeExcepcion(ex)));
+        e->buzon.publicar([](LoginOverviewController& c) { c.mostrarAlertaErrorRegistro(); });
+        limpiarMensajeRegistro();
+        return;
+    }
+
+    HiloFondo::lanzar([e] {
+        if (!e->espera.dormir(std::chrono::milliseconds(e->tiempos.resultadoMs))) return;
+        if (!e->resultadoClaveMostrado) e->buzon.publicar([](LoginOverviewController& c) { c.ponerLimpio(); });
+        e->tipoManual = false;
+        e->actualizarTipoRegistro();
+        e->reanudarIdentificacion();
+    });
+}
+
+// ---------------------------------------------------------------------------------------
+// Alerts of the clocking
+
+QMessageBox* LoginOverviewController::mostrarNoBloqueante(QMessageBox* caja,
+                                                          std::function<void(QMessageBox*)> alCerrar) {
+    connect(caja, &QDialog::finished, this, [caja, alCerrar = std::move(alCerrar)] {
+        if (alCerrar) alCerrar(caja);
+        caja->deleteLater();
+    });
+    caja->show();
+    return caja;
+}
+
+void LoginOverviewController::mostrarAlertaErrorSensor() {
+    Alertas::Alerta a;
+    a.tipo = Alertas::Tipo::Error;
+    a.titulo = QStringLiteral("Error de dispositivo");
+    a.cabecera = QStringLiteral("No se pudo iniciar el lector de huellas correctamente.");
+    a.contenido = QStringLiteral(
+        "Por favor verifique que este se encuentre correctamente conectado e inténtelo nuevamente. Si decide "
+        "continuar sin iniciar el lector, no podrá hacer uso del reconocimiento biométrico");
+    a.botones = {Alertas::Boton{QStringLiteral("Reintentar"), QMessageBox::RejectRole, {}},
+                 Alertas::Boton{QStringLiteral("Continuar sin lector"), QMessageBox::RejectRole, {}}};
+    mostrarNoBloqueante(Alertas::crear(a, this), [this](QMessageBox* caja) {
+        if (Alertas::respuesta(caja).es(1)) {
+            VariablesSesion::getInstance().setSensorConectado(false);
+            mostrarSensor(false);
+            ui->btnConectarSensor->show();
+            return;
+        }
+        // The screen is built again and tries the reader once more.
+        if (mainApp) mainApp->showLoginOverview();
+    });
+}
+
+void LoginOverviewController::mostrarAlertaVerificacionFallida() {
+    Alertas::Alerta a;
+    a.tipo = Alertas::Tipo::Error;
+    a.titulo = QStringLiteral("Error de verificación");
+    a.cabecera = QStringLiteral("No se pudo validar la huella ingresada");
+    a.contenido = QStringLiteral("Por favor intente nuevamente");
+    a.botones = {Alertas::Boton{QStringLiteral("Aceptar"), QMessageBox::RejectRole, {}}};
+    std::shared_ptr<Estado> e = estado;
+    QMessageBox* caja = mostrarNoBloqueante(Alertas::crear(a, this), [e](QMessageBox*) { e->fs->setEstado_identificando(true); });
+    Alertas::cerrarDespues(caja, e->tiempos.alertaFallidaMs);
+}
+
+void LoginOverviewController::mostrarAlertaRegistroDuplicado() {
+    const std::shared_ptr<Empleado> empleado = estado->getEmpleadoVerificado();
+    Alertas::Alerta a;
+    a.tipo = Alertas::Tipo::Error;
+    a.titulo = QStringLiteral("Estado de verificación");
+    a.cabecera = QStringLiteral("Registro de asistencia duplicado");
+    a.contenido = QStringLiteral("El registro de asistencia del empleado ") +
+                  (empleado ? empleado->getNombreCompleto() : QString()) +
+                  QStringLiteral("\n no será enviado al servidor, ya que ha pasado menos tiempo\n desde su última "
+                                 "marcación del establecido para el fichaje\n duplicado");
+    a.estandar = QMessageBox::Close;
+    std::shared_ptr<Estado> e = estado;
+    QMessageBox* caja = mostrarNoBloqueante(Alertas::crear(a, this), [e](QMessageBox*) { e->fs->setEstado_identificando(true); });
+    Alertas::cerrarDespues(caja, e->tiempos.alertaDuplicadoMs);
+}
+
+void LoginOverviewController::mostrarAlertaErrorRegistro() {
+    Alertas::Alerta a;
+    a.tipo = Alertas::Tipo::Error;
+    a.titulo = QStringLiteral("Error de registro");
+    a.cabecera = QStringLiteral("No se pudo guardar el registro de asistencia");
+    a.contenido = QStringLiteral("Por favor intente nuevamente");
+    a.botones = {Alertas::Boton{QStringLiteral("Aceptar"), QMessageBox::RejectRole, {}}};
+    std::shared_ptr<Estado> e = estado;
+    mostrarNoBloqueante(Alertas::crear(a, this), [e](QMessageBox*) { e->reanudarIdentificacion(); });
+}
+
+// ---------------------------------------------------------------------------------------
+// Password clocking
+
+void LoginOverviewController::handleMarcacionClave() {
+    estado->alertaClaveAbierta = true;
+    estado->buzon.publicar([](LoginOverviewController& c) { c.mostrarAlertaRegistroClave(); });
+}
+
+void LoginOverviewController::mostrarAlertaRegistroClave() {
+    const int32_t tipo = estado->tipoRegistro;
+    estado->fs->setEstado_identificando(false);
+    auto* dialogo = new DialogoCodigoClave(this, QStringLiteral("Marcación de usuario"));
+    dialogo->setAttribute(Qt::WA_DeleteOnClose);
+    dialogo->setVerificacion([this, tipo](const QString& codigo, const QString& clave) {
+        return registrarMarcacionClave(codigo, clave, tipo);
+    });
+    std::shared_ptr<Estado> e = estado;
+    connect(dialogo, &QDialog::finished, this, [e](int resultado) {
+        // Accepted: the clocking's own thread switches identification back on.
+        if (resultado != QDialog::Accepted) e->fs->setEstado_identificando(true);
+        e->alertaClaveAbierta = false;
+    });
+    dialogoActual = dialogo;
+    dialogo->show();
+}
+
+void LoginOverviewController::alertaErrorClave(const QString& mensaje) {
+    Alertas::Alerta a;
+    a.tipo = Alertas::Tipo::Error;
+    a.titulo = QStringLiteral("Error");
+    a.contenido = mensaje;
+    a.estandar = QMessageBox::Close;
+    alertaErrorActual = mostrarNoBloqueante(Alertas::crear(a, this), {});
+}
+
+bool LoginOverviewController::registrarMarcacionClave(const QString& codigo, const QString& clave, int32_t tipo) {
+    std::shared_ptr<Estado> e = estado;
+    std::shared_ptr<EmpleadoDAO> dao = e->empleadoDAO;
+    const MarcacionClave::Verificado v = MarcacionClave::verificarEmpleado(
+        codigo, clave, [dao](int32_t c) { return dao->obtenerEmpleadoPorCodigo(c); });
+    if (v.resultado != MarcacionClave::Resultado::Aceptado) {
+        alertaErrorClave(MarcacionClave::mensaje(v.resultado));
+        return false;
+    }
+    e->setEmpleadoVerificado(v.empleado);
+    std::shared_ptr<RegistroAsistenciaLocal> registro;
+    try {
+        if (esDuplicado(v.empleado, kVentanaClavePorDefecto)) {
+            e->buzon.publicar([](LoginOverviewController& c) { c.mostrarAlertaRegistroDuplicado(); });
+            return true;
+        }
+        const std::optional<QDateTime> fechaHora = VariablesSesion::getInstance().getFechaHoraReloj();
+        e->resultadoClaveMostrado = true;
+        if (fechaHora) registro = guardarRegistro(v.empleado, *fechaHora, tipo);
+    } catch (const std::exception& ex) {
+        Consola::error(QStringLiteral("No se pudo registrar la marcación: %1").arg(mensajeExcepcion(ex)));
+    }
+    if (!registro) {
+        e->resultadoClaveMostrado = false;
+        mostrarAlertaErrorRegistro();
+        return true;
+    }
+    ponerResultado(registro);
+    e->tipoManual = false;
+    e->actualizarTipoRegistro();
+    HiloFondo::lanzar([e, registro] {
+        e->subir(registro);
+        if (!e->espera.dormir(std::chrono::milliseconds(e->tiempos.resultadoMs))) return;
+        e->fs->setEstado_identificando(true);
+        e->buzon.publicar([](LoginOverviewController& c) { c.ponerLimpio(); });
+        e->alertaClaveAbierta = false;
+        e->resultadoClaveMostrado = false;
+    });
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------
+// Advanced options
+
+void LoginOverviewController::entrarAlMenu(bool conUltimaActividad) {
+    estado->fs->FreeSensor();
+    if (!mainApp) return;
+    mainApp->getSecuenciaVistas().append(QStringLiteral("M"));
+    if (conUltimaActividad) mainApp->iniciarUltimaActividad();
+    mainApp->showMenuOverview();
+}
+
+void LoginOverviewController::handleOpcionesAvanzadas() {
+    estado->alertaAdminAbierta = true;
+    estado->fs->setEstado_identificando(false);
+    // A count that could not be read does not let anybody in unverified.
+    if (estado->empleadoDAO->obtenerCantidadAdmins() != 0) {
+        estado->buzon.publicar([](LoginOverviewController& c) { c.mostrarAlertaLogin(); });
+        return;
+    }
+    entrarAlMenu(true);
+}
+
+void LoginOverviewController::mostrarAlertaLogin() {
+    FS& fs = *estado->fs;
+    fs.setEstado_identificando(false);
+    fs.setEstado_identificando_admin(true);
+    auto* dialogo = new DialogoCodigoClave(
+        this, QStringLiteral("Verificación de administrador"),
+        QStringLiteral("  El acceso a opciones avanzadas está permitido sólo\n  para administradores. Por favor "
+                       "ingrese su contraseña\n  o huella digital como verificación."),
+        IconoFuente::kCandado);
+    dialogo->setAttribute(Qt::WA_DeleteOnClose);
+    dialogo->setVerificacion(
+        [this](const QString& codigo, const QString& clave) { return verificarAdministradorClave(codigo, clave); });
+    std::shared_ptr<Estado> e = estado;
+    connect(dialogo, &QDialog::finished, this, [e](int resultado) {
+        // Closed by an administrator's finger: the menu is being opened, the reader is closed.
+        if (resultado != QDialog::Accepted && !e->entrandoAlMenu) {
+            e->fs->setEstado_identificando_admin(false);
+            e->fs->setEstado_identificando(true);
+        }
+        e->alertaAdminAbierta = false;
+    });
+    dialogoActual = dialogo;
+    dialogo->show();
+}
+
+bool LoginOverviewController::verificarAdministradorClave(const QString& codigo, const QString& clave) {
+    std::shared_ptr<EmpleadoDAO> dao = estado->empleadoDAO;
+    const MarcacionClave::Verificado v = MarcacionClave::verificarAdministrador(
+        codigo, clave, [dao](int32_t c) { return dao->obtenerEmpleadoPorCodigo(c); });
+    if (v.resultado != MarcacionClave::Resultado::Aceptado) {
+        alertaErrorClave(MarcacionClave::mensaje(v.resultado));
+        return false;
+    }
+    estado->fs->setEstado_identificando_admin(false);
+    // The menu replaces this screen once the dialog has closed.
+    QMetaObject::invokeMethod(this, [this] { entrarAlMenu(true); }, Qt::QueuedConnection);
+    return true;
+}
+
+void LoginOverviewController::cerrarDialogoYAlertaPorHuella() {
+    if (alertaErrorActual) Alertas::cerrar(alertaErrorActual.data());
+    if (dialogoActual) dialogoActual->reject();
+}
+
+void LoginOverviewController::verificarAdmin(const QByteArray& plantilla, const QString&) {
+    std::shared_ptr<Estado> e = estado;
+    FS& fs = *e->fs;
+    fs.cargarTemplatesEnMemoriaFromDB(VariablesSesion::getInstance().getHuellasListBD());
+    const int32_t id = fs.buscarHuellaEnMemoria(plantilla);
+    if (id <= 0) {
+        e->buzon.publicar([](LoginOverviewController& c) { c.mostrarAlertaVerificacionAdminFallida(); });
+        fs.setEstado_identificando_admin(false);
+        fs.lucesSonidoError();
+        return;
+    }
+    std::shared_ptr<Empleado> empleado;
+    try {
+        empleado = e->empleadoDAO->obtenerEmpleadoPorIdHuella(id);
+    } catch (const std::exception& ex) {
+        Consola::error(QStringLiteral("No se pudo leer el empleado de la huella: %1").arg(mensajeExcepcion(ex)));
+    }
+    if (!empleado || !empleado->getIdEmpleado() || !empleado->isAdministradorReloj()) {
+        fs.lucesSonidoError();
+        e->buzon.publicar([](LoginOverviewController& c) { c.mostrarAlertaNoAdmin(); });
+        return;
+    }
+    fs.setEstado_identificando_admin(false);
+    e->entrandoAlMenu = true;
+    fs.lucesSonidoCorrecto();
+    fs.FreeSensor();
+    e->buzon.publicar([](LoginOverviewController& c) {
+        c.cerrarDialogoYAlertaPorHuella();
+        if (!c.mainApp) return;
+        c.mainApp->getSecuenciaVistas().append(QStringLiteral("M"));
+        c.mainApp->showMenuOverview();
+    });
+}
+
+void LoginOverviewController::mostrarAlertaVerificacionAdminFallida() {
+    Alertas::Alerta a;
+    a.tipo = Alertas::Tipo::Error;
+    a.titulo = QStringLiteral("Error de verificación");
+    a.cabecera = QStringLiteral("No se pudo validar la huella ingresada");
+    a.contenido = QStringLiteral("Por favor intente nuevamente");
+    a.botones = {Alertas::Boton{QStringLiteral("Aceptar"), QMessageBox::RejectRole, {}}};
+    std::shared_ptr<Estado> e = estado;
+    QMessageBox* caja = mostrarNoBloqueante(Alertas::crear(a, this), [e](QMessageBox*) {
+        // Only while the administrator dialog still waits for a finger.
+        if (e->alertaAdminAbierta) e->fs->setEstado_identificando_admin(true);
+    });
+    Alertas::cerrarDespues(caja, e->tiempos.alertaNoAdminMs);
+}
+
+void LoginOverviewController::mostrarAlertaNoAdmin() {
+    Alertas::Alerta a;
+    a.tipo = Alertas::Tipo::Error;
+    a.titulo = QStringLiteral("Error de verificación");
+    a.contenido = QStringLiteral("La huella ingresada no corresponde a la de un administrador");
+    a.estandar = QMessageBox::Close;
+    QMessageBox* caja = mostrarNoBloqueante(Alertas::crear(a, this), {});
+    Alertas::cerrarDespues(caja, estado->tiempos.alertaNoAdminMs);
+}

@@ -1,0 +1,176 @@
+#include "PrincipalOverviewController.h"
+
+#include <QPixmap>
+#include <atomic>
+#include <exception>
+
+#include "BreadCrumbBar.h"
+#include "ClienteConexion.h"
+#include "EnlaceClienteConexion.h"
+#include "SincronizacionPeriodica.h"
+#include "LoginOverviewController.h"
+#include "MainApp.h"
+#include "bean/EstadoAutomaticoRegistroDAO.h"
+#include "bean/SystemDataDAO.h"
+#include "ui_PrincipalOverview.h"
+#include "util/Alertas.h"
+#include "util/Consola.h"
+#include "util/TipoRegistroAutomatico.h"
+#include "util/UtilCalendar.h"
+#include "util/VariablesSesion.h"
+
+namespace {
+std::atomic<int64_t> periodoRelojMs{1000};
+
+struct ItemMiga {
+    const char* codigo;
+    const char* texto;
+    const char* padre;
+};
+// Parents come before their children; children appear in this order.
+const ItemMiga kMigas[] = {
+    {"L", " Inicio ", ""},
+    {"M", " Menú ", "L"},
+    {"GE", " Gestion de empleados ", "M"},
+    {"NE_GE", " Nuevo empleado ", "GE"},
+    {"RE_GE", " Registro de empleado ", "NE_GE"},
+    {"ER", " Empleados registrados ", "GE"},
+    {"RH", " Registro de huellas ", "ER"},
+    {"NE_ER", " Nuevo empleado ", "ER"},
+    {"RE_ER", " Registro de empleado ", "NE_ER"},
+    {"RA", " Registros de asistencia ", "M"},
+    {"RG", " Registros guardados ", "RA"},
+    {"CS", " Conexión servidor ", "M"},
+    {"CO", " Configuraciones ", "M"},
+    {"EA", " Estado de marcación ", "CO"},
+    {"ADMS", " Configuración del servidor ", "CO"},
+    {"FD", " Administrar fichaje duplicado ", "CO"},
+    {"MO", " Modo sin conexión ", "CO"},
+};
+
+constexpr int kAnchoLogo = 451;
+constexpr int kAltoLogo = 90;
+}  // namespace
+
+PrincipalOverviewController::PrincipalOverviewController(QWidget* parent)
+    : PrincipalOverviewController(Colaboradores{}, parent) {}
+
+PrincipalOverviewController::PrincipalOverviewController(Colaboradores c, QWidget* parent)
+    : QWidget(parent),
+      ui(std::make_unique<Ui::PrincipalOverview>()),
+      estadoAutomaticoRegistroDAO(c.estadoAutomaticoRegistroDAO ? c.estadoAutomaticoRegistroDAO
+                                                                : std::make_shared<EstadoAutomaticoRegistroDAO>()),
+      systemDataDAO(c.systemDataDAO ? c.systemDataDAO : std::make_shared<SystemDataDAO>()),
+      clienteConexion(c.clienteConexion ? c.clienteConexion : std::make_shared<ClienteConexion>()),
+      buzon(std::make_shared<Buzon<PrincipalOverviewController>>(this)) {
+    ui->setupUi(this);
+    const QPixmap logo(QStringLiteral(":/view/imgs/logo.png"));
+    if (!logo.isNull()) {
+        ui->logo->setPixmap(logo.scaled(kAnchoLogo, kAltoLogo, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    }
+    initialize();
+}
+
+PrincipalOverviewController::~PrincipalOverviewController() {
+    buzon->cerrar();
+    if (sincronizacion) sincronizacion->detener();
+    esperaReloj.detener();
+    if (hiloReloj.joinable()) hiloReloj.join();
+}
+
+void PrincipalOverviewController::setLoginOverviewController(LoginOverviewController* controlador) {
+    loginOverviewController = controlador;
+}
+
+LoginOverviewController* PrincipalOverviewController::getLoginOverviewController() const {
+    return loginOverviewController.data();
+}
+
+void PrincipalOverviewController::iniciarBreadCrumbBar() {
+    BreadCrumbBar* barra = ui->breadcrumb;
+    barra->limpiar();
+    for (const ItemMiga& m : kMigas) {
+        barra->agregarItem(QString::fromUtf8(m.codigo), QString::fromUtf8(m.texto), QString::fromUtf8(m.padre));
+    }
+    barra->seleccionar(QStringLiteral("L"));
+}
+
+void PrincipalOverviewController::setVista(const QString& codigo) { ui->breadcrumb->seleccionar(codigo); }
+
+void PrincipalOverviewController::fijarPeriodoReloj(std::chrono::milliseconds periodo) {
+    periodoRelojMs = periodo.count();
+}
+
+void PrincipalOverviewController::iniciarReloj() {
+    if (hiloReloj.joinable()) return;
+    ultimaMostrada = VariablesSesion::getInstance().getFechaHoraReloj().value_or(QDateTime());
+    std::shared_ptr<Buzon<PrincipalOverviewController>> destino = buzon;
+    // Fixed delay: each step is planned one period after the previous one was handed over.
+    hiloReloj = std::thread([this, destino] {
+        do {
+            destino->publicar([](PrincipalOverviewController& c) { c.pasoReloj(); });
+        } while (esperaReloj.dormir(std::chrono::milliseconds(periodoRelojMs.load())));
+    });
+}
+
+void PrincipalOverviewController::pasoReloj() {
+    VariablesSesion& sesion = VariablesSesion::getInstance();
+    const std::optional<QDateTime> servidor = sesion.getFechaHoraServidor();
+    // Before the first handshake or offline start there is no time to show.
+    if (!servidor) return;
+    const int32_t zona = sesion.isOffline() ? 0 : sesion.getTimeZoneMinute();
+    const QDateTime mostrada = UtilCalendar::sumarFecha(*servidor, 0, 0, 0, zona, 1);
+    ultimaMostrada = mostrada;
+    ui->horas->setText(mostrada.toString(QStringLiteral("HH")));
+    ui->minutos->setText(mostrada.toString(QStringLiteral("mm")));
+    ui->segundos->setText(mostrada.toString(QStringLiteral("ss")));
+    sesion.sumarSegFechaHora();
+    if (ui->segundos->text() == QLatin1String("00")) actualizarTipoRegistro();
+}
+
+void PrincipalOverviewController::actualizarTipoRegistro() {
+    // The thread compares with the texts as this step left them.
+    const QString horas = ui->horas->text();
+    const QString minutos = ui->minutos->text();
+    std::shared_ptr<EstadoAutomaticoRegistroDAO> dao = estadoAutomaticoRegistroDAO;
+    std::shared_ptr<Buzon<PrincipalOverviewController>> destino = buzon;
+    HiloFondo::lanzar([dao, destino, horas, minutos] {
+        VariablesSesion& sesion = VariablesSesion::getInstance();
+        try {
+            const std::optional<QDateTime> reloj = sesion.getFechaHoraReloj();
+            if (reloj) {
+                const int32_t hoy = UtilCalendar::obtieneNumeroDiaSemana(*reloj);
+                const auto reglas = TipoRegistroAutomatico::desde(dao->obtenerListaEstadoAutomaticoRegistro());
+                if (const auto tipo = TipoRegistroAutomatico::tipoDelMinuto(reglas, hoy, horas, minutos)) {
+                    sesion.setTipoRegistroDefault(*tipo);
+                }
+            }
+        } catch (const std::exception& e) {
+            Consola::error(QStringLiteral("No se pudo leer el estado automático de registro: %1")
+                               .arg(QString::fromLocal8Bit(e.what())));
+        }
+        destino->publicar([](PrincipalOverviewController& c) {
+            if (LoginOverviewController* login = c.getLoginOverviewController()) login->actualizarTipoRegistro();
+        });
+    });
+}
+
+void PrincipalOverviewController::iniciarConsultasConexion() {
+    if (sincronizacion) return;
+    enlaceSincronizacion = std::make_unique<EnlaceClienteConexion>(clienteConexion);
+    sincronizacion = std::make_unique<SincronizacionPeriodica>(
+        *enlaceSincronizacion, *systemDataDAO, [destino = buzon] {
+            destino->publicar([](PrincipalOverviewController& c) { c.mostrarAlertaErrorBD(); });
+        });
+    sincronizacion->iniciar();
+}
+
+void PrincipalOverviewController::mostrarAlertaErrorBD() {
+    Alertas::Alerta a;
+    a.tipo = Alertas::Tipo::Error;
+    a.titulo = QStringLiteral("Error Base de datos");
+    a.cabecera = QStringLiteral("Ha ocurrido un error en la base de datos.");
+    a.contenido = QStringLiteral("El programa debe cerrarse");
+    a.botones = {Alertas::Boton{QStringLiteral("Aceptar"), QMessageBox::RejectRole, {}}};
+    Alertas::mostrarFatal(a, false, window());
+}

@@ -1,0 +1,104 @@
+#include "TareaConexionInicial.h"
+
+#include "CiclosComandos.h"
+#include "EnlaceServidor.h"
+#include "Espera.h"
+#include "bean/SystemDataDAO.h"
+#include "util/Consola.h"
+#include "util/MayusUtil.h"
+#include "util/Reloj.h"
+#include "util/VariablesSesion.h"
+
+#include <exception>
+
+TareaConexionInicial::TareaConexionInicial(EnlaceServidor& enlace, SystemDataDAO& systemDataDAO, Estado& estado,
+                                           Vista& vista, Espera& espera, Tiempos tiempos)
+    : enlace_(enlace),
+      systemDataDAO_(systemDataDAO),
+      estado_(estado),
+      vista_(vista),
+      espera_(espera),
+      tiempos_(tiempos) {}
+
+void TareaConexionInicial::ejecutar() {
+    try {
+        ejecutarCuerpo();
+    } catch (const std::exception& e) {
+        // Nothing may escape a thread; the screens stay as they are.
+        Consola::error(QStringLiteral("Fallo en la conexión inicial: %1").arg(QString::fromUtf8(e.what())));
+    }
+}
+
+void TareaConexionInicial::ejecutarCuerpo() {
+    VariablesSesion& sesion = VariablesSesion::getInstance();
+    sesion.setConectado(false);
+
+    const std::shared_ptr<SystemData> guardada = systemDataDAO_.obtenerSystemData();
+    if (!guardada) {
+        vista_.pedirAlertaErrorBD();
+        return;
+    }
+    // The row as it was before any handshake: the offline start and the upper-case
+    // comparison use these values.
+    const SystemData antes = *guardada;
+
+    for (;;) {
+        if (!estado_.reintentar.load()) {
+            if (!espera_.dormir(tiempos_.sondeo)) return;
+            continue;
+        }
+        estado_.intentos.fetch_add(1);
+        const bool exito = enlace_.iniciarConexion() == 200;
+        if (exito) sesion.setOffline(false);
+        if (!espera_.dormir(tiempos_.trasIntento)) return;
+
+        if (!exito && estado_.intentos.load() >= kIntentosAntesDelDialogo) {
+            // Reset before the dialog is asked for, so no answer of it can be lost.
+            estado_.intentos.store(0);
+            estado_.reintentar.store(false);
+            if (antes.isInicioOffline()) {
+                sesion.setStamp(antes.getStamp());
+                sesion.setOpStamp(antes.getOpStamp());
+                // A row without them keeps the session's defaults.
+                if (antes.getDelay()) sesion.setDelay(*antes.getDelay());
+                if (antes.getTimeZone()) sesion.setTimeZoneMinute(*antes.getTimeZone());
+                sesion.setUsaMayus(antes.isUsaMayus());
+                sesion.setSinConexion(true);
+                sesion.setOffline(true);
+                break;
+            }
+            vista_.pedirAlertaSinConexion();
+        }
+        if (!espera_.dormir(tiempos_.sondeo)) return;
+        if (exito) break;
+    }
+
+    vista_.pedirMensaje(QStringLiteral("Sincronizando información con el servidor..."));
+
+    const std::shared_ptr<SystemData> fila = systemDataDAO_.obtenerSystemData();
+    if (!fila) {
+        vista_.pedirAlertaErrorBD();
+        return;
+    }
+    if (sesion.isUsaMayus() != antes.isUsaMayus()) MayusUtil::cambiarMayus(sesion.isUsaMayus());
+
+    if (sesion.isOffline()) {
+        vista_.pedirAlertaAvisoSinConexion();
+        const QDateTime ahora = Reloj::ahora();
+        sesion.setFechaHoraServidor(ahora);
+        sesion.setFechaHoraReloj(ahora);
+        sesion.setConectado(false);
+        vista_.pedirPantallasPrincipales();
+        return;
+    }
+
+    if (!enlace_.ejecutarEnviosPorStamp(fila->getStamp(), fila->getOpStamp()) ||
+        !enlace_.ejecutarEnviosPendientes()) {
+        vista_.pedirAlertaErrorBD();
+        return;
+    }
+    if (!CiclosComandos::ejecutar(enlace_, espera_, tiempos_.entreCiclos)) return;
+    enlace_.iniciarConexion();
+    sesion.setConectado(true);
+    vista_.pedirPantallasPrincipales();
+}

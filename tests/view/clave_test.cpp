@@ -1,0 +1,310 @@
+// The clocking screen's lower roads: clocking by code and password, and the administrator's
+// way into the menu by fingerprint or by code and password.
+#include "MainAppEspia.h"
+#include "MarcacionPrueba.h"
+
+#include <QDialogButtonBox>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "IconoFuente.h"
+#include "bean/EmpleadoDAO.h"
+
+namespace {
+
+// The application object without its start-up connection: these tests show the screens.
+class AppPrueba : public MainAppEspia {
+public:
+    void showConexionServidorOverview() override {}
+};
+
+class Clave : public MarcacionPrueba {
+protected:
+    void TearDown() override {
+        pantalla.reset();
+        app.reset();
+        MarcacionPrueba::TearDown();
+    }
+
+    AppPrueba& iniciarApp() {
+        app = std::make_unique<AppPrueba>();
+        app->start();
+        app->llamadas.clear();
+        return *app;
+    }
+
+    // Opens the dialog the way its button does and waits for it.
+    DialogoCodigoClave* abrir(void (LoginOverviewController::*handler)()) {
+        (pantalla.get()->*handler)();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return pantalla->getDialogoActual() && pantalla->getDialogoActual()->isVisible(); }, 2000));
+        return pantalla->getDialogoActual();
+    }
+    static void escribir(DialogoCodigoClave* d, const QString& codigo, const QString& clave) {
+        d->campoCodigo()->clear();
+        d->campoClave()->clear();
+        QTest::keyClicks(d->campoCodigo(), codigo);
+        QTest::keyClicks(d->campoClave(), clave);
+    }
+    static QPushButton* cancelar(DialogoCodigoClave* d) {
+        return d->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Cancel);
+    }
+    // Presses "Aceptar", expects the check's error alert, closes it with its Close button and
+    // returns its message.
+    QString rechazo(DialogoCodigoClave* d) {
+        QTest::mouseClick(d->botonAceptar(), Qt::LeftButton);
+        QMessageBox* caja = alertaVisible(QStringLiteral("Error"));
+        if (!caja) return QStringLiteral("<sin alerta>");
+        EXPECT_TRUE(caja->informativeText().isEmpty()) << "no header: the message is the content";
+        EXPECT_EQ(caja->icon(), QMessageBox::Critical);
+        const QString mensaje = caja->text();
+        QAbstractButton* cerrar = caja->button(QMessageBox::Close);
+        EXPECT_NE(cerrar, nullptr);
+        if (cerrar) cerrar->click();
+        QCoreApplication::processEvents();
+        return mensaje;
+    }
+
+    std::unique_ptr<AppPrueba> app;
+};
+
+const QString kNoRegistrado =
+    QStringLiteral("El código y contraseña ingresados no corresponden a los de un empleado registrado");
+const QString kClaveIncorrecta = QStringLiteral("La contraseña ingresada es incorrecta");
+const QString kNoAdministrador = QStringLiteral("El código de empleado ingresado no corresponde al de un administrador");
+
+TEST_F(Clave, LosRechazosDejanElDialogoAbiertoYNoGuardanNada) {
+    auto conClave = instalacion->insertarEmpleado(7);
+    guardarClave(conClave, QStringLiteral("1234"));
+    instalacion->insertarEmpleado(8);  // without a password
+    crearPantallaConectada();
+    DialogoCodigoClave* d = abrir(&LoginOverviewController::handleMarcacionClave);
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->windowTitle(), QStringLiteral("Marcación de usuario"));
+    EXPECT_FALSE(d->windowIcon().isNull());
+    EXPECT_FALSE(fs->isEstado_identificando()) << "no finger is identified while the dialog is open";
+    EXPECT_TRUE(pantalla->isAlertaClaveAbierta());
+
+    struct Caso {
+        const char* codigo;
+        const char* clave;
+        const QString& mensaje;
+    };
+    for (const Caso& c : {Caso{"123456789", "1234", kNoRegistrado}, Caso{"99", "1234", kNoRegistrado},
+                          Caso{"007", "1234", kClaveIncorrecta}, Caso{"7", "4321", kClaveIncorrecta},
+                          Caso{"8", "", kClaveIncorrecta}}) {
+        escribir(d, QString::fromLatin1(c.codigo), QString::fromLatin1(c.clave));
+        EXPECT_EQ(rechazo(d), c.mensaje) << c.codigo;
+        EXPECT_TRUE(d->isVisible()) << c.codigo;
+        EXPECT_EQ(d->campoCodigo()->text(), QString::fromLatin1(c.codigo)) << "what was typed stays";
+    }
+    EXPECT_TRUE(registros().isEmpty());
+
+    QTest::mouseClick(cancelar(d), Qt::LeftButton);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !pantalla->getDialogoActual(); }, 2000));
+    EXPECT_TRUE(fs->isEstado_identificando()) << "cancel brings identification back at once";
+    EXPECT_FALSE(pantalla->isAlertaClaveAbierta());
+}
+
+TEST_F(Clave, MarcacionAceptadaGuardaMuestraEnviaYReanuda) {
+    auto e = instalacion->insertarEmpleado(7, QStringLiteral("Luis"), QStringLiteral("Soto"));
+    guardarClave(e, QStringLiteral("1234"));
+    LoginOverviewController& p = crearPantallaConectada();
+    p.handleSalidaExtra();
+    DialogoCodigoClave* d = abrir(&LoginOverviewController::handleMarcacionClave);
+    ASSERT_NE(d, nullptr);
+    escribir(d, QStringLiteral("7"), QStringLiteral("1234"));
+    QTest::mouseClick(d->botonAceptar(), Qt::LeftButton);
+
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !p.getDialogoActual(); }, 2000));
+    EXPECT_EQ(resultado(), QStringLiteral("Registro exitoso: Luis Soto|Salida extraordinaria - 10-01-2024 10:00:00"))
+        << "the lines are filled at once";
+    ASSERT_EQ(registros().size(), 1);
+    const auto r = registros().at(0);
+    EXPECT_EQ(r->getTipo(), 2) << "the type in force when the dialog opened";
+    EXPECT_EQ(r->getStamp(), ahora().toMSecsSinceEpoch() / 1000);
+    EXPECT_FALSE(p.isTipoManual());
+    EXPECT_TRUE(p.isResultadoClaveMostrado());
+    EXPECT_FALSE(fs->isEstado_identificando());
+
+    ASSERT_TRUE(servidor.esperarPeticiones(1, std::chrono::milliseconds(5000)));
+    EXPECT_TRUE(servidor.peticiones().at(0).texto().startsWith(QLatin1String("7\t2024-01-10 10:00:00\t2")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return resultado() == QLatin1String("|"); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return fs->isEstado_identificando(); }, 2000));
+    EXPECT_FALSE(p.isResultadoClaveMostrado());
+    EXPECT_FALSE(p.isAlertaClaveAbierta());
+    EXPECT_FALSE(registros().at(0)->isPendiente());
+}
+
+TEST_F(Clave, SinVentanaGuardadaLaMarcacionPorClaveUsaDiezMinutos) {
+    auto e = instalacion->insertarEmpleado(7);
+    guardarClave(e, QStringLiteral("1234"));
+    instalacion->insertarRegistro(e, ahora().addSecs(-9 * 60));
+    crearPantallaConectada();
+    DialogoCodigoClave* d = abrir(&LoginOverviewController::handleMarcacionClave);
+    ASSERT_NE(d, nullptr);
+    escribir(d, QStringLiteral("7"), QStringLiteral("1234"));
+    QTest::mouseClick(d->botonAceptar(), Qt::LeftButton);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !pantalla->getDialogoActual(); }, 2000)) << "the dialog closes";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return alertaVisible(QStringLiteral("Estado de verificación")) != nullptr; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !alertaVisible(QStringLiteral("Estado de verificación")); }, 5000));
+    EXPECT_TRUE(fs->isEstado_identificando());
+    EXPECT_EQ(registros().size(), 1);
+    EXPECT_EQ(resultado(), QStringLiteral("|"));
+}
+
+TEST_F(Clave, UnRegistroQueNoSePuedeGuardarPorClaveNoSeMuestraNiSeEnvia) {
+    auto e = instalacion->insertarEmpleado(7);
+    guardarClave(e, QStringLiteral("1234"));
+    instalacion->ejecutarSql(
+        "CREATE TRIGGER sin_registros BEFORE INSERT ON registro_asistencia_local "
+        "BEGIN SELECT RAISE(ABORT, 'disco lleno'); END");
+    LoginOverviewController& p = crearPantallaConectada();
+    DialogoCodigoClave* d = abrir(&LoginOverviewController::handleMarcacionClave);
+    ASSERT_NE(d, nullptr);
+    escribir(d, QStringLiteral("7"), QStringLiteral("1234"));
+    QTest::mouseClick(d->botonAceptar(), Qt::LeftButton);
+    QMessageBox* caja = alertaVisible(QStringLiteral("Error de registro"));
+    ASSERT_NE(caja, nullptr);
+    EXPECT_EQ(caja->text(), QStringLiteral("No se pudo guardar el registro de asistencia"));
+    EXPECT_EQ(resultado(), QStringLiteral("|"));
+    EXPECT_FALSE(p.isResultadoClaveMostrado());
+    caja->buttons().at(0)->click();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return fs->isEstado_identificando(); }, 2000));
+    QTest::qWait(100);
+    EXPECT_TRUE(servidor.peticiones().empty());
+    EXPECT_TRUE(registros().isEmpty());
+}
+
+TEST_F(Clave, SinAdministradoresLasOpcionesAvanzadasAbrenElMenuDeInmediato) {
+    AppPrueba& a = iniciarApp();
+    instalacion->insertarEmpleado(7);
+    crearPantallaConectada(&a);
+    pantalla->handleOpcionesAvanzadas();
+    EXPECT_EQ(a.llamadas, QStringList{QStringLiteral("showMenuOverview")});
+    EXPECT_EQ(a.getSecuenciaVistas(), (QStringList{QStringLiteral("L"), QStringLiteral("M")}));
+    EXPECT_EQ(fs->getDispositivo(), 0) << "entering the menu closes the reader";
+    QCoreApplication::processEvents();
+    EXPECT_EQ(pantalla->getDialogoActual(), nullptr);
+}
+
+TEST_F(Clave, LaHuellaDeUnAdministradorConElDialogoAbiertoAbreElMenu) {
+    AppPrueba& a = iniciarApp();
+    empleadoConHuella(9, "jefa", true);
+    empleadoConHuella(7, "ana");
+    crearPantallaConectada(&a);
+    DialogoCodigoClave* d = abrir(&LoginOverviewController::handleOpcionesAvanzadas);
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->windowTitle(), QStringLiteral("Verificación de administrador"));
+    EXPECT_EQ(d->findChild<QLabel*>(QStringLiteral("textoCabecera"))->text(),
+              QStringLiteral("  El acceso a opciones avanzadas está permitido sólo\n  para administradores. Por favor "
+                             "ingrese su contraseña\n  o huella digital como verificación."));
+    auto* grafico = d->findChild<QLabel*>(QStringLiteral("graficoCabecera"));
+    ASSERT_NE(grafico, nullptr);
+    EXPECT_EQ(grafico->text(), QString(QChar(IconoFuente::kCandado)));
+    EXPECT_FALSE(fs->isEstado_identificando());
+    EXPECT_TRUE(fs->isEstado_identificando_admin());
+
+    // Somebody who is not an administrator: refused, verification stays on.
+    pulsar("ana");
+    QMessageBox* caja = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (caja = alertaVisible(QStringLiteral("Error de verificación"))); }, 5000));
+    EXPECT_EQ(caja->text(), QStringLiteral("La huella ingresada no corresponde a la de un administrador"));
+    EXPECT_TRUE(caja->informativeText().isEmpty());
+    EXPECT_NE(caja->button(QMessageBox::Close), nullptr);
+    EXPECT_TRUE(fs->isEstado_identificando_admin());
+    EXPECT_TRUE(d->isVisible());
+    EXPECT_TRUE(a.llamadas.isEmpty());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !alertaVisible(QStringLiteral("Error de verificación")); }, 5000));
+
+    pulsar("jefa");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return a.llamadas.contains(QStringLiteral("showMenuOverview")); }, 5000));
+    EXPECT_EQ(a.getSecuenciaVistas(), (QStringList{QStringLiteral("L"), QStringLiteral("M")}));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !pantalla->getDialogoActual(); }, 2000)) << "the dialog is closed";
+    EXPECT_EQ(fs->getDispositivo(), 0);
+    EXPECT_FALSE(fs->isEstado_identificando_admin());
+    EXPECT_FALSE(fs->isEstado_identificando()) << "closing the dialog for the menu does not identify again";
+    EXPECT_FALSE(pantalla->isAlertaAdminAbierta());
+}
+
+TEST_F(Clave, UnaHuellaDesconocidaEnLaVerificacionAvisaYVuelveAEsperarHuella) {
+    empleadoConHuella(9, "jefa", true);
+    crearPantallaConectada();
+    DialogoCodigoClave* d = abrir(&LoginOverviewController::handleOpcionesAvanzadas);
+    ASSERT_NE(d, nullptr);
+    pulsar("desconocido");
+    QMessageBox* caja = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (caja = alertaVisible(QStringLiteral("Error de verificación"))); }, 5000));
+    EXPECT_EQ(caja->text(), QStringLiteral("No se pudo validar la huella ingresada"));
+    EXPECT_EQ(caja->informativeText(), QStringLiteral("Por favor intente nuevamente"));
+    EXPECT_FALSE(fs->isEstado_identificando_admin());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !alertaVisible(QStringLiteral("Error de verificación")); }, 5000));
+    EXPECT_TRUE(fs->isEstado_identificando_admin());
+    EXPECT_TRUE(d->isVisible());
+}
+
+TEST_F(Clave, VerificacionDeAdministradorPorCodigoYClave) {
+    AppPrueba& a = iniciarApp();
+    auto jefa = instalacion->insertarEmpleado(9, QStringLiteral("Eva"), QStringLiteral("Paz"), std::nullopt, true);
+    guardarClave(jefa, QStringLiteral("5555"));
+    instalacion->insertarEmpleado(10, QStringLiteral("Sin"), QStringLiteral("Clave"), std::nullopt, true);
+    auto otro = instalacion->insertarEmpleado(7);
+    guardarClave(otro, QStringLiteral("1234"));
+    crearPantallaConectada(&a);
+    DialogoCodigoClave* d = abrir(&LoginOverviewController::handleOpcionesAvanzadas);
+    ASSERT_NE(d, nullptr);
+
+    struct Caso {
+        const char* codigo;
+        const char* clave;
+        const QString& mensaje;
+    };
+    for (const Caso& c : {Caso{"123456789", "5555", kNoRegistrado}, Caso{"7", "1234", kNoAdministrador},
+                          Caso{"10", "", kClaveIncorrecta}, Caso{"09", "5555", kClaveIncorrecta},
+                          Caso{"9", "5556", kClaveIncorrecta}}) {
+        escribir(d, QString::fromLatin1(c.codigo), QString::fromLatin1(c.clave));
+        EXPECT_EQ(rechazo(d), c.mensaje) << c.codigo;
+        EXPECT_TRUE(d->isVisible());
+    }
+    EXPECT_TRUE(a.llamadas.isEmpty());
+
+    escribir(d, QStringLiteral("9"), QStringLiteral("5555"));
+    QTest::mouseClick(d->botonAceptar(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return a.llamadas.contains(QStringLiteral("showMenuOverview")); }, 5000));
+    EXPECT_EQ(a.getSecuenciaVistas(), (QStringList{QStringLiteral("L"), QStringLiteral("M")}));
+    EXPECT_EQ(fs->getDispositivo(), 0);
+    EXPECT_FALSE(pantalla->isAlertaAdminAbierta());
+}
+
+TEST_F(Clave, CancelarLaVerificacionVuelveAIdentificarEmpleados) {
+    instalacion->insertarEmpleado(9, QStringLiteral("Eva"), QStringLiteral("Paz"), std::nullopt, true);
+    crearPantallaConectada();
+    DialogoCodigoClave* d = abrir(&LoginOverviewController::handleOpcionesAvanzadas);
+    ASSERT_NE(d, nullptr);
+    QTest::mouseClick(cancelar(d), Qt::LeftButton);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !pantalla->getDialogoActual(); }, 2000));
+    EXPECT_FALSE(fs->isEstado_identificando_admin());
+    EXPECT_TRUE(fs->isEstado_identificando());
+    EXPECT_FALSE(pantalla->isAlertaAdminAbierta());
+}
+
+// A count of administrators that cannot be read.
+class EmpleadoDAOSinCuenta : public EmpleadoDAO {
+public:
+    int32_t obtenerCantidadAdmins() override { return -1; }
+};
+
+TEST_F(Clave, SiNoSePuedenContarLosAdministradoresSeExigeVerificacion) {
+    AppPrueba& a = iniciarApp();
+    LoginOverviewController::Colaboradores c;
+    c.fs = fs.get();
+    c.empleadoDAO = std::make_shared<EmpleadoDAOSinCuenta>();
+    pantalla = std::make_unique<LoginOverviewController>(c);
+    pantalla->setMainApp(&a);
+    pantalla->show();
+    DialogoCodigoClave* d = abrir(&LoginOverviewController::handleOpcionesAvanzadas);
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->windowTitle(), QStringLiteral("Verificación de administrador"));
+    EXPECT_TRUE(a.llamadas.isEmpty());
+}
+
+}  // namespace

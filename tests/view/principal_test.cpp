@@ -1,0 +1,274 @@
+// The running header (clock, breadcrumb, automatic type of the minute, database alert) and the
+// shell's loaders of the clocking screen and the header, in the real window.
+#include "MainAppEspia.h"
+#include "MarcacionPrueba.h"
+
+#include "BreadCrumbBar.h"
+#include "DialogoCodigoClave.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include "PrincipalOverviewController.h"
+
+namespace {
+
+class AppPrueba : public MainAppEspia {
+public:
+    void showConexionServidorOverview() override {}
+};
+
+class Cabecera : public MarcacionPrueba {
+protected:
+    void TearDown() override {
+        cabecera.reset();
+        PrincipalOverviewController::fijarPeriodoReloj(std::chrono::milliseconds(1000));
+        MarcacionPrueba::TearDown();
+    }
+    PrincipalOverviewController& crearCabecera() {
+        cabecera = std::make_unique<PrincipalOverviewController>();
+        cabecera->iniciarBreadCrumbBar();
+        cabecera->show();
+        return *cabecera;
+    }
+    BreadCrumbBar* barra() const { return cabecera->findChild<BreadCrumbBar*>(QStringLiteral("breadcrumb")); }
+    QString hora() const {
+        auto t = [&](const char* n) { return cabecera->findChild<QLabel*>(QString::fromLatin1(n))->text(); };
+        return t("horas") + QLatin1Char(':') + t("minutos") + QLatin1Char(':') + t("segundos");
+    }
+    static void fijarRelojServidor(const QDateTime& servidor, bool offline) {
+        VariablesSesion& s = VariablesSesion::getInstance();
+        s.setOffline(offline);
+        s.setTimeZoneMinute(-240);
+        s.setFechaHoraServidor(servidor);
+        s.setFechaHoraReloj(servidor);
+    }
+
+    std::unique_ptr<PrincipalOverviewController> cabecera;
+};
+
+TEST_F(Cabecera, LaMigaDePanSigueElCodigoDeLaPantalla) {
+    crearCabecera();
+    ASSERT_NE(barra(), nullptr);
+    EXPECT_EQ(barra()->ruta(), QStringList{QStringLiteral(" Inicio ")});
+    struct Caso {
+        const char* codigo;
+        QStringList ruta;
+    };
+    const Caso casos[] = {
+        {"NE_ER",
+         {" Inicio ", " Menú ", " Gestion de empleados ", " Empleados registrados ", " Nuevo empleado "}},
+        {"NE_GE", {" Inicio ", " Menú ", " Gestion de empleados ", " Nuevo empleado "}},
+        {"RE_ER",
+         {" Inicio ", " Menú ", " Gestion de empleados ", " Empleados registrados ", " Nuevo empleado ",
+          " Registro de empleado "}},
+        {"RH", {" Inicio ", " Menú ", " Gestion de empleados ", " Empleados registrados ", " Registro de huellas "}},
+        {"RG", {" Inicio ", " Menú ", " Registros de asistencia ", " Registros guardados "}},
+        {"FD", {" Inicio ", " Menú ", " Configuraciones ", " Administrar fichaje duplicado "}},
+        {"CS", {" Inicio ", " Menú ", " Conexión servidor "}},
+        {"L", {" Inicio "}},
+    };
+    for (const Caso& c : casos) {
+        cabecera->setVista(QString::fromLatin1(c.codigo));
+        EXPECT_EQ(barra()->ruta(), c.ruta) << c.codigo;
+        EXPECT_EQ(barra()->codigoSeleccionado(), QString::fromLatin1(c.codigo));
+    }
+    cabecera->setVista(QStringLiteral("MO"));
+    cabecera->setVista(QStringLiteral("XX"));
+    EXPECT_EQ(barra()->codigoSeleccionado(), QStringLiteral("MO")) << "an unknown code changes nothing";
+
+    EXPECT_EQ(barra()->hijos(QStringLiteral("M")),
+              (QStringList{QStringLiteral("GE"), QStringLiteral("RA"), QStringLiteral("CS"), QStringLiteral("CO")}));
+    EXPECT_EQ(barra()->hijos(QStringLiteral("GE")), (QStringList{QStringLiteral("NE_GE"), QStringLiteral("ER")}));
+    EXPECT_EQ(barra()->hijos(QStringLiteral("ER")), (QStringList{QStringLiteral("RH"), QStringLiteral("NE_ER")}));
+    EXPECT_EQ(barra()->hijos(QStringLiteral("CO")), (QStringList{QStringLiteral("EA"), QStringLiteral("ADMS"),
+                                                                 QStringLiteral("FD"), QStringLiteral("MO")}));
+    EXPECT_EQ(barra()->texto(QStringLiteral("EA")), QStringLiteral(" Estado de marcación "));
+    EXPECT_EQ(barra()->texto(QStringLiteral("ADMS")), QStringLiteral(" Configuración del servidor "));
+    EXPECT_EQ(barra()->texto(QStringLiteral("MO")), QStringLiteral(" Modo sin conexión "));
+}
+
+TEST_F(Cabecera, FormularioDelReloj) {
+    crearCabecera();
+    EXPECT_EQ(hora(), QStringLiteral("24:00:00"));
+    for (const char* n : {"horas", "minutos", "segundos", "separadorMinutos", "separadorSegundos"}) {
+        EXPECT_EQ(cabecera->findChild<QLabel*>(QString::fromLatin1(n))->font().pixelSize(), 52) << n;
+    }
+    EXPECT_EQ(cabecera->findChild<QLabel*>(QStringLiteral("titulo"))->text(),
+              QStringLiteral("Emulador de reloj de asistencia"));
+    EXPECT_FALSE(cabecera->findChild<QLabel*>(QStringLiteral("logo"))->pixmap().isNull());
+    EXPECT_NE(cabecera->findChild<QWidget*>(QStringLiteral("hboxBread")), nullptr);
+}
+
+TEST_F(Cabecera, CadaPasoMuestraElSegundoSiguienteYAvanzaLosRelojes) {
+    struct Caso {
+        bool offline;
+        const char* mostrada;
+        const char* reloj;
+    };
+    for (const Caso& c : {Caso{false, "06:00:01", "06:00:01"}, Caso{true, "10:00:01", "10:00:01"}}) {
+        fijarRelojServidor(QDateTime(ahora().date(), QTime(10, 0, 0)), c.offline);
+        crearCabecera();
+        cabecera->pasoReloj();
+        EXPECT_EQ(hora(), QString::fromLatin1(c.mostrada)) << "offline " << c.offline;
+        const VariablesSesion& s = VariablesSesion::getInstance();
+        EXPECT_EQ(s.getFechaHoraServidor(), QDateTime(ahora().date(), QTime(10, 0, 1)));
+        EXPECT_EQ(s.getFechaHoraReloj()->time().toString(QStringLiteral("HH:mm:ss")), QString::fromLatin1(c.reloj));
+    }
+}
+
+TEST_F(Cabecera, ElRelojAvanzaUnSegundoPorPasoConRetardoFijo) {
+    fijarRelojServidor(QDateTime(ahora().date(), QTime(10, 0, 0)), true);
+    PrincipalOverviewController::fijarPeriodoReloj(std::chrono::milliseconds(20));
+    crearCabecera().iniciarReloj();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return hora().startsWith(QLatin1String("10:00:")) && hora() >= QLatin1String("10:00:05"); }, 5000));
+    cabecera.reset();  // stops the clock
+    QCoreApplication::processEvents();
+    const QDateTime servidor = *VariablesSesion::getInstance().getFechaHoraServidor();
+    EXPECT_GE(servidor, QDateTime(ahora().date(), QTime(10, 0, 5)));
+    EXPECT_LT(servidor, QDateTime(ahora().date(), QTime(10, 1, 0)));
+}
+
+TEST_F(Cabecera, ElTipoAutomaticoDelMinutoSeAplicaALas0800) {
+    guardarRegla(3, 1, QTime(8, 0));  // Wednesday
+    guardarRegla(4, 0, QTime(8, 0));  // Thursday: no effect
+    fijarRelojServidor(QDateTime(ahora().date(), QTime(11, 59, 58)), false);  // local 07:59:58
+    LoginOverviewController& login = crearPantalla();
+    PrincipalOverviewController& c = crearCabecera();
+    c.setLoginOverviewController(&login);
+    EXPECT_EQ(texto("tipoReg"), QStringLiteral("Entrada"));
+
+    c.pasoReloj();
+    EXPECT_EQ(hora(), QStringLiteral("07:59:59"));
+    QTest::qWait(50);
+    EXPECT_EQ(VariablesSesion::getInstance().getTipoRegistroDefault(), 0) << "nothing is evaluated before second 00";
+
+    c.pasoReloj();
+    EXPECT_EQ(hora(), QStringLiteral("08:00:00"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return texto("tipoReg") == QLatin1String("Salida"); }, 5000));
+    EXPECT_EQ(VariablesSesion::getInstance().getTipoRegistroDefault(), 1);
+    EXPECT_EQ(login.getTipoRegistro(), 1);
+}
+
+TEST_F(Cabecera, UnTipoElegidoAManoNoCambiaAlCambiarElTipoAutomatico) {
+    guardarRegla(3, 1, QTime(8, 0));
+    fijarRelojServidor(QDateTime(ahora().date(), QTime(11, 59, 59)), false);
+    LoginOverviewController& login = crearPantalla();
+    PrincipalOverviewController& c = crearCabecera();
+    c.setLoginOverviewController(&login);
+    login.handleEntradaExtra();
+    c.pasoReloj();
+    ASSERT_TRUE(QTest::qWaitFor([] { return VariablesSesion::getInstance().getTipoRegistroDefault() == 1; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([] { return HiloFondo::activos() <= 1; }, 5000));  // the type's own 600 ms task
+    QCoreApplication::processEvents();
+    EXPECT_EQ(texto("tipoReg"), QStringLiteral("Entrada extraordinaria"));
+    EXPECT_EQ(login.getTipoRegistro(), 3);
+}
+
+TEST_F(Cabecera, ElAvisoDeBaseDeDatosTerminaElPrograma) {
+    crearCabecera();
+    dialogos.pulsarTexto(QStringLiteral("Aceptar"));
+    cabecera->mostrarAlertaErrorBD();
+    ASSERT_TRUE(dialogos.esperar());
+    const auto& v = dialogos.vistos().at(0);
+    EXPECT_EQ(v.titulo, QStringLiteral("Error Base de datos"));
+    EXPECT_EQ(v.cabecera, QStringLiteral("Ha ocurrido un error en la base de datos."));
+    EXPECT_EQ(v.contenido, QStringLiteral("El programa debe cerrarse"));
+    EXPECT_EQ(v.botones, QStringList{QStringLiteral("Aceptar")});
+    EXPECT_EQ(v.icono, QMessageBox::Critical);
+    EXPECT_EQ(fin.veces, 1);
+    EXPECT_EQ(fin.estado, 0);
+}
+
+// The shell's loaders with the program's own reader front end, and one clocking in the window.
+class Ventana : public MarcacionPrueba {
+protected:
+    void SetUp() override {
+        MarcacionPrueba::SetUp();
+        // The program's reader takes its presses from this test's spool.
+        for (const auto& [clave, valor] : {std::pair<const char*, std::string>{"spool", spool.toStdString()},
+                                           {"noDevice", "0"}, {"readFailureEvery", "0"}}) {
+            lib().Configure(clave, valor.c_str());
+        }
+    }
+    void TearDown() override {
+        VariablesSesion::getFS().FreeSensor();
+        app.reset();
+        MarcacionPrueba::TearDown();
+    }
+    std::unique_ptr<AppPrueba> app;
+};
+
+TEST_F(Ventana, LaPantallaDeMarcacionYLaCabeceraEnLaVentana) {
+    empleadoConHuella(7, "ana");
+    app = std::make_unique<AppPrueba>();
+    app->start();
+    app->showFooterInfoOverview();
+    app->showLoginOverview();
+    auto* login = qobject_cast<LoginOverviewController*>(app->getPantallaCentral());
+    ASSERT_NE(login, nullptr);
+    EXPECT_EQ(app->getLoginOverviewController(), login);
+    FS& fsPrograma = VariablesSesion::getFS();
+    EXPECT_EQ(fsPrograma.getLoginOverview(), login);
+    EXPECT_EQ(fsPrograma.getVistaActiva(), FS::VISTA_LOGIN);
+    EXPECT_TRUE(fsPrograma.isEstado_identificando());
+
+    app->showPrincipalOverview();
+    auto* cabecera = qobject_cast<PrincipalOverviewController*>(app->getPantallaSuperior());
+    ASSERT_NE(cabecera, nullptr);
+    EXPECT_EQ(app->getPrincipalOverviewController(), cabecera);
+    EXPECT_EQ(cabecera->getLoginOverviewController(), login);
+    EXPECT_EQ(cabecera->getMainApp(), app.get());
+    auto* barra = cabecera->findChild<BreadCrumbBar*>(QStringLiteral("breadcrumb"));
+    EXPECT_EQ(barra->codigoSeleccionado(), QStringLiteral("L"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return cabecera->getUltimaHoraMostrada() > ahora(); }, 3000))
+        << "the clock is running";
+
+    pulsar("ana");
+    ASSERT_TRUE(servidor.esperarPeticiones(1, std::chrono::milliseconds(10000)));
+    ASSERT_EQ(registros().size(), 1);
+    ASSERT_TRUE(QTest::qWaitFor([] { return !registros().at(0)->isPendiente(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        return login->findChild<QLabel*>(QStringLiteral("regSucc"))->text() == QLatin1String("Registro exitoso: ");
+    }, 5000));
+
+    // Entering the menu closes the reader; the header follows the screen.
+    login->handleOpcionesAvanzadas();
+    EXPECT_EQ(app->getSecuenciaVistas(), (QStringList{QStringLiteral("L"), QStringLiteral("M")}));
+    EXPECT_EQ(barra->codigoSeleccionado(), QStringLiteral("M"));
+    EXPECT_EQ(fsPrograma.getDispositivo(), 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return app->getLoginOverviewController() == nullptr; }, 2000))
+        << "the replaced screen is gone";
+    EXPECT_EQ(fsPrograma.getLoginOverview(), nullptr);
+
+    // Back to the clocking screen: the reader opens again for it.
+    app->manejarVolver();
+    EXPECT_EQ(barra->codigoSeleccionado(), QStringLiteral("L"));
+    EXPECT_NE(app->getLoginOverviewController(), nullptr);
+    EXPECT_EQ(cabecera->getLoginOverviewController(), app->getLoginOverviewController());
+    EXPECT_NE(fsPrograma.getDispositivo(), 0);
+}
+
+TEST_F(Ventana, UnaMarcacionPorClaveEnLaVentana) {
+    auto e = instalacion->insertarEmpleado(7, QStringLiteral("Luis"), QStringLiteral("Soto"));
+    guardarClave(e, QStringLiteral("1234"));
+    app = std::make_unique<AppPrueba>();
+    app->start();
+    app->showLoginOverview();
+    app->showPrincipalOverview();
+    auto* login = app->getLoginOverviewController();
+    ASSERT_NE(login, nullptr);
+
+    QTest::mouseClick(login->findChild<QLabel*>(QStringLiteral("labelClave")), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return login->getDialogoActual() && login->getDialogoActual()->isVisible(); }, 2000));
+    DialogoCodigoClave* d = login->getDialogoActual();
+    QTest::keyClicks(d->campoCodigo(), QStringLiteral("7"));
+    QTest::keyClicks(d->campoClave(), QStringLiteral("1234"));
+    QTest::mouseClick(d->botonAceptar(), Qt::LeftButton);
+
+    ASSERT_TRUE(servidor.esperarPeticiones(1, std::chrono::milliseconds(10000)));
+    ASSERT_TRUE(QTest::qWaitFor([] { return registros().size() == 1 && !registros().at(0)->isPendiente(); }, 5000));
+    EXPECT_EQ(login->findChild<QLabel*>(QStringLiteral("verSuccNombre"))->text(), QStringLiteral("Luis Soto"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return VariablesSesion::getFS().isEstado_identificando(); }, 5000));
+}
+
+}  // namespace
