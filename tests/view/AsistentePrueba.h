@@ -18,6 +18,7 @@
 
 #include "EstadoSensorCodes.h"
 #include "FS.h"
+#include "HiloFondo.h"
 #include "MainAppEspia.h"
 #include "PantallaRegistroHuellas.h"
 #include "PruebaGui.h"
@@ -61,7 +62,7 @@ public:
 // device (presses through a spool folder of the test, no pauses), a scripted attendance
 // server that the stored address points to, the session's server clock at a known moment,
 // and the wizard's screens built with these (also those the application shell builds).
-// Uploads run on threads that TearDown waits for.
+// TearDown waits for the uploads' threads.
 class AsistentePrueba : public PruebaGui {
 protected:
     static QDateTime ahora() { return QDateTime(QDate(2024, 3, 5), QTime(10, 20, 30)); }
@@ -120,21 +121,10 @@ protected:
     ColaboradoresNuevoEmpleado colaboradores(FS* lector = nullptr) {
         ColaboradoresNuevoEmpleado c;
         c.fs = lector ? lector : fs.get();
-        c.lanzarEnvio = [this](std::function<void()> tarea) {
-            std::lock_guard lock(bloqueoEnvios);
-            envios.emplace_back(std::move(tarea));
-        };
         return c;
     }
 
-    void esperarEnvios() {
-        std::vector<std::thread> hilos;
-        {
-            std::lock_guard lock(bloqueoEnvios);
-            hilos.swap(envios);
-        }
-        for (auto& h : hilos) h.join();
-    }
+    static void esperarEnvios() { EXPECT_TRUE(HiloFondo::esperarTodos(std::chrono::seconds(10))); }
 
     // The application window with the given history, active so that focus changes arrive.
     AppAsistente& abrirApp(const QStringList& historial) {
@@ -253,6 +243,4 @@ protected:
     QString spool;
     std::unique_ptr<FS> fs;
     std::unique_ptr<AppAsistente> app;
-    std::mutex bloqueoEnvios;
-    std::vector<std::thread> envios;
 };

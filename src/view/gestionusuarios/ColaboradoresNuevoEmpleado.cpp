@@ -1,31 +1,18 @@
 #include "ColaboradoresNuevoEmpleado.h"
 
-#include <exception>
 #include <mutex>
-#include <thread>
 
 #include "ClienteConexion.h"
 #include "FS.h"
 #include "bean/EmpleadoDAO.h"
 #include "bean/HuellaDigitalDAO.h"
 #include "bean/SystemDataDAO.h"
-#include "util/Consola.h"
 #include "util/VariablesSesion.h"
 
 namespace {
 
 std::mutex bloqueo;
 std::optional<ColaboradoresNuevoEmpleado> fijados;
-
-void enHiloPropio(std::function<void()> tarea) {
-    std::thread([tarea = std::move(tarea)] {
-        try {
-            tarea();
-        } catch (const std::exception& e) {
-            Consola::error(QStringLiteral("Falló el envío del nuevo empleado: %1").arg(QString::fromUtf8(e.what())));
-        }
-    }).detach();
-}
 
 }  // namespace
 
@@ -36,7 +23,6 @@ ColaboradoresNuevoEmpleado ColaboradoresNuevoEmpleado::completos() const {
     if (!c.huellaDigitalDAO) c.huellaDigitalDAO = std::make_shared<HuellaDigitalDAO>();
     if (!c.systemDataDAO) c.systemDataDAO = std::make_shared<SystemDataDAO>();
     if (!c.clienteConexion) c.clienteConexion = std::make_shared<ClienteConexion>();
-    if (!c.lanzarEnvio) c.lanzarEnvio = enHiloPropio;
     return c;
 }
 

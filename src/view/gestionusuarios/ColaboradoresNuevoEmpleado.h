@@ -1,6 +1,5 @@
 #pragma once
 
-#include <functional>
 #include <memory>
 #include <optional>
 
@@ -11,16 +10,14 @@ class HuellaDigitalDAO;
 class SystemDataDAO;
 
 // What the two steps of the new-employee wizard work with. A member left empty is the
-// program's own: the session's reader front end, new data-access objects, a new protocol
-// client, and a detached thread for the upload after a registration.
+// program's own: the session's reader front end, new data-access objects and a new protocol
+// client.
 struct ColaboradoresNuevoEmpleado {
     FS* fs = nullptr;
     std::shared_ptr<EmpleadoDAO> empleadoDAO;
     std::shared_ptr<HuellaDigitalDAO> huellaDigitalDAO;
     std::shared_ptr<SystemDataDAO> systemDataDAO;
     std::shared_ptr<ClienteConexion> clienteConexion;
-    // Runs the task on a thread of its own and returns at once.
-    std::function<void(std::function<void()>)> lanzarEnvio;
 
     // Every empty member filled in.
     ColaboradoresNuevoEmpleado completos() const;

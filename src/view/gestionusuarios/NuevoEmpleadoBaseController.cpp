@@ -6,8 +6,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QRegularExpression>
 
+#include "CampoNumerico.h"
 #include "FS.h"
 #include "bean/Empleado.h"
 #include "bean/EmpleadoDAO.h"
@@ -17,11 +17,6 @@
 #include "util/ValidadorUtil.h"
 
 namespace {
-
-bool soloDigitos(const QString& texto) {
-    static const QRegularExpression digitos(QRegularExpression::anchoredPattern(QStringLiteral("[0-9]*")));
-    return digitos.match(texto).hasMatch();
-}
 
 // Window switches and pop-ups move the focus without the user leaving the field.
 bool salidaReal(const QEvent* evento) {
@@ -51,14 +46,7 @@ void NuevoEmpleadoBaseController::initialize(const Controles& controles) {
     mostrarCantidad();
 
     // 3: a change that leaves anything but digits is undone.
-    auto previo = std::make_shared<QString>(c.codEmpleado->text());
-    connect(c.codEmpleado, &QLineEdit::textChanged, this, [this, previo](const QString& nuevo) {
-        if (soloDigitos(nuevo)) {
-            *previo = nuevo;
-        } else {
-            c.codEmpleado->setText(*previo);
-        }
-    });
+    CampoNumerico::soloDigitos(c.codEmpleado);
     c.codEmpleado->installEventFilter(this);
 
     // 4-5

@@ -14,6 +14,7 @@
 
 #include "ClienteConexion.h"
 #include "FS.h"
+#include "HiloFondo.h"
 #include "MainApp.h"
 #include "bean/Empleado.h"
 #include "bean/EmpleadoDAO.h"
@@ -334,7 +335,7 @@ void RegistroEmpleadoBaseController::handleRegistrarEmpleado() {
     const auto cliente = colaboradores.clienteConexion;
     const auto empleado = empleadoNuevo;
     const ListaHuellas huellas = huellasIngresadas;
-    colaboradores.lanzarEnvio([cliente, empleado, huellas] {
+    HiloFondo::lanzar([cliente, empleado, huellas] {
         cliente->enviarEmpleado(empleado);
         cliente->enviarHuellas(huellas);
     });
