@@ -102,8 +102,6 @@ std::shared_ptr<HuellaDigital> InscripcionHuellas::crearHuella(const QString& ba
     const QDateTime servidor = VariablesSesion::getInstance().getFechaHoraServidor().value_or(Reloj::ahora());
     huella->setOpstamp(servidor.toMSecsSinceEpoch() / 1000);
     huella->setPendiente(true);
-    // The next enrolment of the visit is compared with this one too.
-    fs_.cargarTemplateEnMemoria(huella);
     return huella;
 }
 

@@ -143,6 +143,8 @@ void NuevoEmpleadoBaseController::setHuellasIngresadas(const ListaHuellas& huell
 void NuevoEmpleadoBaseController::mostrarHuella(const QString& base64, const QByteArray& plantilla, int32_t) {
     // The finger number is the count shown before this one: 0, 1, 2, ... in enrolment order.
     const auto huella = inscripcion->crearHuella(base64, plantilla, c.huellas->text().toInt());
+    // The next enrolment of the visit is compared with this one too.
+    inscripcion->fs().cargarTemplateEnMemoria(huella);
     InscripcionHuellas::mostrarImagen(c.huellaBMP);
     inscripcion->agregarHuella(huella);
     mostrarCantidad();
