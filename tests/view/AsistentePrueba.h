@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
 #include <QSettings>
 #include <QTest>
 
@@ -160,9 +161,21 @@ protected:
         ASSERT_TRUE(QTest::qWaitFor([&] { return QDir(spool).entryList(QDir::Files).isEmpty(); }, 5000));
     }
     // What the next waiting dialog gets: three presses of `dedo`.
+    // Any other dialog, or a waiting dialog that stays open, fails the test instead of hanging it.
     void tresPulsaciones(const std::string& dedo) {
-        dialogos.alAparecer([this, dedo](QWidget*) {
+        dialogos.alAparecer([this, dedo](QWidget* d) {
+            QPointer<QDialog> dialogo = qobject_cast<QDialog*>(d);
+            if (d->windowTitle() != QStringLiteral("Registro de usuario")) {
+                ADD_FAILURE() << "se esperaba el diálogo de espera y apareció \"" << d->windowTitle().toStdString()
+                              << "\"";
+                if (dialogo) dialogo->done(QDialog::Rejected);
+                return;
+            }
             for (int i = 0; i < 3; ++i) pulsarYEsperar(dedo);
+            if (!QTest::qWaitFor([&] { return !dialogo || !dialogo->isVisible(); }, 5000)) {
+                ADD_FAILURE() << "el diálogo de espera no se cerró tras tres pulsaciones";
+                dialogo->done(QDialog::Rejected);
+            }
         });
     }
 

@@ -5,7 +5,6 @@
 #include "ClienteConexion.h"
 #include "FS.h"
 #include "bean/EmpleadoDAO.h"
-#include "bean/HuellaDigitalDAO.h"
 #include "bean/SystemDataDAO.h"
 #include "util/VariablesSesion.h"
 
@@ -20,7 +19,6 @@ ColaboradoresNuevoEmpleado ColaboradoresNuevoEmpleado::completos() const {
     ColaboradoresNuevoEmpleado c = *this;
     if (!c.fs) c.fs = &VariablesSesion::getFS();
     if (!c.empleadoDAO) c.empleadoDAO = std::make_shared<EmpleadoDAO>();
-    if (!c.huellaDigitalDAO) c.huellaDigitalDAO = std::make_shared<HuellaDigitalDAO>();
     if (!c.systemDataDAO) c.systemDataDAO = std::make_shared<SystemDataDAO>();
     if (!c.clienteConexion) c.clienteConexion = std::make_shared<ClienteConexion>();
     return c;

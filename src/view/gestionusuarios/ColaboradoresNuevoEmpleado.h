@@ -6,7 +6,6 @@
 class ClienteConexion;
 class EmpleadoDAO;
 class FS;
-class HuellaDigitalDAO;
 class SystemDataDAO;
 
 // What the two steps of the new-employee wizard work with. A member left empty is the
@@ -15,7 +14,6 @@ class SystemDataDAO;
 struct ColaboradoresNuevoEmpleado {
     FS* fs = nullptr;
     std::shared_ptr<EmpleadoDAO> empleadoDAO;
-    std::shared_ptr<HuellaDigitalDAO> huellaDigitalDAO;
     std::shared_ptr<SystemDataDAO> systemDataDAO;
     std::shared_ptr<ClienteConexion> clienteConexion;
 
