@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QSettings>
 #include <QTest>
+#include <QTimer>
 
 #include <atomic>
 #include <map>
@@ -172,10 +173,12 @@ protected:
                 return;
             }
             for (int i = 0; i < 3; ++i) pulsarYEsperar(dedo);
-            if (!QTest::qWaitFor([&] { return !dialogo || !dialogo->isVisible(); }, 5000)) {
+            // Not waited for here: what follows the presses may be a dialog the driver answers.
+            QTimer::singleShot(5000, dialogo.data(), [dialogo] {
+                if (!dialogo || !dialogo->isVisible()) return;
                 ADD_FAILURE() << "el diálogo de espera no se cerró tras tres pulsaciones";
                 dialogo->done(QDialog::Rejected);
-            }
+            });
         });
     }
 
