@@ -167,8 +167,8 @@ protected:
         dialogos.alAparecer([this, dedo](QWidget* d) {
             QPointer<QDialog> dialogo = qobject_cast<QDialog*>(d);
             if (d->windowTitle() != QStringLiteral("Registro de usuario")) {
-                ADD_FAILURE() << "se esperaba el diálogo de espera y apareció \"" << d->windowTitle().toStdString()
-                              << "\"";
+                ADD_FAILURE() << "se esperaba el diálogo de espera y apareció \""
+                              << d->windowTitle().toStdString() << "\"";
                 if (dialogo) dialogo->done(QDialog::Rejected);
                 return;
             }
@@ -209,8 +209,8 @@ protected:
     }
 
     // A stored fingerprint the session knows, as the server's commands leave it.
-    std::shared_ptr<HuellaDigital> huellaGuardada(const std::shared_ptr<Empleado>& empleado, const QByteArray& plantilla,
-                                                  int32_t numero = 0) {
+    std::shared_ptr<HuellaDigital> huellaGuardada(const std::shared_ptr<Empleado>& empleado,
+                                                  const QByteArray& plantilla, int32_t numero = 0) {
         auto h = instalacion->insertarHuella(empleado, numero, plantilla);
         VariablesSesion::getInstance().actualizarHuellasBD(
             [&](std::optional<VariablesSesion::ListaHuellas>& lista, VariablesSesion::MapaHuellas& mapa) {

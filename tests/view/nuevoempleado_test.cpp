@@ -82,7 +82,8 @@ protected:
         tresPulsaciones(dedo);
         pulsarBoton("ingresarHuella");
         ASSERT_TRUE(dialogos.esperar());
-        ASSERT_TRUE(QTest::qWaitFor([&] { return pantalla->getHuellasIngresadas().size() == antes + 1; }, 5000));
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return pantalla->getHuellasIngresadas().size() == antes + 1; }, 5000));
     }
 
     NuevoEmpleadoBaseController* pantalla = nullptr;
@@ -103,7 +104,8 @@ TEST_F(NuevoEmpleado, ElCodigoSugeridoEsElPrimerHuecoDesdeDos) {
         for (int32_t c : caso.codigos) instalacion->insertarEmpleado(c);
         NuevoEmpleadoEROverviewController p(colaboradores());
         EXPECT_EQ(p.getCodigoSugerido(), caso.sugerido);
-        EXPECT_EQ(p.findChild<QLineEdit*>(QStringLiteral("codEmpleado"))->text(), QString::number(caso.sugerido));
+        EXPECT_EQ(p.findChild<QLineEdit*>(QStringLiteral("codEmpleado"))->text(),
+                  QString::number(caso.sugerido));
     }
 }
 
@@ -151,12 +153,18 @@ TEST_F(NuevoEmpleado, SalirDelCodigoSugiereOMarcaSegunElCamino) {
         const char* queda;  // nullptr: the suggestion
         QString estilo;
     } casos[] = {
-        {kTabla, "", nullptr, normal},        {kMenu, "", nullptr, normal},
-        {kTabla, "0", "0", rojo},             {kMenu, "0", nullptr, normal},
-        {kTabla, "1", "1", normal},           {kMenu, "1", nullptr, normal},
-        {kTabla, "00", "00", rojo},           {kMenu, "00", "00", rojo},
-        {kTabla, "3", "3", rojo},             {kMenu, "2", "2", rojo},
-        {kTabla, "12345678", "12345678", normal}, {kMenu, "123456789", "123456789", rojo},
+        {kTabla, "", nullptr, normal},
+        {kMenu, "", nullptr, normal},
+        {kTabla, "0", "0", rojo},
+        {kMenu, "0", nullptr, normal},
+        {kTabla, "1", "1", normal},
+        {kMenu, "1", nullptr, normal},
+        {kTabla, "00", "00", rojo},
+        {kMenu, "00", "00", rojo},
+        {kTabla, "3", "3", rojo},
+        {kMenu, "2", "2", rojo},
+        {kTabla, "12345678", "12345678", normal},
+        {kMenu, "123456789", "123456789", rojo},
     };
     for (const auto& caso : casos) {
         SCOPED_TRACE(std::string(caso.camino.nombre) + " \"" + caso.texto + "\"");
@@ -186,16 +194,17 @@ TEST_F(NuevoEmpleado, ContinuarRechazaCodigosYContrasenasInvalidos) {
         QString contenido;
         bool clavesEnRojo;
     } casos[] = {
-        {"código cero", "0", false, "", "", true, "Error de información", "El código de empleado debe ser superior a cero",
-         "Por favor intente nuevamente", false},
-        {"código sobre el máximo", "100000000", false, "", "", true, "Error de información", "Código inválido",
+        {"código cero", "0", false, "", "", true, "Error de información",
+         "El código de empleado debe ser superior a cero", "Por favor intente nuevamente", false},
+        {"código sobre el máximo", "100000000", false, "", "", true, "Error de información",
+         "Código inválido",
          "El código de empleado debe ser inferior a 99.999.999. Por favor intente nuevamente", false},
-        {"código que no cabe en un entero", "12345678901234567890", false, "", "", true, "Error de información",
-         "Código inválido", "El código de empleado debe ser inferior a 99.999.999. Por favor intente nuevamente",
-         false},
+        {"código que no cabe en un entero", "12345678901234567890", false, "", "", true,
+         "Error de información", "Código inválido",
+         "El código de empleado debe ser inferior a 99.999.999. Por favor intente nuevamente", false},
         {"código en uso", "2", false, "", "", true, "Error de registro",
-         "El código ingresado ya se encuentra registrado.\nPor favor intente nuevamente.", "Código sugerido: 3",
-         false},
+         "El código ingresado ya se encuentra registrado.\nPor favor intente nuevamente.",
+         "Código sugerido: 3", false},
         {"una contraseña vacía", "5", true, "1234", "", true, "Error de información",
          "Las contraseñas ingresadas no coinciden", "Por favor intente nuevamente", true},
         {"contraseñas distintas", "5", true, "1234", "1235", true, "Error de información",
@@ -215,7 +224,8 @@ TEST_F(NuevoEmpleado, ContinuarRechazaCodigosYContrasenasInvalidos) {
         abrir();
         const QStringList historial = app->getSecuenciaVistas();
         codigo()->setText(QString::fromLatin1(caso.codigo));
-        usoClave()->setCurrentText(caso.permitido ? QStringLiteral("Permitido") : QStringLiteral("No permitido"));
+        usoClave()->setCurrentText(caso.permitido ? QStringLiteral("Permitido")
+                                                  : QStringLiteral("No permitido"));
         control("contrasenia")->setText(QString::fromLatin1(caso.clave));
         control("contrasenia2")->setText(QString::fromLatin1(caso.clave2));
         if (caso.conHuella) pantalla->setHuellasIngresadas({huellaSuelta()});
@@ -277,7 +287,8 @@ TEST_F(NuevoEmpleado, ContinuarPasaAlPaso2ConElEmpleadoYLasHuellas) {
         EXPECT_EQ(e.getClaveRegistro(), QString::fromLatin1(caso.claveRegistro));
         EXPECT_FALSE(e.getIdEmpleado());
         EXPECT_FALSE(e.getNombres());
-        EXPECT_EQ(app->huellasRecibidas, caso.conHuella ? MainApp::ListaHuellas{huella} : MainApp::ListaHuellas{});
+        EXPECT_EQ(app->huellasRecibidas,
+                  caso.conHuella ? MainApp::ListaHuellas{huella} : MainApp::ListaHuellas{});
         // Step 2 is on view and the reader is closed.
         EXPECT_NE(qobject_cast<RegistroEmpleadoBaseController*>(app->getPantallaCentral()), nullptr);
         EXPECT_EQ(fs->getDispositivo(), 0);
@@ -456,9 +467,11 @@ TEST_F(NuevoEmpleado, SinLectorMuestraElErrorDeDispositivo) {
     p.handleIngresarHuella();
     ASSERT_TRUE(dialogos.esperar());
     EXPECT_EQ(ultimoVisto().titulo, QStringLiteral("Error de dispositivo"));
-    EXPECT_EQ(ultimoVisto().cabecera, QStringLiteral("No se pudo iniciar el lector de huellas correctamente"));
-    EXPECT_EQ(ultimoVisto().contenido, QStringLiteral("Por favor verifique que este se encuentre correctamente "
-                                                      "conectado e inténtelo nuevamente"));
+    EXPECT_EQ(ultimoVisto().cabecera,
+              QStringLiteral("No se pudo iniciar el lector de huellas correctamente"));
+    EXPECT_EQ(ultimoVisto().contenido,
+              QStringLiteral("Por favor verifique que este se encuentre correctamente "
+                             "conectado e inténtelo nuevamente"));
     EXPECT_FALSE(VariablesSesion::getInstance().isSensorConectado());
     EXPECT_EQ(sinLector->getDispositivo(), 0);
     EXPECT_EQ(dialogos.vistos().size(), 1);

@@ -126,7 +126,9 @@ protected:
         return r;
     }
 
-    std::vector<PeticionRecibida> lineasEnviadas() { return servidor.peticiones(QStringLiteral("/iclock/cdata")); }
+    std::vector<PeticionRecibida> lineasEnviadas() {
+        return servidor.peticiones(QStringLiteral("/iclock/cdata"));
+    }
     static int cantidadEmpleados() { return EmpleadoDAO().obtenerCantidadEmpleados(); }
 
     RegistroEmpleadoBaseController* pantalla = nullptr;
@@ -173,8 +175,10 @@ TEST_F(RegistroEmpleado, UnRutChilenoValidoSeFormateaYLaConsultaLlenaLosNombres)
         QString nombres;
         QString apellidos;
     } casos[] = {
-        {"UPDATE system_data SET usa_mayus = 0", QStringLiteral("Juan Andrés"), QStringLiteral("Pérez de la Soto")},
-        {"UPDATE system_data SET usa_mayus = 1", QStringLiteral("JUAN ANDRÉS"), QStringLiteral("PÉREZ DE LA SOTO")},
+        {"UPDATE system_data SET usa_mayus = 0", QStringLiteral("Juan Andrés"),
+         QStringLiteral("Pérez de la Soto")},
+        {"UPDATE system_data SET usa_mayus = 1", QStringLiteral("JUAN ANDRÉS"),
+         QStringLiteral("PÉREZ DE LA SOTO")},
     };
     for (const auto& caso : casos) {
         SCOPED_TRACE(caso.sql);
@@ -267,7 +271,8 @@ TEST_F(RegistroEmpleado, UnIdentificadorInvalidoOVacioBloqueaYVaciaLosNombres) {
 }
 
 TEST_F(RegistroEmpleado, ElIdentificadorDeUnEmpleadoGuardadoSeRechazaConAviso) {
-    instalacion->insertarEmpleado(2, QStringLiteral("Juan"), QStringLiteral("Pérez"), QStringLiteral("12.345.678-5"));
+    instalacion->insertarEmpleado(2, QStringLiteral("Juan"), QStringLiteral("Pérez"),
+                                  QStringLiteral("12.345.678-5"));
     abrir(delPaso1());
     nombres()->setText(QStringLiteral("Ana"));
     dialogos.pulsarTexto(QStringLiteral("Aceptar"));
@@ -314,7 +319,8 @@ TEST_F(RegistroEmpleado, ReglasDelPasaporte) {
         EXPECT_EQ(pasaporte()->styleSheet(), caso.abre ? EstiloCampo::normal() : EstiloCampo::error());
         if (caso.aviso) {
             EXPECT_EQ(ultimoVisto().titulo, QStringLiteral("Error de registro"));
-            EXPECT_EQ(ultimoVisto().cabecera, QStringLiteral("El pasaporte ingresado ya se encuentra registrado"));
+            EXPECT_EQ(ultimoVisto().cabecera,
+                      QStringLiteral("El pasaporte ingresado ya se encuentra registrado"));
             EXPECT_EQ(ultimoVisto().contenido, QStringLiteral("Por favor ingrese un pasaporte diferente"));
         }
     }
@@ -379,7 +385,8 @@ TEST_F(RegistroEmpleado, UnFormularioIncompletoMarcaElCampoYNoGuarda) {
     for (const auto& caso : casos) {
         SCOPED_TRACE(caso.enRojo ? caso.enRojo : "completo");
         abrir(delPaso1(10 + pasaporte));
-        completarConPasaporte(QStringLiteral("P%1").arg(++pasaporte), caso.nombres, caso.apellidos, caso.privilegio);
+        completarConPasaporte(QStringLiteral("P%1").arg(++pasaporte), caso.nombres, caso.apellidos,
+                              caso.privilegio);
         const int antes = cantidadEmpleados();
         if (!caso.enRojo) dialogos.pulsarTexto(QStringLiteral("Finalizar"));
 
@@ -405,7 +412,8 @@ TEST_F(RegistroEmpleado, RegistrarGuardaAgregaALaSesionCierraElLectorYEnvia) {
     const MainApp::ListaHuellas huellas{huellaNueva("ana-indice", 0), huellaNueva("ana-medio", 1)};
     const auto empleado = delPaso1(7, true, QStringLiteral("1234"));
     abrir(empleado, huellas);
-    completarConPasaporte(QStringLiteral("ab123"), QStringLiteral("  ana   maría "), QStringLiteral("de la FUENTE"), 1);
+    completarConPasaporte(QStringLiteral("ab123"), QStringLiteral("  ana   maría "),
+                          QStringLiteral("de la FUENTE"), 1);
 
     dialogos.pulsarTexto(QStringLiteral("Finalizar"));
     registrar()->click();
@@ -414,8 +422,9 @@ TEST_F(RegistroEmpleado, RegistrarGuardaAgregaALaSesionCierraElLectorYEnvia) {
     const auto visto = ultimoVisto();
     EXPECT_EQ(visto.titulo, QStringLiteral("Estado de registro"));
     EXPECT_EQ(visto.cabecera, QStringLiteral("El registro se realizó exitosamente"));
-    EXPECT_EQ(visto.contenido, QStringLiteral("Si desea registrar otro empleado, presione Nuevo registro. De lo "
-                                              "contrario presione Finalizar."));
+    EXPECT_EQ(visto.contenido,
+              QStringLiteral("Si desea registrar otro empleado, presione Nuevo registro. De lo "
+                             "contrario presione Finalizar."));
     EXPECT_TRUE(visto.botones.contains(QStringLiteral("Finalizar")));
     EXPECT_TRUE(visto.botones.contains(QStringLiteral("Nuevo Registro")));
     EXPECT_EQ(visto.icono, QMessageBox::Information);
@@ -460,7 +469,8 @@ TEST_F(RegistroEmpleado, RegistrarGuardaAgregaALaSesionCierraElLectorYEnvia) {
     esperarEnvios();
     const auto enviadas = lineasEnviadas();
     ASSERT_EQ(enviadas.size(), 2u);
-    EXPECT_TRUE(enviadas[0].texto().startsWith(QStringLiteral("USER PIN=7\tNombre=Ana María\tApellido=De la Fuente\tPri=14\t")))
+    EXPECT_TRUE(enviadas[0].texto().startsWith(
+        QStringLiteral("USER PIN=7\tNombre=Ana María\tApellido=De la Fuente\tPri=14\t")))
         << enviadas[0].texto().toStdString();
     EXPECT_TRUE(enviadas[0].texto().contains(QStringLiteral("\tRut=AB123\tIsRut=0\t")));
     EXPECT_TRUE(enviadas[1].texto().startsWith(QStringLiteral("FP PIN=7\tFID=0\t")));
@@ -474,12 +484,14 @@ TEST_F(RegistroEmpleado, LasRespuestasAlExitoLlevanAlPaso1OFueraDelAsistente) {
         std::function<void(ConductorDialogos&)> responder;
         bool nuevo;
     } casos[] = {
-        {"Nuevo Registro, tabla", kTabla, [](ConductorDialogos& d) { d.pulsarTexto(QStringLiteral("Nuevo Registro")); },
-         true},
-        {"Nuevo Registro, menú", kMenu, [](ConductorDialogos& d) { d.pulsarTexto(QStringLiteral("Nuevo Registro")); },
-         true},
-        {"Finalizar, tabla", kTabla, [](ConductorDialogos& d) { d.pulsarTexto(QStringLiteral("Finalizar")); }, false},
-        {"Finalizar, menú", kMenu, [](ConductorDialogos& d) { d.pulsarTexto(QStringLiteral("Finalizar")); }, false},
+        {"Nuevo Registro, tabla", kTabla,
+         [](ConductorDialogos& d) { d.pulsarTexto(QStringLiteral("Nuevo Registro")); }, true},
+        {"Nuevo Registro, menú", kMenu,
+         [](ConductorDialogos& d) { d.pulsarTexto(QStringLiteral("Nuevo Registro")); }, true},
+        {"Finalizar, tabla", kTabla, [](ConductorDialogos& d) { d.pulsarTexto(QStringLiteral("Finalizar")); },
+         false},
+        {"Finalizar, menú", kMenu, [](ConductorDialogos& d) { d.pulsarTexto(QStringLiteral("Finalizar")); },
+         false},
         {"ventana cerrada", kMenu, [](ConductorDialogos& d) { d.cerrarVentana(); }, false},
     };
     int32_t codigo = 20;
@@ -495,7 +507,8 @@ TEST_F(RegistroEmpleado, LasRespuestasAlExitoLlevanAlPaso1OFueraDelAsistente) {
         esperado.removeLast();
         if (!caso.nuevo) esperado.removeLast();
         EXPECT_EQ(app->getSecuenciaVistas(), esperado);
-        EXPECT_EQ(app->llamadas, QStringList{QString::fromLatin1(caso.nuevo ? caso.camino.paso1 : caso.camino.previo)});
+        EXPECT_EQ(app->llamadas,
+                  QStringList{QString::fromLatin1(caso.nuevo ? caso.camino.paso1 : caso.camino.previo)});
         EXPECT_FALSE(app->conDatos);
     }
 }
@@ -530,8 +543,9 @@ TEST_F(RegistroEmpleado, UnCodigoRecibidoDelServidorAnulaElRegistro) {
     const auto error = dialogos.vistos()[0];
     EXPECT_EQ(error.titulo, QStringLiteral("Error de información"));
     EXPECT_EQ(error.cabecera, QStringLiteral("Código inválido. No se guardarán los cambios realizados."));
-    EXPECT_EQ(error.contenido, QStringLiteral("Durante el registro de empleado se recibió nueva información del "
-                                              "servidor. El código ingresado ya se encuentra registrado."));
+    EXPECT_EQ(error.contenido,
+              QStringLiteral("Durante el registro de empleado se recibió nueva información del "
+                             "servidor. El código ingresado ya se encuentra registrado."));
     const auto pregunta = dialogos.vistos()[1];
     EXPECT_EQ(pregunta.titulo, QStringLiteral("Nuevo registro"));
     EXPECT_EQ(pregunta.cabecera, QStringLiteral("Si desea realizar un nuevo registro de empleado, presione\n"
@@ -553,17 +567,20 @@ TEST_F(RegistroEmpleado, UnIdentificadorRecibidoDelServidorDejaLaPantalla) {
     nombres()->setText(QStringLiteral("Ana"));
     apellidos()->setText(QStringLiteral("Soto"));
     privilegios()->setCurrentIndex(0);
-    instalacion->insertarEmpleado(30, QStringLiteral("Otro"), QStringLiteral("Nombre"), QStringLiteral("12.345.678-5"));
+    instalacion->insertarEmpleado(30, QStringLiteral("Otro"), QStringLiteral("Nombre"),
+                                  QStringLiteral("12.345.678-5"));
     const int antes = cantidadEmpleados();
     dialogos.pulsarTexto(QStringLiteral("Aceptar"));
     registrar()->click();
     ASSERT_TRUE(dialogos.esperar());
 
     EXPECT_EQ(ultimoVisto().titulo, QStringLiteral("Error de información"));
-    EXPECT_EQ(ultimoVisto().cabecera, QStringLiteral("Identificador inválido. No se guardarán los cambios realizados."));
-    EXPECT_EQ(ultimoVisto().contenido, QStringLiteral("Durante el registro de empleado se recibió nueva información "
-                                                      "del servidor. El identificador ingresado ya se encuentra "
-                                                      "registrado."));
+    EXPECT_EQ(ultimoVisto().cabecera,
+              QStringLiteral("Identificador inválido. No se guardarán los cambios realizados."));
+    EXPECT_EQ(ultimoVisto().contenido,
+              QStringLiteral("Durante el registro de empleado se recibió nueva información "
+                             "del servidor. El identificador ingresado ya se encuentra "
+                             "registrado."));
     EXPECT_EQ(dialogos.vistos().size(), 1);
     EXPECT_EQ(rut()->styleSheet(), EstiloCampo::error());
     EXPECT_EQ(cantidadEmpleados(), antes);
@@ -585,10 +602,13 @@ TEST_F(RegistroEmpleado, UnaHuellaRecibidaDelServidorAnulaElRegistro) {
     ASSERT_TRUE(dialogos.esperar());
 
     ASSERT_EQ(dialogos.vistos().size(), 2);
-    EXPECT_EQ(dialogos.vistos()[0].cabecera, QStringLiteral("Huellas duplicadas. No se guardarán los cambios realizados."));
-    EXPECT_EQ(dialogos.vistos()[0].contenido,
-              QStringLiteral("Durante el registro de empleado se recibió nueva información del servidor. Al menos una de "
-                             "las huellas ingresadas ya se encuentra registrada."));
+    EXPECT_EQ(dialogos.vistos()[0].cabecera,
+              QStringLiteral("Huellas duplicadas. No se guardarán los cambios realizados."));
+    EXPECT_EQ(
+        dialogos.vistos()[0].contenido,
+        QStringLiteral(
+            "Durante el registro de empleado se recibió nueva información del servidor. Al menos una de "
+            "las huellas ingresadas ya se encuentra registrada."));
     EXPECT_EQ(dialogos.vistos()[1].titulo, QStringLiteral("Nuevo registro"));
     EXPECT_EQ(cantidadEmpleados(), antes);
     EXPECT_EQ(HuellaDigitalDAO().obtenerCantidadHuellas(), 1);
@@ -620,8 +640,9 @@ TEST_F(RegistroEmpleado, UnGuardadoFallidoNoDejaNadaYSeAvisa) {
     const MainApp::ListaHuellas huellas{huellaNueva("ana-indice", 0)};
     abrir(delPaso1(13), huellas);
     completarConPasaporte(QStringLiteral("F13"));
-    instalacion->ejecutarSql("CREATE TRIGGER sin_huellas BEFORE INSERT ON huella_digital "
-                             "BEGIN SELECT RAISE(ABORT, 'sin espacio'); END");
+    instalacion->ejecutarSql(
+        "CREATE TRIGGER sin_huellas BEFORE INSERT ON huella_digital "
+        "BEGIN SELECT RAISE(ABORT, 'sin espacio'); END");
     const int antes = cantidadEmpleados();
     dialogos.pulsarTexto(QStringLiteral("Aceptar"));
     registrar()->click();

@@ -32,7 +32,9 @@ Alertas::Alerta errorConAceptar(const QString& titulo, const QString& cabecera, 
 
 }  // namespace
 
-QString InscripcionHuellas::rutaImagen() { return QStringLiteral("huellas/ultimaHuella.bmp"); }
+QString InscripcionHuellas::rutaImagen() {
+    return QStringLiteral("huellas/ultimaHuella.bmp");
+}
 
 InscripcionHuellas::InscripcionHuellas(FS& fs, PantallaRegistroHuellas& pantalla, Modo modo, QWidget* ventana)
     : fs_(fs), pantalla_(pantalla), modo_(modo), alerta_(ventana) {}
@@ -63,7 +65,9 @@ int32_t InscripcionHuellas::cantidadHuellas() const {
     return static_cast<int32_t>(huellasIngresadas_.size());
 }
 
-bool InscripcionHuellas::isLectorAbierto() const { return lectorAbierto_ && fs_.getDispositivo() != 0; }
+bool InscripcionHuellas::isLectorAbierto() const {
+    return lectorAbierto_ && fs_.getDispositivo() != 0;
+}
 
 void InscripcionHuellas::ingresarHuella() {
     if (cantidadHuellas() >= kMaximoHuellas) {
@@ -92,8 +96,8 @@ void InscripcionHuellas::ingresarHuella() {
     mostrarAlertaRegistroEsperando();
 }
 
-std::shared_ptr<HuellaDigital> InscripcionHuellas::crearHuella(const QString& base64, const QByteArray& plantilla,
-                                                                int32_t numero) {
+std::shared_ptr<HuellaDigital> InscripcionHuellas::crearHuella(const QString& base64,
+                                                               const QByteArray& plantilla, int32_t numero) {
     auto huella = std::make_shared<HuellaDigital>();
     huella->setTemplateStr(base64);
     huella->setTemplateByte(plantilla);
@@ -140,7 +144,8 @@ void InscripcionHuellas::mostrarAlertaRegistroEsperando() {
 
 void InscripcionHuellas::mostrarAlertaErrorRegistro() {
     const QPointer<InscripcionHuellas> vivo(this);
-    mostrarAlerta(errorConAceptar(QStringLiteral("Error de registro"), QStringLiteral("Error al al obtener template"),
+    mostrarAlerta(errorConAceptar(QStringLiteral("Error de registro"),
+                                  QStringLiteral("Error al al obtener template"),
                                   QStringLiteral("Por favor intente nuevamente")));
     if (!vivo) return;
     errorIngresoHuella_ = false;
@@ -159,7 +164,8 @@ void InscripcionHuellas::mostrarAlertaErrorHuellaExistente() {
 
 void InscripcionHuellas::mostrarAlertaErrorMaximoHuellas() {
     mostrarAlerta(errorConAceptar(QStringLiteral("Error de registro"),
-                                  QStringLiteral("Ya ha registrado la cantidad máxima de huellas"), QString()));
+                                  QStringLiteral("Ya ha registrado la cantidad máxima de huellas"),
+                                  QString()));
 }
 
 void InscripcionHuellas::mostrarAlertaErrorSensor() {

@@ -69,7 +69,8 @@ public:
     void ingresarHuella();
     // A good enrolment: the new fingerprint (pending, stamped with the server clock, without
     // id or employee). Not yet in the visit's list.
-    std::shared_ptr<HuellaDigital> crearHuella(const QString& base64, const QByteArray& plantilla, int32_t numero);
+    std::shared_ptr<HuellaDigital> crearHuella(const QString& base64, const QByteArray& plantilla,
+                                               int32_t numero);
     // Shows the last enrolled finger in `imagen`, read afresh from its file.
     static void mostrarImagen(QLabel* imagen);
 

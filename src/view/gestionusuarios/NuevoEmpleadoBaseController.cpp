@@ -37,7 +37,8 @@ NuevoEmpleadoBaseController::~NuevoEmpleadoBaseController() = default;
 
 void NuevoEmpleadoBaseController::initialize(const Controles& controles) {
     c = controles;
-    connect(c.ingresarHuella, &QPushButton::clicked, this, &NuevoEmpleadoBaseController::handleIngresarHuella);
+    connect(c.ingresarHuella, &QPushButton::clicked, this,
+            &NuevoEmpleadoBaseController::handleIngresarHuella);
     connect(c.volver, &QPushButton::clicked, this, &NuevoEmpleadoBaseController::handleVolver);
     connect(c.continuar, &QPushButton::clicked, this, &NuevoEmpleadoBaseController::handleContinuar);
 
@@ -92,9 +93,11 @@ void NuevoEmpleadoBaseController::alSalirDelCodigo() {
     bool numero = false;
     const qlonglong valor = texto.toLongLong(&numero);
     if (texto.size() <= 8 && numero && valor > 0) {
-        const auto empleado = colaboradores.empleadoDAO->obtenerEmpleadoPorCodigo(static_cast<int32_t>(valor));
+        const auto empleado =
+            colaboradores.empleadoDAO->obtenerEmpleadoPorCodigo(static_cast<int32_t>(valor));
         if (!empleado) return;  // the query failed: nothing is known
-        c.codEmpleado->setStyleSheet(empleado->getIdEmpleado() ? EstiloCampo::error() : EstiloCampo::normal());
+        c.codEmpleado->setStyleSheet(empleado->getIdEmpleado() ? EstiloCampo::error()
+                                                               : EstiloCampo::normal());
         return;
     }
     c.codEmpleado->setStyleSheet(EstiloCampo::error());
@@ -120,17 +123,25 @@ bool NuevoEmpleadoBaseController::huellaExiste(const ListaHuellas& huellas, int3
 
 // ---- Reader ----
 
-void NuevoEmpleadoBaseController::handleIngresarHuella() { inscripcion->ingresarHuella(); }
+void NuevoEmpleadoBaseController::handleIngresarHuella() {
+    inscripcion->ingresarHuella();
+}
 
-void NuevoEmpleadoBaseController::cerrarAlertaActiva() { inscripcion->alerta().cerrar(); }
+void NuevoEmpleadoBaseController::cerrarAlertaActiva() {
+    inscripcion->alerta().cerrar();
+}
 
 void NuevoEmpleadoBaseController::setContextAlertaHuellasFaltantes(const QString& texto) {
     inscripcion->alerta().setContenido(texto);
 }
 
-void NuevoEmpleadoBaseController::setErrorIngresoHuella(bool error) { inscripcion->setErrorIngresoHuella(error); }
+void NuevoEmpleadoBaseController::setErrorIngresoHuella(bool error) {
+    inscripcion->setErrorIngresoHuella(error);
+}
 
-bool NuevoEmpleadoBaseController::isErrorIngresoHuella() const { return inscripcion->isErrorIngresoHuella(); }
+bool NuevoEmpleadoBaseController::isErrorIngresoHuella() const {
+    return inscripcion->isErrorIngresoHuella();
+}
 
 NuevoEmpleadoBaseController::ListaHuellas NuevoEmpleadoBaseController::getHuellasIngresadas() {
     return inscripcion->getHuellasIngresadas();
@@ -150,7 +161,9 @@ void NuevoEmpleadoBaseController::mostrarHuella(const QString& base64, const QBy
     mostrarCantidad();
 }
 
-void NuevoEmpleadoBaseController::mostrarAlertaErrorRegistro() { inscripcion->mostrarAlertaErrorRegistro(); }
+void NuevoEmpleadoBaseController::mostrarAlertaErrorRegistro() {
+    inscripcion->mostrarAlertaErrorRegistro();
+}
 
 void NuevoEmpleadoBaseController::mostrarAlertaErrorHuellaExistente() {
     inscripcion->mostrarAlertaErrorHuellaExistente();
@@ -224,7 +237,8 @@ void NuevoEmpleadoBaseController::handleContinuar() {
     // 5-7: the reader is closed also when this visit never opened it.
     if (mainApp) mainApp->getSecuenciaVistas().append(camino.codigoPaso2);
     inscripcion->cerrarLector(false);
-    if (mainApp && camino.mostrarPaso2) (mainApp->*camino.mostrarPaso2)(empleado, inscripcion->getHuellasIngresadas());
+    if (mainApp && camino.mostrarPaso2)
+        (mainApp->*camino.mostrarPaso2)(empleado, inscripcion->getHuellasIngresadas());
 }
 
 void NuevoEmpleadoBaseController::marcarContrasenias() {
@@ -266,24 +280,28 @@ Alertas::Respuesta NuevoEmpleadoBaseController::mostrarError(const QString& titu
 }
 
 void NuevoEmpleadoBaseController::mostrarAlertaErrorCodigoCero() {
-    mostrarError(QStringLiteral("Error de información"), QStringLiteral("El código de empleado debe ser superior a cero"),
+    mostrarError(QStringLiteral("Error de información"),
+                 QStringLiteral("El código de empleado debe ser superior a cero"),
                  QStringLiteral("Por favor intente nuevamente"));
 }
 
 void NuevoEmpleadoBaseController::mostrarAlertaErrorCodigoMaximo() {
-    mostrarError(QStringLiteral("Error de información"), QStringLiteral("Código inválido"),
-                 QStringLiteral("El código de empleado debe ser inferior a 99.999.999. Por favor intente nuevamente"));
+    mostrarError(
+        QStringLiteral("Error de información"), QStringLiteral("Código inválido"),
+        QStringLiteral("El código de empleado debe ser inferior a 99.999.999. Por favor intente nuevamente"));
 }
 
 void NuevoEmpleadoBaseController::mostrarAlertaErrorCodigoInvalido() {
     // The suggestion made when the screen was set up, not a new one.
-    mostrarError(QStringLiteral("Error de registro"),
-                 QStringLiteral("El código ingresado ya se encuentra registrado.\nPor favor intente nuevamente."),
-                 QStringLiteral("Código sugerido: ") + QString::number(codigoSugerido));
+    mostrarError(
+        QStringLiteral("Error de registro"),
+        QStringLiteral("El código ingresado ya se encuentra registrado.\nPor favor intente nuevamente."),
+        QStringLiteral("Código sugerido: ") + QString::number(codigoSugerido));
 }
 
 void NuevoEmpleadoBaseController::mostrarAlertaErrorContraseniasNoCoinciden() {
-    mostrarError(QStringLiteral("Error de información"), QStringLiteral("Las contraseñas ingresadas no coinciden"),
+    mostrarError(QStringLiteral("Error de información"),
+                 QStringLiteral("Las contraseñas ingresadas no coinciden"),
                  QStringLiteral("Por favor intente nuevamente"));
 }
 
@@ -301,11 +319,13 @@ void NuevoEmpleadoBaseController::mostrarAlertaErrorContraseniasMuyLargas() {
 
 void NuevoEmpleadoBaseController::mostrarAlertaErrorFaltanDatos() {
     mostrarError(QStringLiteral("Error de registro"), QStringLiteral("Información faltante"),
-                 QStringLiteral("Para continuar el registro debe ingresar al menos una huella o una contraseña válida"));
+                 QStringLiteral(
+                     "Para continuar el registro debe ingresar al menos una huella o una contraseña válida"));
 }
 
 void NuevoEmpleadoBaseController::mostrarAlertaErrorHuellasRecibidas() {
-    mostrarError(QStringLiteral("Error de información"), QStringLiteral("Huellas faltantes"),
-                 QStringLiteral("Debe ingresar al menos una huella para continuar con el registro. Por favor intente "
-                                "nuevamente"));
+    mostrarError(
+        QStringLiteral("Error de información"), QStringLiteral("Huellas faltantes"),
+        QStringLiteral("Debe ingresar al menos una huella para continuar con el registro. Por favor intente "
+                       "nuevamente"));
 }

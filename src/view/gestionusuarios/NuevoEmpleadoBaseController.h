@@ -93,7 +93,8 @@ public:
         QStringList textosSugerido;
         // Step 2: its history code and its loader.
         QString codigoPaso2;
-        void (MainApp::*mostrarPaso2)(const std::shared_ptr<Empleado>&, const MainApp::ListaHuellas&) = nullptr;
+        void (MainApp::*mostrarPaso2)(const std::shared_ptr<Empleado>&,
+                                      const MainApp::ListaHuellas&) = nullptr;
     };
 
 protected:

@@ -24,7 +24,8 @@ NuevoEmpleadoEROverviewController::NuevoEmpleadoEROverviewController(QWidget* pa
 
 NuevoEmpleadoEROverviewController::NuevoEmpleadoEROverviewController(
     const ColaboradoresNuevoEmpleado& colaboradores, QWidget* parent)
-    : NuevoEmpleadoBaseController(caminoDeLaPantalla(), colaboradores, parent), ui(std::make_unique<Ui::NuevoEmpleadoEROverview>()) {
+    : NuevoEmpleadoBaseController(caminoDeLaPantalla(), colaboradores, parent),
+      ui(std::make_unique<Ui::NuevoEmpleadoEROverview>()) {
     ui->setupUi(this);
     initialize({ui->codEmpleado, ui->usoClave, ui->contrasenia, ui->contrasenia2, ui->huellas, ui->huellaBMP,
                 ui->ingresarHuella, ui->volver, ui->continuar});

@@ -24,7 +24,8 @@ NuevoEmpleadoGEOverviewController::NuevoEmpleadoGEOverviewController(QWidget* pa
 
 NuevoEmpleadoGEOverviewController::NuevoEmpleadoGEOverviewController(
     const ColaboradoresNuevoEmpleado& colaboradores, QWidget* parent)
-    : NuevoEmpleadoBaseController(caminoDeLaPantalla(), colaboradores, parent), ui(std::make_unique<Ui::NuevoEmpleadoGEOverview>()) {
+    : NuevoEmpleadoBaseController(caminoDeLaPantalla(), colaboradores, parent),
+      ui(std::make_unique<Ui::NuevoEmpleadoGEOverview>()) {
     ui->setupUi(this);
     initialize({ui->codEmpleado, ui->usoClave, ui->contrasenia, ui->contrasenia2, ui->huellas, ui->huellaBMP,
                 ui->ingresarHuella, ui->volver, ui->continuar});

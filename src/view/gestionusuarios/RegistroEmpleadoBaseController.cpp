@@ -45,15 +45,16 @@ int64_t idPaisDe(const std::shared_ptr<SystemData>& datos) {
 
 }  // namespace
 
-RegistroEmpleadoBaseController::RegistroEmpleadoBaseController(const ColaboradoresNuevoEmpleado& colaboradores,
-                                                               QWidget* parent)
+RegistroEmpleadoBaseController::RegistroEmpleadoBaseController(
+    const ColaboradoresNuevoEmpleado& colaboradores, QWidget* parent)
     : QWidget(parent), colaboradores(colaboradores.completos()), alerta(this) {}
 
 RegistroEmpleadoBaseController::~RegistroEmpleadoBaseController() = default;
 
 void RegistroEmpleadoBaseController::initialize(const Controles& controles) {
     c = controles;
-    connect(c.registrar, &QPushButton::clicked, this, &RegistroEmpleadoBaseController::handleRegistrarEmpleado);
+    connect(c.registrar, &QPushButton::clicked, this,
+            &RegistroEmpleadoBaseController::handleRegistrarEmpleado);
     connect(c.volver, &QPushButton::clicked, this, &RegistroEmpleadoBaseController::handleVolver);
     for (QWidget* w : {static_cast<QWidget*>(c.nombres), static_cast<QWidget*>(c.apellidos),
                        static_cast<QWidget*>(c.registrar), static_cast<QWidget*>(c.privilegios)}) {
@@ -105,12 +106,16 @@ bool RegistroEmpleadoBaseController::eventFilter(QObject* objeto, QEvent* evento
                 if (campo == c.rut && static_cast<QKeyEvent*>(evento)->key() == Qt::Key_Tab) {
                     QPointer<QLineEdit> nombres = c.nombres;
                     QMetaObject::invokeMethod(
-                        this, [nombres] { if (nombres) nombres->setFocus(Qt::TabFocusReason); },
+                        this,
+                        [nombres] {
+                            if (nombres) nombres->setFocus(Qt::TabFocusReason);
+                        },
                         Qt::QueuedConnection);
                     return true;
                 }
                 break;
-            default: break;
+            default:
+                break;
         }
     }
     return QWidget::eventFilter(objeto, evento);
@@ -182,12 +187,14 @@ void RegistroEmpleadoBaseController::checkGeneralIdentificador() {
             const bool mayus = datos->isUsaMayus();
             const QString nombres = FormulariosUtil::formateaTexto(persona->getNombres(), mayus);
             const QString apellidos = FormulariosUtil::formateaTexto(persona->getApellidos(), mayus);
-            QMetaObject::invokeMethod(this, [this, nombres] { c.nombres->setText(nombres); }, Qt::QueuedConnection);
-            QMetaObject::invokeMethod(this, [this, apellidos] { c.apellidos->setText(apellidos); },
-                                      Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this, nombres] { c.nombres->setText(nombres); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this, apellidos] { c.apellidos->setText(apellidos); }, Qt::QueuedConnection);
         }
     }
-    QMetaObject::invokeMethod(this, [this] { setCamposEditables(true); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { setCamposEditables(true); }, Qt::QueuedConnection);
 }
 
 void RegistroEmpleadoBaseController::alSalirDelPasaporte() {
@@ -358,7 +365,8 @@ bool RegistroEmpleadoBaseController::guardar() {
     }
     // The fingerprints now carry their database ids.
     VariablesSesion::getInstance().actualizarHuellasBD(
-        [&guardadas](std::optional<VariablesSesion::ListaHuellas>& lista, VariablesSesion::MapaHuellas& mapa) {
+        [&guardadas](std::optional<VariablesSesion::ListaHuellas>& lista,
+                     VariablesSesion::MapaHuellas& mapa) {
             if (!lista) lista = VariablesSesion::ListaHuellas();
             for (const auto& h : std::as_const(guardadas)) {
                 lista->append(h);
@@ -370,7 +378,8 @@ bool RegistroEmpleadoBaseController::guardar() {
 
 void RegistroEmpleadoBaseController::deshacerGuardado(const ListaHuellas& guardadas) {
     const bool huellasBorradas =
-        guardadas.isEmpty() || PersistenceExecutor::ejecutar(QStringLiteral("delete list"), nullptr, guardadas).ok();
+        guardadas.isEmpty() ||
+        PersistenceExecutor::ejecutar(QStringLiteral("delete list"), nullptr, guardadas).ok();
     const bool empleadoBorrado =
         huellasBorradas && PersistenceExecutor::ejecutar(QStringLiteral("delete"), empleadoNuevo).ok();
     if (!empleadoBorrado) {
@@ -396,15 +405,19 @@ void RegistroEmpleadoBaseController::salir(bool nuevoRegistro) {
     saliendo = true;
     if (!mainApp) return;
     // Leaving the wizard drops the step-2 code here and the step-1 code in manejarVolver.
-    if (!nuevoRegistro && !mainApp->getSecuenciaVistas().isEmpty()) mainApp->getSecuenciaVistas().removeLast();
+    if (!nuevoRegistro && !mainApp->getSecuenciaVistas().isEmpty())
+        mainApp->getSecuenciaVistas().removeLast();
     mainApp->manejarVolver();
 }
 
-void RegistroEmpleadoBaseController::cerrarAlertaActiva() { alerta.cerrar(); }
+void RegistroEmpleadoBaseController::cerrarAlertaActiva() {
+    alerta.cerrar();
+}
 
 // ---- Dialogs ----
 
-Alertas::Respuesta RegistroEmpleadoBaseController::mostrarError(const QString& titulo, const QString& cabecera,
+Alertas::Respuesta RegistroEmpleadoBaseController::mostrarError(const QString& titulo,
+                                                                const QString& cabecera,
                                                                 const QString& contenido) {
     Alertas::Alerta a;
     a.tipo = Alertas::Tipo::Error;
@@ -422,29 +435,33 @@ void RegistroEmpleadoBaseController::mostrarAlertaRutRegistrado() {
 }
 
 void RegistroEmpleadoBaseController::mostrarAlertaPasaporteRegistrado() {
-    mostrarError(QStringLiteral("Error de registro"), QStringLiteral("El pasaporte ingresado ya se encuentra registrado"),
+    mostrarError(QStringLiteral("Error de registro"),
+                 QStringLiteral("El pasaporte ingresado ya se encuentra registrado"),
                  QStringLiteral("Por favor ingrese un pasaporte diferente"));
 }
 
 void RegistroEmpleadoBaseController::mostrarAlertaErrorCodigoRecibido() {
-    mostrarError(QStringLiteral("Error de información"),
-                 QStringLiteral("Código inválido. No se guardarán los cambios realizados."),
-                 QStringLiteral("Durante el registro de empleado se recibió nueva información del servidor. El código "
-                                "ingresado ya se encuentra registrado."));
+    mostrarError(
+        QStringLiteral("Error de información"),
+        QStringLiteral("Código inválido. No se guardarán los cambios realizados."),
+        QStringLiteral("Durante el registro de empleado se recibió nueva información del servidor. El código "
+                       "ingresado ya se encuentra registrado."));
 }
 
 void RegistroEmpleadoBaseController::mostrarAlertaErrorRutRecibido() {
-    mostrarError(QStringLiteral("Error de información"),
-                 QStringLiteral("Identificador inválido. No se guardarán los cambios realizados."),
-                 QStringLiteral("Durante el registro de empleado se recibió nueva información del servidor. El "
-                                "identificador ingresado ya se encuentra registrado."));
+    mostrarError(
+        QStringLiteral("Error de información"),
+        QStringLiteral("Identificador inválido. No se guardarán los cambios realizados."),
+        QStringLiteral("Durante el registro de empleado se recibió nueva información del servidor. El "
+                       "identificador ingresado ya se encuentra registrado."));
 }
 
 void RegistroEmpleadoBaseController::mostrarAlertaErrorHuellasRecibidas() {
-    mostrarError(QStringLiteral("Error de información"),
-                 QStringLiteral("Huellas duplicadas. No se guardarán los cambios realizados."),
-                 QStringLiteral("Durante el registro de empleado se recibió nueva información del servidor. Al menos "
-                                "una de las huellas ingresadas ya se encuentra registrada."));
+    mostrarError(
+        QStringLiteral("Error de información"),
+        QStringLiteral("Huellas duplicadas. No se guardarán los cambios realizados."),
+        QStringLiteral("Durante el registro de empleado se recibió nueva información del servidor. Al menos "
+                       "una de las huellas ingresadas ya se encuentra registrada."));
 }
 
 void RegistroEmpleadoBaseController::mostrarAlertaRegistroExitoso() {
@@ -452,8 +469,9 @@ void RegistroEmpleadoBaseController::mostrarAlertaRegistroExitoso() {
     a.tipo = Alertas::Tipo::Informacion;
     a.titulo = QStringLiteral("Estado de registro");
     a.cabecera = QStringLiteral("El registro se realizó exitosamente");
-    a.contenido = QStringLiteral("Si desea registrar otro empleado, presione Nuevo registro. De lo contrario presione "
-                                 "Finalizar.");
+    a.contenido = QStringLiteral(
+        "Si desea registrar otro empleado, presione Nuevo registro. De lo contrario presione "
+        "Finalizar.");
     a.botones = {{QStringLiteral("Finalizar"), QMessageBox::RejectRole, {}},
                  {QStringLiteral("Nuevo Registro"), QMessageBox::ActionRole, {}}};
     const QPointer<RegistroEmpleadoBaseController> vivo(this);
@@ -465,8 +483,9 @@ void RegistroEmpleadoBaseController::mostrarAlertaNuevoRegistro() {
     Alertas::Alerta a;
     a.tipo = Alertas::Tipo::Confirmacion;
     a.titulo = QStringLiteral("Nuevo registro");
-    a.cabecera = QStringLiteral("Si desea realizar un nuevo registro de empleado, presione\n"
-                                "Nuevo Registo. De lo contrario presione salir");
+    a.cabecera = QStringLiteral(
+        "Si desea realizar un nuevo registro de empleado, presione\n"
+        "Nuevo Registo. De lo contrario presione salir");
     a.botones = {{QStringLiteral("Salir"), QMessageBox::RejectRole, {}},
                  {QStringLiteral("Nuevo Registro"), QMessageBox::ActionRole, {}}};
     const QPointer<RegistroEmpleadoBaseController> vivo(this);
@@ -475,12 +494,14 @@ void RegistroEmpleadoBaseController::mostrarAlertaNuevoRegistro() {
 }
 
 void RegistroEmpleadoBaseController::mostrarAlertaCodigo() {
-    mostrarError(QStringLiteral("Error de registro"), QStringLiteral("No se pudo realizar el registro del usuario"),
+    mostrarError(QStringLiteral("Error de registro"),
+                 QStringLiteral("No se pudo realizar el registro del usuario"),
                  QStringLiteral("Por favor intente nuevamente"));
 }
 
 void RegistroEmpleadoBaseController::mostrarAlertaRegistroFallido() {
-    mostrarError(QStringLiteral("Error de registro"), QStringLiteral("No se pudo realizar el registro del usuario"),
+    mostrarError(QStringLiteral("Error de registro"),
+                 QStringLiteral("No se pudo realizar el registro del usuario"),
                  QStringLiteral("Por favor intente nuevamente"));
 }
 

@@ -7,10 +7,11 @@ RegistroEmpleadoEROverviewController::RegistroEmpleadoEROverviewController(QWidg
 
 RegistroEmpleadoEROverviewController::RegistroEmpleadoEROverviewController(
     const ColaboradoresNuevoEmpleado& colaboradores, QWidget* parent)
-    : RegistroEmpleadoBaseController(colaboradores, parent), ui(std::make_unique<Ui::RegistroEmpleadoEROverview>()) {
+    : RegistroEmpleadoBaseController(colaboradores, parent),
+      ui(std::make_unique<Ui::RegistroEmpleadoEROverview>()) {
     ui->setupUi(this);
-    initialize({ui->tipoIdentificacion, ui->identificacion, ui->rut, ui->pasaporte, ui->nombres, ui->apellidos,
-                ui->privilegios, ui->volver, ui->registrar});
+    initialize({ui->tipoIdentificacion, ui->identificacion, ui->rut, ui->pasaporte, ui->nombres,
+                ui->apellidos, ui->privilegios, ui->volver, ui->registrar});
 }
 
 RegistroEmpleadoEROverviewController::~RegistroEmpleadoEROverviewController() = default;

@@ -8,13 +8,14 @@ namespace Ui {
 class RegistroEmpleadoGEOverview;
 }
 
-// Step 2 of the new-employee wizard reached from step 1 of the menu path ("RE_GE"); "Finalizar" and "Salir" lead back to the employee-management menu.
+// Step 2 of the new-employee wizard reached from step 1 of the menu path ("RE_GE"); "Finalizar" and "Salir"
+// lead back to the employee-management menu.
 class RegistroEmpleadoGEOverviewController : public RegistroEmpleadoBaseController {
     Q_OBJECT
 public:
     explicit RegistroEmpleadoGEOverviewController(QWidget* parent = nullptr);
     explicit RegistroEmpleadoGEOverviewController(const ColaboradoresNuevoEmpleado& colaboradores,
-                                                   QWidget* parent = nullptr);
+                                                  QWidget* parent = nullptr);
     ~RegistroEmpleadoGEOverviewController() override;
 
 private:

@@ -5,14 +5,17 @@
 
 AlertaActiva::AlertaActiva(QWidget* pantalla) : pantalla_(pantalla) {}
 
-bool AlertaActiva::isMostrando() const { return caja_ && caja_->isVisible(); }
+bool AlertaActiva::isMostrando() const {
+    return caja_ && caja_->isVisible();
+}
 
 void AlertaActiva::cerrarAhora() {
     if (isMostrando()) Alertas::cerrar(caja_.data());
 }
 
 void AlertaActiva::cerrar() {
-    QMetaObject::invokeMethod(this, [this] { cerrarAhora(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { cerrarAhora(); }, Qt::QueuedConnection);
 }
 
 void AlertaActiva::setContenido(const QString& texto) {
@@ -30,7 +33,8 @@ void AlertaActiva::setContenido(const QString& texto) {
         Qt::QueuedConnection);
 }
 
-Alertas::Respuesta AlertaActiva::mostrar(const Alertas::Alerta& alerta, const std::function<void()>& alCerrar) {
+Alertas::Respuesta AlertaActiva::mostrar(const Alertas::Alerta& alerta,
+                                         const std::function<void()>& alCerrar) {
     cerrarAhora();
     QPointer<AlertaActiva> vivo(this);
     QPointer<QMessageBox> caja = Alertas::crear(alerta, pantalla_.data());

@@ -9,8 +9,14 @@
 namespace EstiloCampo {
 
 // The widget's own look: no mark at all.
-inline QString normal() { return QString(); }
-inline QString error() { return QString::fromLatin1(ValidadorUtil::kEstiloError); }
-inline QString correcto() { return QStringLiteral("border: 1px solid green;"); }
+inline QString normal() {
+    return QString();
+}
+inline QString error() {
+    return QString::fromLatin1(ValidadorUtil::kEstiloError);
+}
+inline QString correcto() {
+    return QStringLiteral("border: 1px solid green;");
+}
 
 }  // namespace EstiloCampo
