@@ -49,18 +49,21 @@ Alertas::Alerta alertaAceptar(Alertas::Tipo tipo, const QString& titulo, const Q
 
 }  // namespace
 
-ConexionServidorOverviewController::ConexionServidorOverviewController(QWidget* parent,
-                                                                       std::unique_ptr<EnlaceServidor> enlace)
+ConexionServidorOverviewController::ConexionServidorOverviewController(QWidget* parent)
+    : ConexionServidorOverviewController(Colaboradores{}, parent) {}
+
+ConexionServidorOverviewController::ConexionServidorOverviewController(Colaboradores c, QWidget* parent)
     : QWidget(parent),
       ui_(std::make_unique<Ui::ConexionServidorOverview>()),
-      enlace_(enlace ? std::move(enlace) : std::make_unique<EnlaceClienteConexion>()) {
+      enlace_(c.enlace ? std::move(c.enlace) : std::make_unique<EnlaceClienteConexion>()),
+      fs_(c.fs ? *c.fs : VariablesSesion::getFS()) {
     ui_->setupUi(this);
 }
 
 ConexionServidorOverviewController::~ConexionServidorOverviewController() {
     espera_.detener();
     if (tarea_.joinable()) tarea_.join();
-    FS& fs = VariablesSesion::getFS();
+    FS& fs = fs_;
     if (fs.getConexionOverview() == this) {
         fs.setConexionOverview(nullptr);
         // No capture may still be on its way into this screen.
@@ -84,7 +87,7 @@ void ConexionServidorOverviewController::enGui(std::function<void(ConexionServid
 
 // ---- Start-up ----
 
-bool ConexionServidorOverviewController::driverInstalado() { return VariablesSesion::getFS().driverInstalado(); }
+bool ConexionServidorOverviewController::driverInstalado() { return fs_.driverInstalado(); }
 
 void ConexionServidorOverviewController::consultarConexion() {
     if (!driverInstalado()) {
@@ -113,7 +116,9 @@ void ConexionServidorOverviewController::pedirAlertaSinConexion() {
 void ConexionServidorOverviewController::pedirAlertaAvisoSinConexion() {
     // Posted to the application object: the screens posted after it replace this one.
     if (!mainApp_) return;
-    QMetaObject::invokeMethod(mainApp_, [] { mostrarAlertaAvisoSinConexion(); }, Qt::QueuedConnection);
+    MainApp* app = mainApp_;
+    QMetaObject::invokeMethod(app, [app] { mostrarAlertaAvisoSinConexion(app->getPrimaryStage()); },
+                              Qt::QueuedConnection);
 }
 
 void ConexionServidorOverviewController::pedirPantallasPrincipales() {
@@ -197,8 +202,7 @@ void ConexionServidorOverviewController::mostrarAlertaSinConexion() {
             if (vivo) mostrarAlertaLoginModoOffline();
             break;
         default:
-            // Closed without a choice (only from outside): ask again.
-            enGui([](ConexionServidorOverviewController& c) { c.mostrarAlertaSinConexion(); });
+            // Closed from outside without a choice (the program is ending).
             break;
     }
 }
@@ -206,7 +210,7 @@ void ConexionServidorOverviewController::mostrarAlertaSinConexion() {
 // ---- Administrator verification ----
 
 void ConexionServidorOverviewController::abrirLectorParaVerificacion(int32_t vistaActiva) {
-    FS& fs = VariablesSesion::getFS();
+    FS& fs = fs_;
     if (fs.iniciarFS() != 0) {
         mostrarAlertaErrorSensor();
     } else {
@@ -251,7 +255,7 @@ void ConexionServidorOverviewController::mostrarVerificacion(bool offline) {
     // Closed by the fingerprint road: it has closed the reader and goes on by itself (the
     // clocking screen may already have opened the reader again).
     if (huellaEnVerificacion_.load()) return;
-    FS& fs = VariablesSesion::getFS();
+    FS& fs = fs_;
     fs.setEstado_identificando_admin(false);
     fs.FreeSensor();
     enGui([](ConexionServidorOverviewController& c) { c.mostrarAlertaSinConexion(); });
@@ -277,7 +281,7 @@ bool ConexionServidorOverviewController::comprobarCodigoYClave(const QString& co
         delete guardada.data();
         return false;
     }
-    FS& fs = VariablesSesion::getFS();
+    FS& fs = fs_;
     fs.setEstado_identificando_admin(false);
     fs.FreeSensor();
     huellaEnVerificacion_.store(false);
@@ -286,7 +290,7 @@ bool ConexionServidorOverviewController::comprobarCodigoYClave(const QString& co
 
 void ConexionServidorOverviewController::verificarAdmin(const QByteArray& plantilla, const QString&, int32_t tipo) {
     huellaEnVerificacion_.store(true);
-    FS& fs = VariablesSesion::getFS();
+    FS& fs = fs_;
 
     const QList<std::shared_ptr<HuellaDigital>> huellas = huellaDigitalDAO_.obtenerListaHuellasDigitales();
     QHash<int64_t, std::shared_ptr<HuellaDigital>> porId;
@@ -328,7 +332,7 @@ void ConexionServidorOverviewController::verificarAdmin(const QByteArray& planti
 }
 
 void ConexionServidorOverviewController::alResponderFalloHuella() {
-    FS& fs = VariablesSesion::getFS();
+    FS& fs = fs_;
     huellaEnVerificacion_.store(false);
     if (alertaVerificacion_ && alertaVerificacion_->isVisible()) {
         // The next finger is taken.
@@ -520,8 +524,7 @@ void ConexionServidorOverviewController::mostrarAlertaErrorDriverNotFound() {
         Salida::terminar(false);
 }
 
-void ConexionServidorOverviewController::mostrarAlertaAvisoSinConexion() {
-    QWidget* padre = nullptr;
+void ConexionServidorOverviewController::mostrarAlertaAvisoSinConexion(QWidget* padre) {
     Alertas::mostrar(alertaAceptar(Alertas::Tipo::Advertencia, QStringLiteral("Aviso de conexión"),
                                    QStringLiteral("Usted ha ingresado sin conexión a internet"),
                                    QStringLiteral("Advertencia: La hora usada por la aplicación dependerá de la "

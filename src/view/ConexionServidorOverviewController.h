@@ -20,6 +20,7 @@ namespace Ui {
 class ConexionServidorOverview;
 }
 class DialogoVerificacionAdministrador;
+class FS;
 class MainApp;
 class QLabel;
 class QMessageBox;
@@ -33,10 +34,15 @@ class ConexionServidorOverviewController : public QWidget,
                                            public PantallaVerificacionAdmin {
     Q_OBJECT
 public:
-    // Without an EnlaceServidor the screen talks to the stored server through a protocol
-    // client of its own.
-    explicit ConexionServidorOverviewController(QWidget* parent = nullptr,
-                                                std::unique_ptr<EnlaceServidor> enlace = nullptr);
+    struct Colaboradores {
+        // Empty: a protocol client of its own, talking to the stored server.
+        std::unique_ptr<EnlaceServidor> enlace;
+        // Empty: the session's reader front end.
+        FS* fs = nullptr;
+    };
+
+    explicit ConexionServidorOverviewController(QWidget* parent = nullptr);
+    explicit ConexionServidorOverviewController(Colaboradores colaboradores, QWidget* parent = nullptr);
     ~ConexionServidorOverviewController() override;
 
     void setMainApp(MainApp* mainApp) { mainApp_ = mainApp; }
@@ -65,7 +71,7 @@ public:
     void mostrarAlertaPuertoInvalido();
     void mostrarAlertaGuardadoExitoso();
     void mostrarAlertaGuardadoFallido();
-    static void mostrarAlertaAvisoSinConexion();
+    static void mostrarAlertaAvisoSinConexion(QWidget* padre = nullptr);
 
     bool isReintentar() const { return estado_.reintentar.load(); }
     void setReintentar(bool v) { estado_.reintentar.store(v); }
@@ -95,6 +101,7 @@ private:
     std::unique_ptr<Ui::ConexionServidorOverview> ui_;
     MainApp* mainApp_ = nullptr;
     std::unique_ptr<EnlaceServidor> enlace_;
+    FS& fs_;
     EmpleadoDAO empleadoDAO_;
     HuellaDigitalDAO huellaDigitalDAO_;
     AdmsDAO admsDAO_;

@@ -5,13 +5,21 @@
 #include "LoginOverviewController.h"
 #include "MenuOverviewController.h"
 #include "PrincipalOverviewController.h"
+#include "conexionservidor/InfoServidorOverviewController.h"
+#include "configuracion/AdmsOverviewController.h"
 #include "configuracion/ConfiguracionOverviewController.h"
+#include "configuracion/EstadoMarcacionAutomaticoOverviewController.h"
+#include "configuracion/FichajeDuplicadoOverviewController.h"
+#include "configuracion/ModoOfflineOverviewController.h"
+#include "gestionusuarios/EmpleadosRegistradosOverviewController.h"
 #include "gestionusuarios/GestionUsuariosOverviewController.h"
 #include "gestionusuarios/NuevoEmpleadoEROverviewController.h"
 #include "gestionusuarios/NuevoEmpleadoGEOverviewController.h"
+#include "gestionusuarios/RegistrarHuellasOverviewController.h"
 #include "gestionusuarios/RegistroEmpleadoEROverviewController.h"
 #include "gestionusuarios/RegistroEmpleadoGEOverviewController.h"
 #include "registrosasistencia/RegistrosAsistenciaOverviewController.h"
+#include "registrosasistencia/RegistrosGuardadosOverviewController.h"
 #include "ui_ConexionHeaderOverview.h"
 #include "ui_RootLayout.h"
 #include "util/Alertas.h"
@@ -217,7 +225,9 @@ void MainApp::showGestionEmpleadosOverviewController() {
     cargarPantalla<GestionUsuariosOverviewController>(QStringLiteral("GE"), false, sinLlamadas);
 }
 
-void MainApp::showEmpleadosRegistradosOverviewController() { pantallaNoDisponible(QStringLiteral("ER"), false); }
+void MainApp::showEmpleadosRegistradosOverviewController() {
+    cargarPantalla<EmpleadosRegistradosOverviewController>(QStringLiteral("ER"), false, sinLlamadas);
+}
 
 void MainApp::showNuevoEmpleadoEROverviewController() {
     cargarPantalla<NuevoEmpleadoEROverviewController>(QStringLiteral("NE_ER"), false, sinLlamadas);
@@ -256,28 +266,41 @@ void MainApp::showRegistrarEmpleadoGEOverviewController(const std::shared_ptr<Em
 }
 
 void MainApp::showRegistrarHuellasOverviewController(const std::shared_ptr<Empleado>& empleado) {
-    pantallaNoDisponible(QStringLiteral("RH"), false);
+    cargarPantalla<RegistrarHuellasOverviewController>(
+        QStringLiteral("RH"), false, [&empleado](RegistrarHuellasOverviewController& c) { c.setEmpleado(empleado); });
 }
 
 void MainApp::showRegistrosAsistencia() {
     cargarPantalla<RegistrosAsistenciaOverviewController>(QStringLiteral("RA"), true, sinLlamadas);
 }
 
-void MainApp::showRegistrosGuardados() { pantallaNoDisponible(QStringLiteral("RG"), true); }
+void MainApp::showRegistrosGuardados() {
+    cargarPantalla<RegistrosGuardadosOverviewController>(QStringLiteral("RG"), true, sinLlamadas);
+}
 
-void MainApp::showInfoServidorOverview() { pantallaNoDisponible(QStringLiteral("CS"), false); }
+void MainApp::showInfoServidorOverview() {
+    cargarPantalla<InfoServidorOverviewController>(QStringLiteral("CS"), false, sinLlamadas);
+}
 
 void MainApp::showConfiguracionOverview() {
     cargarPantalla<ConfiguracionOverviewController>(QStringLiteral("CO"), true, sinLlamadas);
 }
 
-void MainApp::showAdms() { pantallaNoDisponible(QStringLiteral("ADMS"), false); }
+void MainApp::showAdms() {
+    cargarPantalla<AdmsOverviewController>(QStringLiteral("ADMS"), false, sinLlamadas);
+}
 
-void MainApp::showFichajeDuplicado() { pantallaNoDisponible(QStringLiteral("FD"), true); }
+void MainApp::showFichajeDuplicado() {
+    cargarPantalla<FichajeDuplicadoOverviewController>(QStringLiteral("FD"), true, sinLlamadas);
+}
 
-void MainApp::showEstadoAutomatico() { pantallaNoDisponible(QStringLiteral("EA"), false); }
+void MainApp::showEstadoAutomatico() {
+    cargarPantalla<EstadoMarcacionAutomaticoOverviewController>(QStringLiteral("EA"), false, sinLlamadas);
+}
 
-void MainApp::showActivarModoOffline() { pantallaNoDisponible(QStringLiteral("MO"), true); }
+void MainApp::showActivarModoOffline() {
+    cargarPantalla<ModoOfflineOverviewController>(QStringLiteral("MO"), true, sinLlamadas);
+}
 
 // ---- Region loaders ----
 

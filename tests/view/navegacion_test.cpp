@@ -212,9 +212,10 @@ TEST_F(Navegacion, UnaPantallaQueNoSePuedeCargarDejaLaAnteriorYElCodigoEnElHisto
     abrir(QStringLiteral("M"), &MainApp::showMenuOverview);
     abrir(QStringLiteral("CO"), &MainApp::showConfiguracionOverview);
     QWidget* configuracion = app->getPantallaCentral();
-    // The duplicate-clocking screen is not part of this program yet.
-    abrir(QStringLiteral("FD"), &MainApp::showFichajeDuplicado);
-    EXPECT_EQ(app->getSecuenciaVistas(), (QStringList{"L", "M", "CO", "FD"}));
+    // Without its table the automatic record-type screen cannot be built.
+    instalacion->ejecutarSql("DROP TABLE estado_automatico_registro");
+    abrir(QStringLiteral("EA"), &MainApp::showEstadoAutomatico);
+    EXPECT_EQ(app->getSecuenciaVistas(), (QStringList{"L", "M", "CO", "EA"}));
     EXPECT_EQ(app->getPantallaCentral(), configuracion);
 }
 

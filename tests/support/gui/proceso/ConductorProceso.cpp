@@ -4,6 +4,8 @@
 //   CONDUCTOR_BOTON     text of the button to press on each modal dialog (default: close it)
 //   CONDUCTOR_CERRAR_MS close the main window once it has been on view, with no dialog,
 //                       for this many milliseconds
+//   CONDUCTOR_CERRAR_CON close the main window, when no dialog is on view, once this file
+//                       exists (the test decides when it has seen enough)
 // Nothing of the program itself is replaced.
 #include <QAbstractButton>
 #include <QApplication>
@@ -91,6 +93,7 @@ public:
         bool ok = false;
         cerrarMs = qEnvironmentVariableIntValue("CONDUCTOR_CERRAR_MS", &ok);
         if (!ok) cerrarMs = -1;
+        archivoCierre = qEnvironmentVariable("CONDUCTOR_CERRAR_CON");
         connect(&sondeo, &QTimer::timeout, this, [this] { revisar(); });
         sondeo.start(20);
     }
@@ -107,7 +110,14 @@ private:
             return;
         }
         QWidget* v = ventanaPrincipal();
-        if (!v || cerrarMs < 0 || cerrado) return;
+        if (!v || cerrado) return;
+        if (!archivoCierre.isEmpty() && QFile::exists(archivoCierre)) {
+            cerrado = true;
+            informar(describirVentana(v));
+            v->close();
+            return;
+        }
+        if (cerrarMs < 0) return;
         if (!quieto.isValid()) quieto.start();
         if (quieto.elapsed() < cerrarMs) return;
         cerrado = true;
@@ -131,6 +141,7 @@ private:
     QElapsedTimer quieto;
     QPointer<QWidget> atendido;
     QString boton;
+    QString archivoCierre;
     int cerrarMs = -1;
     bool cerrado = false;
 };

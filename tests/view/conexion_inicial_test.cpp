@@ -1,0 +1,742 @@
+// The start-up connection screen against a scripted attendance server: the handshake tries,
+// the offline start, the synchronisation before the running screens, the connection-error
+// dialog with the administrator verification and the server settings.
+#include "ConexionServidorOverviewController.h"
+#include "DialogoConfiguracionServidor.h"
+#include "DialogoVerificacionAdministrador.h"
+#include "MainAppEspia.h"
+#include "MarcacionPrueba.h"
+#include "bean/AdmsDAO.h"
+#include "bean/EmpleadoDAO.h"
+#include "bean/SystemDataDAO.h"
+#include "util/Reloj.h"
+
+#include <QAbstractButton>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace {
+
+const QString kSalir = QStringLiteral("Salir");
+const QString kConfiguracion = QStringLiteral("Configuración del servidor");
+const QString kReintentar = QStringLiteral("Reintentar conexión");
+const QString kSinConexion = QStringLiteral("Iniciar sin conexión");
+const QString kErrorConexion = QStringLiteral("Error de conexión");
+const QStringList kPantallas{QStringLiteral("showFooterInfoOverview"), QStringLiteral("showLoginOverview"),
+                             QStringLiteral("showPrincipalOverview")};
+
+// A button pressed after the current handler has returned: the press may open a nested
+// dialog, which the driver must be free to answer.
+void pulsarLuego(QAbstractButton* boton) {
+    QTimer::singleShot(0, boton, [boton] { boton->click(); });
+}
+
+class ConexionInicial : public MarcacionPrueba {
+protected:
+    // The server's time in its Date header.
+    static QDateTime horaServidor() { return QDateTime(QDate(2024, 3, 5), QTime(10, 0, 0)); }
+
+    static RespuestaGuion handshake(const QByteArray& opciones = "Delay=30\nTimeZone=-180\n") {
+        return RespuestaGuion::ok("GET OPTION FROM: TEST-0001\nATTLOGStamp=900\nOPERLOGStamp=950\n" + opciones)
+            .conFecha(ServidorAsistenciaPrueba::fechaHttp(horaServidor()));
+    }
+
+    void SetUp() override {
+        MarcacionPrueba::SetUp();
+        Espera::fijarEscalaPorDefecto(0.01);
+        VariablesSesion& s = VariablesSesion::getInstance();
+        s.setOffline(false);
+        s.setConectado(false);
+        s.setSinConexion(true);
+        s.setDelay(60);
+        s.setTimeZoneMinute(-240);
+        s.setUsaMayus(true);
+        s.setStamp(0);
+        s.setOpStamp(0);
+        servidor.responder(QStringLiteral("GET"), QStringLiteral("/iclock/cdata"), handshake());
+        servidor.responder(QStringLiteral("POST"), QStringLiteral("/iclock/cdata"), RespuestaGuion::ok());
+        servidor.responder(QStringLiteral("/iclock/getrequest"), RespuestaGuion::ok("OK"));
+        servidor.responder(QStringLiteral("/iclock/devicecmd"), RespuestaGuion::ok("OK"));
+    }
+
+    void TearDown() override {
+        ConductorDialogos::cerrarModalesRestantes();
+        conexion.reset();
+        app.reset();
+        Espera::fijarEscalaPorDefecto(1.0);
+        Reloj::fijarFuente({});
+        qunsetenv("LHD_NO_DEVICE");
+        MarcacionPrueba::TearDown();
+    }
+
+    ConexionServidorOverviewController& iniciar(FS* lector = nullptr) {
+        app = std::make_unique<MainAppEspia>();
+        ConexionServidorOverviewController::Colaboradores c;
+        c.fs = lector ? lector : fs.get();
+        conexion = std::make_unique<ConexionServidorOverviewController>(std::move(c));
+        conexion->setMainApp(app.get());
+        conexion->show();
+        conexion->consultarConexion();
+        return *conexion;
+    }
+
+    bool esperarPantallas() {
+        return QTest::qWaitFor([&] { return app->llamadas.size() >= 3; }, 10000);
+    }
+    bool esperarFin() {
+        return QTest::qWaitFor([&] { return fin.veces > 0; }, 10000);
+    }
+
+    size_t handshakes() const { return servidor.peticiones(QStringLiteral("GET"), QStringLiteral("/iclock/cdata")).size(); }
+
+    // "GET /iclock/getrequest"... in arrival order, without the uploads.
+    QStringList trafico() const {
+        QStringList r;
+        for (const auto& p : servidor.peticiones()) {
+            if (p.metodo == QLatin1String("POST") && p.ruta == QLatin1String("/iclock/cdata")) continue;
+            r.append(p.metodo + u' ' + p.ruta);
+        }
+        return r;
+    }
+
+    static std::shared_ptr<SystemData> fila() { return SystemDataDAO().obtenerSystemData(); }
+    static std::shared_ptr<Adms> adms() {
+        const auto lista = AdmsDAO().obtenerListaAdms();
+        return lista && !lista->isEmpty() ? lista->first() : nullptr;
+    }
+
+    QStringList titulosVistos() const {
+        QStringList r;
+        for (const auto& v : dialogos.vistos()) r.append(v.titulo);
+        return r;
+    }
+
+    // The handshake always fails, so the connection-error dialog comes after three tries.
+    void servidorCaido() {
+        servidor.responder(QStringLiteral("GET"), QStringLiteral("/iclock/cdata"), RespuestaGuion::conEstado(503));
+    }
+
+    std::unique_ptr<MainAppEspia> app;
+    std::unique_ptr<ConexionServidorOverviewController> conexion;
+};
+
+// ---- The start-up task ----
+
+TEST_F(ConexionInicial, ConElServidorRespondiendoSincronizaYAbreLasPantallasEnOrden) {
+    servidor.encolar(QStringLiteral("/iclock/getrequest"), RespuestaGuion::ok("C:11:CHECK_PC\nC:12:CHECK_PC"));
+    auto& c = iniciar();
+    EXPECT_EQ(c.mensaje()->text(), QStringLiteral(" Estableciendo conexión con el servidor...   "));
+
+    ASSERT_TRUE(esperarPantallas());
+    EXPECT_EQ(app->llamadas, kPantallas);
+    EXPECT_EQ(c.mensaje()->text(), QStringLiteral("Sincronizando información con el servidor..."));
+    EXPECT_EQ(trafico(), (QStringList{"GET /iclock/cdata", "GET /iclock/getrequest", "POST /iclock/devicecmd",
+                                      "POST /iclock/devicecmd", "GET /iclock/getrequest", "GET /iclock/cdata"}));
+    EXPECT_EQ(c.getIntentos(), 1);
+    VariablesSesion& s = VariablesSesion::getInstance();
+    EXPECT_TRUE(s.isConectado());
+    EXPECT_FALSE(s.isOffline());
+    EXPECT_TRUE(s.isSinConexion()) << "not touched on the online road";
+    EXPECT_EQ(s.getDelay(), 30);
+    EXPECT_EQ(s.getTimeZoneMinute(), -180);
+    EXPECT_EQ(s.getFechaHoraServidor(), horaServidor());
+    EXPECT_TRUE(dialogos.vistos().isEmpty());
+}
+
+TEST_F(ConexionInicial, DosFallosYUnExitoSincronizanSinDialogo) {
+    servidor.encolar(QStringLiteral("GET"), QStringLiteral("/iclock/cdata"), RespuestaGuion::conEstado(500));
+    servidor.encolar(QStringLiteral("GET"), QStringLiteral("/iclock/cdata"), RespuestaGuion::conEstado(500));
+    iniciar();
+    ASSERT_TRUE(esperarPantallas());
+    EXPECT_EQ(app->llamadas, kPantallas);
+    EXPECT_EQ(handshakes(), 4u) << "three tries and the second handshake";
+    EXPECT_TRUE(dialogos.vistos().isEmpty());
+    EXPECT_TRUE(VariablesSesion::getInstance().isConectado());
+}
+
+TEST_F(ConexionInicial, SinServidorNiInicioOfflineTresIntentosYElDialogoQueEsperaLaRespuesta) {
+    servidorCaido();
+    size_t alAparecer = 0, antesDeReintentar = 0;
+    dialogos.alAparecer([&](QWidget* d) {
+        alAparecer = handshakes();
+        // Long enough for several more tries, were the task not waiting.
+        QTimer::singleShot(200, d, [&, d] {
+            antesDeReintentar = handshakes();
+            d->findChild<QAbstractButton*>(QStringLiteral("botonReintentarConexion"))->click();
+        });
+    });
+    dialogos.pulsarTexto(kSalir);
+    iniciar();
+
+    ASSERT_TRUE(dialogos.esperar(10000));
+    ASSERT_TRUE(esperarFin());
+    EXPECT_EQ(alAparecer, 3u);
+    EXPECT_EQ(antesDeReintentar, 3u);
+    EXPECT_EQ(handshakes(), 6u) << "\"Reintentar conexión\" grants three more tries";
+    ASSERT_EQ(dialogos.vistos().size(), 2);
+    const auto& v = dialogos.vistos().first();
+    EXPECT_EQ(v.titulo, kErrorConexion);
+    EXPECT_EQ(v.cabecera, QStringLiteral("No se ha podido establecer la conexión con el servidor"));
+    EXPECT_EQ(v.botones, (QStringList{kSalir, kConfiguracion, kReintentar, kSinConexion}));
+    EXPECT_EQ(v.icono, QMessageBox::Critical);
+    EXPECT_TRUE(v.iconoVentana);
+    EXPECT_EQ(fin.estado, 0);
+    EXPECT_TRUE(fin.lectorCerrado);
+    EXPECT_TRUE(app->llamadas.isEmpty());
+}
+
+TEST_F(ConexionInicial, ElDialogoDeErrorNoSeCierraConLaVentana) {
+    servidorCaido();
+    bool sigueAbierto = false;
+    dialogos.alAparecer([&](QWidget* d) {
+        d->close();
+        sigueAbierto = d->isVisible();
+        d->findChild<QAbstractButton*>(QStringLiteral("botonSalir"))->click();
+    });
+    iniciar();
+    ASSERT_TRUE(esperarFin());
+    EXPECT_TRUE(sigueAbierto);
+}
+
+TEST_F(ConexionInicial, SinServidorConInicioOfflineArrancaConLaHoraDelEquipoYLaFilaGuardada) {
+    instalacion->ejecutarSql(
+        "UPDATE system_data SET inicioOffline = 1, stamp = 700, opStamp = 750, delay = 45, timeZone = -300, "
+        "usa_mayus = 0");
+    const QDateTime equipo(QDate(2024, 6, 1), QTime(8, 30, 15, 250));
+    Reloj::fijarFuente([equipo] { return equipo; });
+    servidorCaido();
+    dialogos.pulsarTexto(QStringLiteral("Aceptar"));
+    iniciar();
+
+    ASSERT_TRUE(esperarPantallas());
+    ASSERT_TRUE(dialogos.esperar());
+    EXPECT_EQ(app->llamadas, kPantallas);
+    EXPECT_EQ(handshakes(), 3u);
+    ASSERT_EQ(dialogos.vistos().size(), 1);
+    const auto& aviso = dialogos.vistos().first();
+    EXPECT_EQ(aviso.titulo, QStringLiteral("Aviso de conexión"));
+    EXPECT_EQ(aviso.cabecera, QStringLiteral("Usted ha ingresado sin conexión a internet"));
+    EXPECT_EQ(aviso.contenido, QStringLiteral("Advertencia: La hora usada por la aplicación dependerá de la hora de "
+                                              "su equipo, la cual puede variar con respecto a la del servidor"));
+    EXPECT_EQ(aviso.icono, QMessageBox::Warning);
+
+    VariablesSesion& s = VariablesSesion::getInstance();
+    EXPECT_TRUE(s.isOffline());
+    EXPECT_TRUE(s.isSinConexion());
+    EXPECT_FALSE(s.isConectado());
+    EXPECT_EQ(s.getStamp(), 700);
+    EXPECT_EQ(s.getOpStamp(), 750);
+    EXPECT_EQ(s.getDelay(), 45);
+    EXPECT_EQ(s.getTimeZoneMinute(), -300);
+    EXPECT_FALSE(s.isUsaMayus());
+    EXPECT_EQ(s.getFechaHoraServidor(), equipo);
+    EXPECT_EQ(s.getFechaHoraReloj(), QDateTime(QDate(2024, 6, 1), QTime(8, 30, 15)));
+}
+
+TEST_F(ConexionInicial, UnaFilaSinDelayNiZonaHorariaDejaLosValoresDeLaSesion) {
+    instalacion->ejecutarSql("UPDATE system_data SET inicioOffline = 1, delay = NULL, timeZone = NULL");
+    servidorCaido();
+    dialogos.pulsarTexto(QStringLiteral("Aceptar"));
+    iniciar();
+    ASSERT_TRUE(esperarPantallas());
+    EXPECT_EQ(VariablesSesion::getInstance().getDelay(), 60);
+    EXPECT_EQ(VariablesSesion::getInstance().getTimeZoneMinute(), -240);
+}
+
+TEST_F(ConexionInicial, ElCambioDeMayusculasDelHandshakeReescribeLosNombresAntesDeLosEnvios) {
+    struct Caso {
+        const char* caso;
+        QByteArray opcion;
+        QString esperado;
+    };
+    const Caso casos[] = {{"Mayus de 0 a 1", "Mayus=1\n", QStringLiteral("ANA")},
+                          {"la misma opción", "Mayus=0\n", QStringLiteral("Ana")}};
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.caso);
+        instalacion->ejecutarSql("DELETE FROM empleado");
+        instalacion->ejecutarSql("UPDATE system_data SET usa_mayus = 0");
+        auto e = instalacion->insertarEmpleado(7, QStringLiteral("Ana"), QStringLiteral("Rojas"));
+        e->setPendiente(true);
+        ASSERT_TRUE(PersistenceExecutor::ejecutar(QStringLiteral("update"), e).ok());
+        servidor.olvidarPeticiones();
+        servidor.responder(QStringLiteral("GET"), QStringLiteral("/iclock/cdata"), handshake("Delay=30\n" + caso.opcion));
+
+        iniciar();
+        ASSERT_TRUE(esperarPantallas());
+        EXPECT_EQ(EmpleadoDAO().obtenerEmpleadoPorCodigo(7)->getNombres(), caso.esperado);
+        const auto subidas = servidor.peticiones(QStringLiteral("POST"), QStringLiteral("/iclock/cdata"));
+        ASSERT_FALSE(subidas.empty());
+        EXPECT_TRUE(subidas.front().texto().contains(QStringLiteral("Nombre=") + caso.esperado + u'\t'))
+            << subidas.front().texto().toStdString();
+        conexion.reset();
+    }
+}
+
+TEST_F(ConexionInicial, UnEnvioPorSelloFallidoMuestraErrorDeEscrituraYTerminaSinPantallas) {
+    instalacion->ejecutarSql("DROP TABLE registro_asistencia_local");
+    dialogos.pulsarTexto(QStringLiteral("Aceptar"));
+    iniciar();
+    ASSERT_TRUE(esperarFin());
+    ASSERT_EQ(dialogos.vistos().size(), 1);
+    const auto& v = dialogos.vistos().first();
+    EXPECT_EQ(v.titulo, QStringLiteral("Error de escritura"));
+    EXPECT_EQ(v.cabecera, QStringLiteral("Ha ocurrido un error durante el acceso a su información."));
+    EXPECT_EQ(v.contenido, QStringLiteral("El programa debe cerrarse"));
+    EXPECT_EQ(v.botones, QStringList{QStringLiteral("Aceptar")});
+    EXPECT_EQ(fin.estado, 0);
+    EXPECT_FALSE(fin.lectorCerrado);
+    EXPECT_TRUE(app->llamadas.isEmpty());
+    EXPECT_TRUE(servidor.peticiones(QStringLiteral("/iclock/getrequest")).empty());
+}
+
+TEST_F(ConexionInicial, SinLaBibliotecaDelLectorErrorDeInstalacionAntesDeCualquierPeticion) {
+    FS::Opciones o;
+    o.rutaBiblioteca = QDir(carpeta()).filePath(QStringLiteral("no-existe.so"));
+    FS sinBiblioteca(o);
+    dialogos.pulsarTexto(kSalir);
+    ::testing::internal::CaptureStderr();
+    iniciar(&sinBiblioteca);
+    ::testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(esperarFin());
+    ASSERT_EQ(dialogos.vistos().size(), 1);
+    const auto& v = dialogos.vistos().first();
+    EXPECT_EQ(v.titulo, QStringLiteral("Error de instalación"));
+    EXPECT_EQ(v.cabecera, QStringLiteral("El driver del sensor biométrico no se encuentra instalado o presenta "
+                                         "problemas.\nEl programa debe cerrarse"));
+    EXPECT_FALSE(v.contenido.isEmpty());
+    EXPECT_EQ(v.botones, QStringList{kSalir});
+    EXPECT_EQ(fin.estado, 0);
+    EXPECT_FALSE(fin.lectorCerrado);
+    EXPECT_TRUE(servidor.peticiones().empty());
+    conexion.reset();
+}
+
+// ---- The connection-error dialog without administrators ----
+
+TEST_F(ConexionInicial, SinAdministradoresIniciarSinConexionArrancaYLoDejaPermitido) {
+    servidorCaido();
+    dialogos.pulsarTexto(kSinConexion);
+    dialogos.pulsarTexto(QStringLiteral("Aceptar"));
+    iniciar();
+    ASSERT_TRUE(esperarPantallas());
+    ASSERT_TRUE(dialogos.esperar());
+    EXPECT_EQ(titulosVistos(), (QStringList{kErrorConexion, QStringLiteral("Aviso de conexión")}));
+    EXPECT_EQ(app->llamadas, kPantallas);
+    EXPECT_TRUE(fila()->isInicioOffline());
+    EXPECT_TRUE(VariablesSesion::getInstance().isOffline());
+    EXPECT_FALSE(VariablesSesion::getInstance().isConectado());
+}
+
+TEST_F(ConexionInicial, ConLaNuevaDireccionGuardadaLosIntentosSiguientesVanAlNuevoServidor) {
+    ServidorAsistenciaPrueba nuevo;
+    nuevo.responder(QStringLiteral("GET"), QStringLiteral("/iclock/cdata"), handshake());
+    nuevo.responder(QStringLiteral("/iclock/getrequest"), RespuestaGuion::ok("OK"));
+    servidorCaido();
+
+    dialogos.pulsarTexto(kConfiguracion);
+    dialogos.alAparecer([&](QWidget* d) {
+        auto* c = qobject_cast<DialogoConfiguracionServidor*>(d);
+        ASSERT_NE(c, nullptr);
+        EXPECT_EQ(c->direccion(), servidor.direccion());
+        EXPECT_EQ(c->puerto(), QString::number(servidor.puerto()));
+        EXPECT_FALSE(c->botonGuardar()->isEnabled());
+        c->campoDireccion()->setText(QStringLiteral("  ") + nuevo.direccion() + QStringLiteral(" "));
+        c->campoPuerto()->setText(QString::number(nuevo.puerto()));
+        c->botonGuardar()->click();
+    });
+    dialogos.pulsar(QMessageBox::Yes);
+    dialogos.pulsarTexto(QStringLiteral("Aceptar"));
+    iniciar();
+
+    ASSERT_TRUE(esperarPantallas());
+    ASSERT_TRUE(dialogos.esperar());
+    EXPECT_EQ(titulosVistos(), (QStringList{kErrorConexion, kConfiguracion, QStringLiteral("Confirmar modificación"),
+                                            QStringLiteral("Guardado exitoso")}));
+    EXPECT_EQ(dialogos.vistos().at(2).cabecera, QStringLiteral("Está seguro que desea guardar la información ingresada?"));
+    EXPECT_EQ(dialogos.vistos().at(3).cabecera, QStringLiteral("La información ingresada se guardó correctamente"));
+    EXPECT_EQ(handshakes(), 3u);
+    EXPECT_EQ(nuevo.peticiones(QStringLiteral("GET"), QStringLiteral("/iclock/cdata")).size(), 2u);
+    EXPECT_EQ(adms()->getDireccion(), nuevo.direccion());
+    EXPECT_EQ(adms()->getPuerto(), nuevo.puerto());
+    EXPECT_EQ(app->llamadas, kPantallas);
+}
+
+TEST_F(ConexionInicial, LasComprobacionesDelServidorAvisanYVuelvenAlDialogoConLoGuardado) {
+    servidorCaido();
+    const QString guardada = servidor.direccion();
+    const QString puertoGuardado = QString::number(servidor.puerto());
+    const QString cien = QStringLiteral("http://") + QString(93, u'a');
+    const struct {
+        QString direccion, puerto;
+    } entradas[] = {{QStringLiteral("   "), QStringLiteral("80")},
+                    {cien, QStringLiteral("80")},
+                    {QStringLiteral("http://127.0.0.1"), QStringLiteral("123456")}};
+
+    dialogos.pulsarTexto(kConfiguracion);
+    for (const auto& entrada : entradas) {
+        dialogos.alAparecer([&, entrada](QWidget* d) {
+            auto* c = qobject_cast<DialogoConfiguracionServidor*>(d);
+            ASSERT_NE(c, nullptr);
+            EXPECT_EQ(c->direccion(), guardada) << "a fresh dialog from the stored row";
+            EXPECT_EQ(c->puerto(), puertoGuardado);
+            c->campoDireccion()->setText(entrada.direccion);
+            c->campoPuerto()->setText(entrada.puerto);
+            c->botonGuardar()->click();
+        });
+        dialogos.pulsarTexto(QStringLiteral("Aceptar"));
+    }
+    dialogos.pulsarTexto(QStringLiteral("Cancelar"));
+    dialogos.pulsarTexto(kSalir);
+    iniciar();
+
+    ASSERT_TRUE(esperarFin());
+    ASSERT_TRUE(dialogos.esperar());
+    const auto& v = dialogos.vistos();
+    ASSERT_EQ(v.size(), 9);
+    EXPECT_EQ(v.at(2).titulo, QStringLiteral("Error de información"));
+    EXPECT_EQ(v.at(2).cabecera, QStringLiteral("La dirección ingresada no es válida."));
+    EXPECT_EQ(v.at(2).contenido, QStringLiteral("Por favor intente nuevamente"));
+    EXPECT_EQ(v.at(4).cabecera, QStringLiteral("La dirección ingresada es demasiado larga."));
+    EXPECT_EQ(v.at(6).cabecera, QStringLiteral("El puerto ingresado no es válido."));
+    EXPECT_EQ(v.at(7).titulo, kConfiguracion);
+    EXPECT_EQ(v.at(8).titulo, kErrorConexion) << "\"Cancelar\" brings the connection-error dialog back";
+    EXPECT_EQ(adms()->getDireccion(), guardada);
+    EXPECT_EQ(handshakes(), 3u);
+}
+
+TEST_F(ConexionInicial, GuardarSinPuertoUsa443YSinFilaLaCrea) {
+    struct Caso {
+        const char* caso;
+        bool sinFila;
+        QString direccion, puerto;
+        int64_t guardado;
+    };
+    const QString noventaYNueve = QStringLiteral("http://127.0.0.1/") + QString(82, u'b');
+    const Caso casos[] = {{"puerto vacío", false, QStringLiteral("http://127.0.0.1"), QString(), 443},
+                          {"sin fila, 99 caracteres y 99999", true, noventaYNueve, QStringLiteral("99999"), 99999}};
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.caso);
+        if (caso.sinFila) instalacion->ejecutarSql("DELETE FROM adms");
+        fin = {};
+        dialogos.pulsarTexto(kConfiguracion);
+        dialogos.alAparecer([&](QWidget* d) {
+            auto* c = qobject_cast<DialogoConfiguracionServidor*>(d);
+            ASSERT_NE(c, nullptr);
+            if (caso.sinFila) EXPECT_TRUE(c->direccion().isEmpty() && c->puerto().isEmpty());
+            // The last change decides whether "Guardar y reintentar" is enabled.
+            c->campoPuerto()->setText(caso.puerto);
+            c->campoDireccion()->clear();
+            c->campoDireccion()->setText(caso.direccion);
+            c->botonGuardar()->click();
+        });
+        dialogos.pulsar(QMessageBox::No);  // the dialog again, with what is stored
+        dialogos.alAparecer([&](QWidget* d) {
+            auto* c = qobject_cast<DialogoConfiguracionServidor*>(d);
+            ASSERT_NE(c, nullptr);
+            // The last change decides whether "Guardar y reintentar" is enabled.
+            c->campoPuerto()->setText(caso.puerto);
+            c->campoDireccion()->clear();
+            c->campoDireccion()->setText(caso.direccion);
+            c->botonGuardar()->click();
+        });
+        dialogos.pulsar(QMessageBox::Yes);
+        dialogos.pulsarTexto(QStringLiteral("Aceptar"));
+        dialogos.pulsarTexto(kSalir);  // the saved address does not answer either
+        servidorCaido();
+        iniciar();
+        ASSERT_TRUE(esperarFin());
+        ASSERT_TRUE(dialogos.esperar());
+        ASSERT_NE(adms(), nullptr);
+        EXPECT_EQ(adms()->getDireccion(), caso.direccion);
+        EXPECT_EQ(adms()->getPuerto(), caso.guardado);
+        conexion.reset();
+    }
+}
+
+TEST_F(ConexionInicial, UnGuardadoFallidoMuestraErrorDeGuardadoYTermina) {
+    servidorCaido();
+    dialogos.pulsarTexto(kConfiguracion);
+    dialogos.alAparecer([&](QWidget* d) {
+        auto* c = qobject_cast<DialogoConfiguracionServidor*>(d);
+        ASSERT_NE(c, nullptr);
+        c->campoPuerto()->setText(QStringLiteral("8080"));
+        c->botonGuardar()->click();
+    });
+    dialogos.alAparecer([&](QWidget* d) {
+        instalacion->ejecutarSql("DROP TABLE adms");
+        qobject_cast<QMessageBox*>(d)->button(QMessageBox::Yes)->click();
+    });
+    dialogos.pulsarTexto(QStringLiteral("Aceptar"));
+    ::testing::internal::CaptureStderr();
+    iniciar();
+    ASSERT_TRUE(esperarFin());
+    ::testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(dialogos.esperar());
+    const auto& v = dialogos.vistos().last();
+    EXPECT_EQ(v.titulo, QStringLiteral("Error de guardado"));
+    EXPECT_EQ(v.cabecera, QStringLiteral("Ha ocurrido un error al intentar guardar la información."));
+    EXPECT_EQ(v.contenido, QStringLiteral("El programa debe cerrarse"));
+    EXPECT_EQ(fin.estado, 0);
+    EXPECT_FALSE(conexion->isReintentar()) << "no \"Guardado exitoso\", no new tries";
+}
+
+// ---- Administrator verification ----
+
+class VerificacionConexion : public ConexionInicial {
+protected:
+    void SetUp() override {
+        ConexionInicial::SetUp();
+        servidorCaido();
+    }
+    // Types the code and the password and presses the OK button (after this handler).
+    static ConductorDialogos::Accion escribir(const QString& codigo, const QString& clave) {
+        return [codigo, clave](QWidget* d) {
+            auto* v = qobject_cast<DialogoVerificacionAdministrador*>(d);
+            ASSERT_NE(v, nullptr);
+            v->campoCodigo()->setText(codigo);
+            v->campoClave()->setText(clave);
+            pulsarLuego(v->botonAceptar());
+        };
+    }
+};
+
+TEST_F(VerificacionConexion, CodigoYClaveDeUnAdministradorAbrenLaConfiguracion) {
+    auto admin = instalacion->insertarEmpleado(7, QStringLiteral("Ana"), QStringLiteral("Rojas"), std::nullopt, true);
+    guardarClave(admin, QStringLiteral("1234"));
+    bool focoEnCodigo = false;
+    QString cabecera, codigoTrasRechazo;
+    QPointer<DialogoVerificacionAdministrador> verificacion;
+
+    dialogos.pulsarTexto(kConfiguracion);
+    dialogos.alAparecer([&](QWidget* d) {
+        verificacion = qobject_cast<DialogoVerificacionAdministrador*>(d);
+        ASSERT_NE(verificacion, nullptr);
+        focoEnCodigo = QTest::qWaitFor([&] { return verificacion->campoCodigo()->hasFocus(); }, 2000);
+        cabecera = verificacion->findChild<QLabel*>(QStringLiteral("cabecera"))->text();
+        EXPECT_TRUE(fs->isEstado_identificando_admin());
+        EXPECT_EQ(fs->getVistaActiva(), FS::VISTA_CONEXION_CONFIGURACION);
+        EXPECT_EQ(fs->getConexionOverview(), conexion.get());
+        escribir(QStringLiteral("007"), QStringLiteral("1234"))(d);
+    });
+    dialogos.alAparecer([&](QWidget* d) {  // "La contraseña ingresada es incorrecta"
+        qobject_cast<QMessageBox*>(d)->button(QMessageBox::Close)->click();
+        QTimer::singleShot(0, verificacion, [&] {
+            // Still open, with what was typed.
+            codigoTrasRechazo = verificacion->campoCodigo()->text();
+            verificacion->campoCodigo()->setText(QStringLiteral("7"));
+            verificacion->botonAceptar()->click();
+        });
+    });
+    dialogos.pulsarTexto(QStringLiteral("Cancelar"));  // the server settings
+    dialogos.pulsarTexto(kSalir);
+    iniciar();
+
+    ASSERT_TRUE(esperarFin());
+    ASSERT_TRUE(dialogos.esperar());
+    EXPECT_TRUE(focoEnCodigo);
+    EXPECT_EQ(codigoTrasRechazo, QStringLiteral("007"));
+    EXPECT_EQ(cabecera, QStringLiteral("  La configuración del servidor sólo puede ser realizada\n"
+                                       "  por un administrador. Por favor ingrese su contraseña\n"
+                                       "  o huella digital como verificación"));
+    EXPECT_EQ(titulosVistos(), (QStringList{kErrorConexion, QStringLiteral("Verificación de administrador"),
+                                            QStringLiteral("Error"), kConfiguracion, kErrorConexion}));
+    EXPECT_EQ(dialogos.vistos().at(2).cabecera, QStringLiteral("La contraseña ingresada es incorrecta"));
+    EXPECT_FALSE(fs->isEstado_identificando_admin());
+    EXPECT_EQ(fs->getDispositivo(), 0) << "the reader is closed once verified";
+}
+
+TEST_F(VerificacionConexion, LosRechazosDelCodigoDejanElDialogoAbierto) {
+    auto admin = instalacion->insertarEmpleado(7, QStringLiteral("Ana"), QStringLiteral("Rojas"), std::nullopt, true);
+    guardarClave(admin, QStringLiteral("1234"));
+    instalacion->insertarEmpleado(8, QStringLiteral("Beto"), QStringLiteral("Soto"), std::nullopt, true);
+    instalacion->insertarEmpleado(9, QStringLiteral("Ciro"), QStringLiteral("Vera"));
+    const QString a = QStringLiteral("El código y contraseña ingresados no corresponden a los de un empleado registrado");
+    const struct {
+        QString codigo, clave, mensaje;
+    } casos[] = {
+        {QStringLiteral("12345678901"), QStringLiteral("1234"), a},
+        {QStringLiteral("2147483648"), QStringLiteral("1234"), a},
+        {QStringLiteral("5"), QStringLiteral("1234"), a},
+        {QStringLiteral("9"), QString(), QStringLiteral("El código de empleado ingresado no corresponde al de un administrador")},
+        // An administrator without a password verifies by fingerprint only.
+        {QStringLiteral("8"), QString(), QStringLiteral("La contraseña ingresada es incorrecta")},
+    };
+    const size_t n = std::size(casos);
+    QPointer<DialogoVerificacionAdministrador> verificacion;
+    size_t siguiente = 0;
+    auto escribirSiguiente = [&] {
+        if (siguiente == n) {
+            verificacion->botonCancelar()->click();
+            return;
+        }
+        verificacion->campoCodigo()->setText(casos[siguiente].codigo);
+        verificacion->campoClave()->setText(casos[siguiente].clave);
+        ++siguiente;
+        pulsarLuego(verificacion->botonAceptar());
+    };
+    dialogos.pulsarTexto(kSinConexion);
+    dialogos.alAparecer([&](QWidget* d) {
+        verificacion = qobject_cast<DialogoVerificacionAdministrador*>(d);
+        ASSERT_NE(verificacion, nullptr);
+        escribirSiguiente();
+    });
+    for (size_t i = 0; i < n; ++i) {
+        dialogos.alAparecer([&](QWidget* d) {
+            qobject_cast<QMessageBox*>(d)->button(QMessageBox::Close)->click();
+            QTimer::singleShot(0, verificacion, escribirSiguiente);
+        });
+    }
+    dialogos.pulsarTexto(kSalir);
+    iniciar();
+
+    ASSERT_TRUE(esperarFin());
+    ASSERT_TRUE(dialogos.esperar());
+    const auto& v = dialogos.vistos();
+    ASSERT_EQ(v.size(), qsizetype(2 + n + 1));
+    for (size_t i = 0; i < n; ++i) {
+        EXPECT_EQ(v.at(2 + i).titulo, QStringLiteral("Error"));
+        EXPECT_EQ(v.at(2 + i).cabecera, casos[i].mensaje) << casos[i].codigo.toStdString();
+        EXPECT_EQ(v.at(2 + i).botones.size(), 1);
+    }
+    EXPECT_EQ(v.last().titulo, kErrorConexion) << "cancelling brings the connection-error dialog back";
+    EXPECT_FALSE(fila()->isInicioOffline());
+    EXPECT_FALSE(fs->isEstado_identificando_admin());
+}
+
+TEST_F(VerificacionConexion, CodigoYClaveEnLaVerificacionOfflineArrancanSinConexion) {
+    auto admin = instalacion->insertarEmpleado(7, QStringLiteral("Ana"), QStringLiteral("Rojas"), std::nullopt, true);
+    guardarClave(admin, QStringLiteral("1234"));
+    QString boton;
+    dialogos.pulsarTexto(kSinConexion);
+    dialogos.alAparecer([&](QWidget* d) {
+        auto* v = qobject_cast<DialogoVerificacionAdministrador*>(d);
+        ASSERT_NE(v, nullptr);
+        boton = v->botonAceptar()->text();
+        EXPECT_EQ(fs->getVistaActiva(), FS::VISTA_CONEXION_OFFLINE);
+        escribir(QStringLiteral("7"), QStringLiteral("1234"))(d);
+    });
+    dialogos.pulsarTexto(QStringLiteral("Aceptar"));
+    iniciar();
+    ASSERT_TRUE(esperarPantallas());
+    ASSERT_TRUE(dialogos.esperar());
+    EXPECT_EQ(boton, QStringLiteral("Permitir inicio sin conexión"));
+    EXPECT_EQ(titulosVistos().last(), QStringLiteral("Aviso de conexión"));
+    EXPECT_EQ(app->llamadas, kPantallas);
+    EXPECT_TRUE(fila()->isInicioOffline());
+    EXPECT_TRUE(VariablesSesion::getInstance().isOffline());
+}
+
+TEST_F(VerificacionConexion, LaHuellaDeUnAdministradorAbreLaConfiguracionSinVolverAlDialogoDeError) {
+    empleadoConHuella(7, "ana-indice", true);
+    dialogos.pulsarTexto(kConfiguracion);
+    dialogos.alAparecer([&](QWidget*) { pulsar("ana-indice"); });  // the dialog closes by itself
+    dialogos.pulsarTexto(QStringLiteral("Cancelar"));
+    dialogos.pulsarTexto(kSalir);
+    iniciar();
+    ASSERT_TRUE(esperarFin());
+    ASSERT_TRUE(dialogos.esperar());
+    EXPECT_EQ(titulosVistos(), (QStringList{kErrorConexion, QStringLiteral("Verificación de administrador"),
+                                            kConfiguracion, kErrorConexion}));
+    EXPECT_EQ(fs->getDispositivo(), 0);
+}
+
+TEST_F(VerificacionConexion, LaHuellaDeUnAdministradorEnLaVerificacionOfflineArrancaSinConexion) {
+    empleadoConHuella(7, "ana-indice", true);
+    dialogos.pulsarTexto(kSinConexion);
+    dialogos.alAparecer([&](QWidget*) { pulsar("ana-indice"); });
+    dialogos.pulsarTexto(QStringLiteral("Aceptar"));
+    iniciar();
+    ASSERT_TRUE(esperarPantallas());
+    ASSERT_TRUE(dialogos.esperar());
+    EXPECT_EQ(titulosVistos(), (QStringList{kErrorConexion, QStringLiteral("Verificación de administrador"),
+                                            QStringLiteral("Aviso de conexión")}));
+    EXPECT_EQ(app->llamadas, kPantallas);
+    EXPECT_TRUE(fila()->isInicioOffline());
+}
+
+TEST_F(VerificacionConexion, LaHuellaDeQuienNoEsAdministradorSeRechazaYCancelarVuelveAlDialogoDeError) {
+    empleadoConHuella(7, "ana-indice", true);
+    empleadoConHuella(8, "beto-pulgar", false);
+    QPointer<DialogoVerificacionAdministrador> verificacion;
+    bool enVerificacion = false, tomaHuellas = false, libre = true;
+    dialogos.pulsarTexto(kConfiguracion);
+    dialogos.alAparecer([&](QWidget* d) {
+        verificacion = qobject_cast<DialogoVerificacionAdministrador*>(d);
+        pulsar("beto-pulgar");
+    });
+    dialogos.alAparecer([&](QWidget* d) {  // the rejection
+        enVerificacion = conexion->isHuellaEnVerificacion();
+        qobject_cast<QMessageBox*>(d)->buttons().first()->click();
+        QTimer::singleShot(0, verificacion, [&] {
+            // Back in the verification, which takes fingers again.
+            tomaHuellas = fs->isEstado_identificando_admin();
+            libre = !conexion->isHuellaEnVerificacion();
+            verificacion->botonCancelar()->click();
+        });
+    });
+    dialogos.pulsarTexto(kSalir);
+    iniciar();
+    ASSERT_TRUE(esperarFin());
+    ASSERT_TRUE(dialogos.esperar());
+    EXPECT_TRUE(enVerificacion);
+    EXPECT_TRUE(tomaHuellas);
+    EXPECT_TRUE(libre);
+    const auto& v = dialogos.vistos();
+    ASSERT_EQ(v.size(), 4);
+    EXPECT_EQ(v.at(2).titulo, QStringLiteral("Error de verificación"));
+    EXPECT_EQ(v.at(2).cabecera, QStringLiteral("La huella ingresada no corresponde a la de un administrador"));
+    EXPECT_EQ(v.at(2).botones, QStringList{QStringLiteral("Aceptar")});
+    EXPECT_EQ(v.at(3).titulo, kErrorConexion);
+    EXPECT_FALSE(fs->isEstado_identificando_admin());
+}
+
+TEST_F(VerificacionConexion, SinLectorConectadoErrorDeDispositivoYLaClaveSigueVerificando) {
+    auto admin = instalacion->insertarEmpleado(7, QStringLiteral("Ana"), QStringLiteral("Rojas"), std::nullopt, true);
+    guardarClave(admin, QStringLiteral("1234"));
+    FS::Opciones o;
+    o.rutaBiblioteca = rutaBiblioteca();
+    o.ajustesLector = std::map<std::string, std::string>{{"spool", spool.toStdString()}, {"noDevice", "1"}};
+    o.pausaCierreMs = 0;
+    FS sinLector(std::move(o));
+
+    dialogos.pulsarTexto(kConfiguracion);
+    dialogos.pulsarTexto(QStringLiteral("Aceptar"));  // "Error de dispositivo"
+    dialogos.alAparecer(escribir(QStringLiteral("7"), QStringLiteral("1234")));
+    dialogos.pulsarTexto(QStringLiteral("Cancelar"));
+    dialogos.pulsarTexto(kSalir);
+    iniciar(&sinLector);
+    ASSERT_TRUE(esperarFin());
+    ASSERT_TRUE(dialogos.esperar());
+    const auto& v = dialogos.vistos();
+    ASSERT_EQ(v.size(), 5);
+    EXPECT_EQ(v.at(1).titulo, QStringLiteral("Error de dispositivo"));
+    EXPECT_EQ(v.at(1).cabecera, QStringLiteral("No se pudo iniciar el lector de huellas correctamente"));
+    EXPECT_EQ(v.at(1).contenido, QStringLiteral("Por favor verifique que este se encuentre correctamente conectado e "
+                                                "inténtelo nuevamente"));
+    EXPECT_EQ(v.at(2).titulo, QStringLiteral("Verificación de administrador"));
+    EXPECT_EQ(v.at(3).titulo, kConfiguracion);
+    EXPECT_FALSE(VariablesSesion::getInstance().isSensorConectado());
+    conexion.reset();
+}
+
+// ---- Through the application object ----
+
+class ArranqueConexion : public ConexionInicial {};
+
+TEST_F(ArranqueConexion, ElArranqueCargaLaPantallaDeConexionYAlFinalElPieYLaCabecera) {
+    app = std::make_unique<MainAppEspia>();
+    app->start();
+    auto* pantalla = qobject_cast<ConexionServidorOverviewController*>(app->getPantallaCentral());
+    ASSERT_NE(pantalla, nullptr);
+    EXPECT_TRUE(pantalla->findChild<QWidget*>(QStringLiteral("indicador"))->isVisible());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return app->llamadas.size() >= 3; }, 10000));
+    EXPECT_EQ(app->llamadas.mid(app->llamadas.indexOf(QStringLiteral("showFooterInfoOverview"))), kPantallas);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return app->getPrincipalOverviewController() != nullptr; }, 5000));
+    auto* pie = app->getPrimaryStage()->findChild<QWidget*>(QStringLiteral("FooterInfoOverview"));
+    ASSERT_NE(pie, nullptr);
+    EXPECT_TRUE(pie->isVisible());
+    app.reset();
+    VariablesSesion::getFS().FreeSensor();  // the clocking screen opened the session's reader
+}
+
+}  // namespace

@@ -1,0 +1,533 @@
+// The employee table "ER": loading, checks and buttons, filters, sorting, the deletions with
+// their pushes, the warnings when the server deleted an employee meanwhile, and navigation.
+#include "EmpleadosPrueba.h"
+
+#include <QLabel>
+
+#include "bean/RegistroAsistenciaLocalDAO.h"
+
+namespace {
+
+class TablaEmpleados : public EmpleadosPrueba {};
+
+TEST_F(TablaEmpleados, CargaCadaEmpleadoPorCodigoConSuCantidadDeHuellas) {
+    crear(30, QStringLiteral("Pedro"), QStringLiteral("Soto"), QStringLiteral("9.876.543-3"));
+    crear(4, QStringLiteral("Ana"), QStringLiteral("Pérez"), QStringLiteral("12.345.678-5"), QString(), 2);
+    crear(12, QStringLiteral("Luis"), QStringLiteral("Rojas"));
+    abrir();
+
+    EXPECT_EQ(codigosVisibles(), (QList<int32_t>{4, 12, 30}));
+    EXPECT_EQ(celda(4, EmpleadosTableModel::kRut), QStringLiteral("12.345.678-5"));
+    EXPECT_EQ(celda(4, EmpleadosTableModel::kNombre), QStringLiteral("Ana"));
+    EXPECT_EQ(celda(4, EmpleadosTableModel::kApellido), QStringLiteral("Pérez"));
+    EXPECT_EQ(celda(4, EmpleadosTableModel::kHuellas), QStringLiteral("2"));
+    EXPECT_EQ(celda(12, EmpleadosTableModel::kHuellas), QStringLiteral("0"));
+
+    QHeaderView* cabecera = tabla()->horizontalHeader();
+    const QStringList titulos{"", "Código", "Identificador", "Nombres", "Apellidos", "Nº Huellas"};
+    const int anchos[] = {28, 100, 110, 135, 135, 75};
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_EQ(tabla()->model()->headerData(i, Qt::Horizontal).toString(), titulos.at(i));
+        EXPECT_EQ(cabecera->sectionSize(i), anchos[i]);
+        EXPECT_EQ(cabecera->sectionResizeMode(i), QHeaderView::Fixed);
+    }
+    EXPECT_FALSE(cabecera->sectionsMovable());
+
+    const struct {
+        const char* nombre;
+        const char* ayuda;
+    } campos[] = {{"filtroCodigo", "Buscar código"},
+                  {"filtroRut", "Buscar identificador"},
+                  {"filtroNombre", "Buscar nombre"},
+                  {"filtroApellido", "Buscar apellido"},
+                  {"filtroHuellas", "Buscar cantidad"}};
+    for (const auto& c : campos) EXPECT_EQ(filtro(c.nombre)->placeholderText(), QString::fromUtf8(c.ayuda));
+
+    EXPECT_TRUE(boton("nuevoEmpleado")->isEnabled());
+    EXPECT_EQ(acciones(), todas(false));
+    EXPECT_EQ(boton("checkButton")->text(), Controlador::glifoSinMarcar());
+    EXPECT_TRUE(pantalla->isMarcarTodos());
+    auto* aviso = tabla()->viewport()->findChild<QLabel*>(QStringLiteral("placeholder"));
+    ASSERT_NE(aviso, nullptr);
+    EXPECT_FALSE(aviso->isVisible());
+}
+
+TEST_F(TablaEmpleados, SinEmpleadosMuestraElAvisoYSoloNuevoEmpleadoYVolverActuan) {
+    abrir();
+    auto* aviso = tabla()->viewport()->findChild<QLabel*>(QStringLiteral("placeholder"));
+    ASSERT_NE(aviso, nullptr);
+    EXPECT_TRUE(aviso->isVisible());
+    EXPECT_EQ(aviso->text(), QStringLiteral("No se encontraron empleados guardados en la aplicación"));
+
+    app.setSecuenciaVistas({"L", "M", "GE", "ER"});
+    for (const char* nombre : {"registrarHuellas", "editarInformacion", "eliminarHuellas", "eliminarEmpleado"}) {
+        QTest::mouseClick(boton(nombre), Qt::LeftButton);
+    }
+    EXPECT_TRUE(app.llamadas.isEmpty());
+    EXPECT_TRUE(dialogos.vistos().isEmpty());
+
+    // Leaving the screen reloads the session's fingerprints.
+    instalacion->insertarHuella(crear(8, QStringLiteral("Eva"), QStringLiteral("Díaz")), 0);
+    VariablesSesion::getInstance().setHuellasListBD(VariablesSesion::ListaHuellas{});
+    QTest::mouseClick(boton("nuevoEmpleado"), Qt::LeftButton);
+    EXPECT_EQ(app.getSecuenciaVistas(), (QStringList{"L", "M", "GE", "ER", "NE_ER"}));
+    EXPECT_EQ(app.llamadas, QStringList{"showNuevoEmpleadoEROverviewController"});
+    EXPECT_EQ(VariablesSesion::getInstance().getHuellasListBD()->size(), 1);
+
+    app.setSecuenciaVistas({"L", "M", "GE", "ER"});
+    app.llamadas.clear();
+    VariablesSesion::getInstance().setHuellasListBD(VariablesSesion::ListaHuellas{});
+    QTest::mouseClick(boton("volver"), Qt::LeftButton);
+    EXPECT_EQ(app.getSecuenciaVistas(), (QStringList{"L", "M", "GE"}));
+    EXPECT_EQ(app.llamadas, QStringList{"showGestionEmpleadosOverviewController"});
+    EXPECT_EQ(VariablesSesion::getInstance().getHuellasListBD()->size(), 1);
+}
+
+TEST_F(TablaEmpleados, LasMarcasDecidenLosBotonesYElEmpleadoSeleccionado) {
+    crear(1, QStringLiteral("Ana"), QStringLiteral("Pérez"));
+    crear(2, QStringLiteral("Luis"), QStringLiteral("Rojas"));
+    crear(3, QStringLiteral("Eva"), QStringLiteral("Díaz"));
+    abrir();
+    const QList<bool> soloEliminar{false, false, true, true};
+    const struct {
+        int32_t codigo;  // the row whose box is clicked
+        QList<int32_t> marcados;
+        QList<bool> botones;
+        int32_t seleccionado;  // 0: none
+    } pasos[] = {
+        {2, {2}, todas(true), 2},
+        {3, {2, 3}, soloEliminar, 3},
+        {1, {2, 3, 1}, soloEliminar, 1},
+        {3, {2, 1}, soloEliminar, 1},
+        {1, {2}, todas(true), 2},
+        {2, {}, todas(false), 0},
+    };
+    for (const auto& p : pasos) {
+        SCOPED_TRACE(testing::Message() << "casilla " << p.codigo);
+        pulsarCasilla(p.codigo);
+        EXPECT_EQ(codigosMarcados(), p.marcados);
+        EXPECT_EQ(acciones(), p.botones);
+        const auto sel = pantalla->getEmpleadoSeleccionado();
+        EXPECT_EQ(sel ? sel->getCodigo() : 0, p.seleccionado);
+        for (int32_t c : {1, 2, 3}) EXPECT_EQ(marcado(c), p.marcados.contains(c)) << c;
+    }
+}
+
+TEST_F(TablaEmpleados, MarcarTodosConUnFiltroMarcaTambienLasFilasOcultas) {
+    crear(1, QStringLiteral("Ana"), QStringLiteral("Pérez"));
+    crear(2, QStringLiteral("Luis"), QStringLiteral("Rojas"));
+    crear(3, QStringLiteral("Eva"), QStringLiteral("Díaz"));
+    abrir();
+    QTest::keyClicks(filtro("filtroNombre"), QStringLiteral("lu"));
+    ASSERT_EQ(codigosVisibles(), QList<int32_t>{2});
+
+    QTest::mouseClick(boton("checkButton"), Qt::LeftButton);
+    EXPECT_EQ(boton("checkButton")->text(), Controlador::glifoMarcado());
+    EXPECT_FALSE(pantalla->isMarcarTodos());
+    EXPECT_EQ(codigosMarcados(), (QList<int32_t>{1, 2, 3}));
+    for (const auto& e : pantalla->getEmpleados()) EXPECT_TRUE(e->isSeleccionado());
+    EXPECT_TRUE(marcado(2));
+    EXPECT_EQ(acciones(), (QList<bool>{false, false, true, true}));
+
+    QTest::mouseClick(boton("checkButton"), Qt::LeftButton);
+    EXPECT_EQ(boton("checkButton")->text(), Controlador::glifoSinMarcar());
+    EXPECT_TRUE(codigosMarcados().isEmpty());
+    EXPECT_FALSE(marcado(2));
+    EXPECT_EQ(acciones(), todas(false));
+    EXPECT_EQ(pantalla->getEmpleadoSeleccionado(), nullptr);
+
+    // With a single employee, check-all makes it the selected one.
+    filtro("filtroNombre")->clear();
+    instalacion->ejecutarSql("DELETE FROM empleado WHERE codigo <> 2");
+    pantalla->inicializarTablaEmpleados();
+    QTest::mouseClick(boton("checkButton"), Qt::LeftButton);
+    ASSERT_NE(pantalla->getEmpleadoSeleccionado(), nullptr);
+    EXPECT_EQ(pantalla->getEmpleadoSeleccionado()->getCodigo(), 2);
+    EXPECT_EQ(acciones(), todas(true));
+}
+
+TEST_F(TablaEmpleados, CualquierCambioDeUnFiltroDesmarcaTodo) {
+    crear(1, QStringLiteral("Ana"), QStringLiteral("Pérez"));
+    crear(2, QStringLiteral("Luis"), QStringLiteral("Rojas"));
+    abrir();
+    for (const char* nombre : {"filtroCodigo", "filtroRut", "filtroNombre", "filtroApellido", "filtroHuellas"}) {
+        SCOPED_TRACE(nombre);
+        QTest::mouseClick(boton("checkButton"), Qt::LeftButton);
+        ASSERT_EQ(codigosMarcados().size(), 2);
+
+        QTest::keyClicks(filtro(nombre), QStringLiteral("x"));
+        EXPECT_TRUE(codigosMarcados().isEmpty());
+        EXPECT_EQ(acciones(), todas(false));
+        EXPECT_EQ(boton("checkButton")->text(), Controlador::glifoSinMarcar());
+        for (const auto& e : pantalla->getEmpleados()) EXPECT_FALSE(e->isSeleccionado());
+
+        filtro(nombre)->clear();
+        EXPECT_EQ(codigosVisibles(), (QList<int32_t>{1, 2}));
+    }
+}
+
+TEST_F(TablaEmpleados, LosFiltrosBuscanEnCadaColumnaYSeCombinan) {
+    crear(1, QStringLiteral("ANA MARÍA"), QStringLiteral("Pérez"), QStringLiteral("12.345.678-5"), QString(), 2);
+    crear(10, QStringLiteral("Luis"), QStringLiteral("Rojas"), QStringLiteral("9.876.543-3"));
+    crear(21, QStringLiteral("Eva"), QStringLiteral("Pérez Soto"), QStringLiteral("AB-123"), QString(), 1);
+    crear(5, QStringLiteral("Mario"), QStringLiteral("Díaz"), QStringLiteral("P55"));
+    abrir();
+    const struct {
+        QList<QPair<const char*, const char*>> textos;
+        QList<int32_t> esperados;
+    } casos[] = {
+        {{{"filtroCodigo", "1"}}, {1, 10, 21}},
+        {{{"filtroRut", "12345678"}}, {1}},
+        {{{"filtroRut", "345.678-5"}}, {1}},
+        {{{"filtroRut", "345678-5"}}, {}},
+        {{{"filtroRut", "123456785"}}, {1}},
+        {{{"filtroRut", "ab123"}}, {21}},
+        {{{"filtroNombre", "maría"}}, {1}},
+        {{{"filtroNombre", "MAR"}}, {1, 5}},
+        {{{"filtroApellido", "pérez"}}, {1, 21}},
+        {{{"filtroHuellas", "0"}}, {5, 10}},
+        {{{"filtroApellido", "pérez"}, {"filtroHuellas", "1"}}, {21}},
+        {{{"filtroCodigo", "1"}, {"filtroNombre", "eva"}, {"filtroRut", "ab"}}, {21}},
+        {{{"filtroNombre", "zz"}}, {}},
+    };
+    for (const auto& caso : casos) {
+        for (const auto& [nombre, texto] : caso.textos) filtro(nombre)->setText(QString::fromUtf8(texto));
+        EXPECT_EQ(codigosVisibles(), caso.esperados) << caso.textos.first().first << " " << caso.textos.first().second;
+        for (const char* nombre : {"filtroCodigo", "filtroRut", "filtroNombre", "filtroApellido", "filtroHuellas"})
+            filtro(nombre)->clear();
+        EXPECT_EQ(codigosVisibles(), (QList<int32_t>{1, 5, 10, 21}));
+    }
+    auto* aviso = tabla()->viewport()->findChild<QLabel*>(QStringLiteral("placeholder"));
+    filtro("filtroNombre")->setText(QStringLiteral("zz"));
+    EXPECT_TRUE(aviso->isVisible()) << "una tabla sin filas a la vista muestra el aviso";
+}
+
+TEST_F(TablaEmpleados, OrdenaElIdentificadorConCeroDelanteYElCodigoComoNumero) {
+    crear(10, QStringLiteral("Ana"), QStringLiteral("Pérez"), QStringLiteral("12.345.678-5"));
+    crear(2, QStringLiteral("Luis"), QStringLiteral("Rojas"), QStringLiteral("9.876.543-3"));
+    crear(33, QStringLiteral("Eva"), QStringLiteral("Díaz"), QStringLiteral("1.234.567-4"));
+    abrir();
+    QHeaderView* cabecera = tabla()->horizontalHeader();
+    const auto pulsarCabecera = [&](int seccion) {
+        QTest::mouseClick(cabecera->viewport(), Qt::LeftButton, {},
+                          QPoint(cabecera->sectionViewportPosition(seccion) + 40, cabecera->height() / 2));
+    };
+
+    pulsarCabecera(EmpleadosTableModel::kRut);
+    // 09.876.543-3 before 12.345.678-5; 01.234.567-4 first of all.
+    EXPECT_EQ(codigosVisibles(), (QList<int32_t>{33, 2, 10}));
+    pulsarCabecera(EmpleadosTableModel::kRut);
+    EXPECT_EQ(codigosVisibles(), (QList<int32_t>{10, 2, 33}));
+
+    pulsarCabecera(EmpleadosTableModel::kCodigo);
+    EXPECT_EQ(codigosVisibles(), (QList<int32_t>{2, 10, 33}));
+
+    // The check column does not sort, and the order stays as it was.
+    tabla()->sortByColumn(EmpleadosTableModel::kCheck, Qt::DescendingOrder);
+    EXPECT_EQ(codigosVisibles(), (QList<int32_t>{2, 10, 33}));
+    EXPECT_EQ(cabecera->sortIndicatorSection(), EmpleadosTableModel::kCodigo);
+}
+
+TEST_F(TablaEmpleados, EliminarUnEmpleadoBorraSusHuellasRegistrosYFilaYAvisaAlServidor) {
+    const auto ana = crear(7, QStringLiteral("Ana"), QStringLiteral("Pérez"), std::nullopt, QString(), 2);
+    instalacion->insertarRegistro(ana, ahora().addDays(-1));
+    instalacion->insertarRegistro(ana, ahora().addSecs(-60));
+    const auto luis = crear(8, QStringLiteral("Luis"), QStringLiteral("Rojas"), std::nullopt, QString(), 1);
+    instalacion->insertarRegistro(luis, ahora());
+    abrir();
+    pulsarCasilla(7);
+
+    dialogos.pulsar(QMessageBox::No);
+    QTest::mouseClick(boton("eliminarEmpleado"), Qt::LeftButton);
+    ASSERT_TRUE(dialogos.esperar());
+    ASSERT_EQ(dialogos.vistos().size(), 1);
+    const auto& confirmacion = dialogos.vistos().first();
+    EXPECT_EQ(confirmacion.titulo, QStringLiteral("Confirmar eliminación"));
+    EXPECT_EQ(confirmacion.cabecera, QStringLiteral("Está seguro que desea eliminar al empleado Ana Pérez?"));
+    EXPECT_TRUE(confirmacion.iconoVentana);
+    EXPECT_NE(guardado(7), nullptr);
+    EXPECT_EQ(codigosVisibles(), (QList<int32_t>{7, 8}));
+
+    dialogos.pulsar(QMessageBox::Yes);
+    QTest::mouseClick(boton("eliminarEmpleado"), Qt::LeftButton);
+    ASSERT_TRUE(dialogos.esperar());
+    EXPECT_EQ(codigosVisibles(), QList<int32_t>{8});
+    EXPECT_EQ(guardado(7), nullptr);
+    EXPECT_EQ(HuellaDigitalDAO().obtenerListaHuellasDigitales().size(), 1);
+    const auto registros = RegistroAsistenciaLocalDAO().obtenerListaRegistrosAsistenciaLocal();
+    ASSERT_EQ(registros.size(), 1);
+    EXPECT_EQ(registros.first()->getEmpleado()->getCodigo(), 8);
+
+    ASSERT_TRUE(esperarLineas(2));
+    EXPECT_EQ(lineasRecibidas(), (QStringList{"DEL_FP PIN=7\tDesk=1", "DEL_USER PIN=7\tDesk=1"}));
+    // The check stays with the removed employee until the next action.
+    EXPECT_EQ(codigosMarcados(), QList<int32_t>{7});
+    EXPECT_EQ(acciones(), todas(true));
+}
+
+TEST_F(TablaEmpleados, EliminarTodosConUnFiltroBorraTambienLosOcultos) {
+    crear(1, QStringLiteral("Ana"), QStringLiteral("Pérez"), std::nullopt, QString(), 1);
+    crear(2, QStringLiteral("Luis"), QStringLiteral("Rojas"));
+    crear(3, QStringLiteral("Eva"), QStringLiteral("Díaz"));
+    abrir();
+    QTest::keyClicks(filtro("filtroApellido"), QStringLiteral("rojas"));
+    QTest::mouseClick(boton("checkButton"), Qt::LeftButton);
+
+    dialogos.pulsar(QMessageBox::Yes);
+    QTest::mouseClick(boton("eliminarEmpleado"), Qt::LeftButton);
+    ASSERT_TRUE(dialogos.esperar());
+    EXPECT_EQ(dialogos.vistos().first().cabecera,
+              QStringLiteral("¿Está seguro que desea eliminar a los empleados seleccionados?"));
+    EXPECT_TRUE(EmpleadoDAO().obtenerListaEmpleados().isEmpty());
+    EXPECT_TRUE(pantalla->getEmpleados().isEmpty());
+    EXPECT_TRUE(HuellaDigitalDAO().obtenerListaHuellasDigitales().isEmpty());
+
+    ASSERT_TRUE(esperarLineas(6));
+    const QStringList lineas = lineasRecibidas();
+    const std::set<QString> recibidas(lineas.begin(), lineas.end());
+    std::set<QString> esperadas;
+    for (int c : {1, 2, 3}) {
+        esperadas.insert(QStringLiteral("DEL_FP PIN=%1\tDesk=1").arg(c));
+        esperadas.insert(QStringLiteral("DEL_USER PIN=%1\tDesk=1").arg(c));
+        // Each employee's thread sends its fingerprints' deletion first.
+        EXPECT_LT(lineas.indexOf(QStringLiteral("DEL_FP PIN=%1\tDesk=1").arg(c)),
+                  lineas.indexOf(QStringLiteral("DEL_USER PIN=%1\tDesk=1").arg(c)));
+    }
+    EXPECT_EQ(recibidas, esperadas);
+}
+
+// The server deleted a checked employee while the administrator worked: every action that
+// needs it warns, writes nothing and rebuilds the table with empty filters.
+TEST_F(TablaEmpleados, UnEmpleadoQueElServidorEliminoDetieneLaAccionYReconstruyeLaTabla) {
+    const QString cabeceraUno = QStringLiteral(
+        "El empleado seleccionado fue eliminado desde el\nservidor mientras se realizaba esta operación.");
+    const QString cabeceraVarios = QStringLiteral(
+        "Al menos uno de los empleados seleccionados fue eliminado desde el\nservidor mientras se realizaba esta "
+        "operación.");
+    const struct {
+        const char* accion;
+        bool varios;
+        bool confirma;  // a confirmation comes before the check
+        const QString& cabecera;
+    } casos[] = {
+        {"eliminarEmpleado", false, true, cabeceraUno},
+        {"eliminarEmpleado", true, true, cabeceraVarios},
+        {"eliminarHuellas", false, false, cabeceraUno},
+        {"eliminarHuellas", true, false, cabeceraVarios},
+        {"registrarHuellas", false, false, cabeceraUno},
+    };
+    int32_t codigo = 100;
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(testing::Message() << caso.accion << (caso.varios ? " varios" : " uno"));
+        const int32_t quitado = ++codigo;
+        const int32_t queda = ++codigo;
+        crear(quitado, QStringLiteral("Ana"), QStringLiteral("Pérez"), std::nullopt, QStringLiteral("1234"), 1);
+        crear(queda, QStringLiteral("Luis"), QStringLiteral("Rojas"), std::nullopt, QStringLiteral("1234"), 1);
+        abrir();
+        app.setSecuenciaVistas({"L", "M", "GE", "ER"});
+        app.llamadas.clear();
+        filtro("filtroCodigo")->setText(QStringLiteral("1"));
+        pulsarCasilla(quitado);
+        if (caso.varios) pulsarCasilla(queda);
+        instalacion->ejecutarSql(
+            QStringLiteral("DELETE FROM huella_digital WHERE id_empleado IN (SELECT id_empleado FROM empleado "
+                           "WHERE codigo = %1); DELETE FROM empleado WHERE codigo = %1")
+                .arg(quitado)
+                .toUtf8()
+                .constData());
+        const qsizetype vistosAntes = dialogos.vistos().size();
+
+        if (caso.confirma) dialogos.pulsar(QMessageBox::Yes);
+        dialogos.pulsarTexto(QStringLiteral("Actualizar"));
+        QTest::mouseClick(boton(caso.accion), Qt::LeftButton);
+        ASSERT_TRUE(dialogos.esperar());
+
+        const auto& aviso = dialogos.vistos().last();
+        EXPECT_EQ(dialogos.vistos().size() - vistosAntes, caso.confirma ? 2 : 1);
+        EXPECT_EQ(aviso.titulo, QStringLiteral("Error de información"));
+        EXPECT_EQ(aviso.cabecera, caso.cabecera);
+        EXPECT_EQ(aviso.contenido, QStringLiteral("La lista de empleados debe actualizarse"));
+        EXPECT_EQ(aviso.botones, QStringList{"Actualizar"});
+        EXPECT_EQ(aviso.icono, QMessageBox::Warning);
+        EXPECT_TRUE(filtro("filtroCodigo")->text().isEmpty());
+        EXPECT_TRUE(codigosMarcados().isEmpty());
+        EXPECT_EQ(pantalla->getEmpleadoSeleccionado(), nullptr);
+        EXPECT_EQ(acciones(), todas(false));
+        EXPECT_FALSE(codigosVisibles().contains(quitado));
+        EXPECT_TRUE(codigosVisibles().contains(queda));
+        ASSERT_NE(guardado(queda), nullptr);
+        EXPECT_EQ(huellasGuardadas(guardado(queda)), 1);
+        EXPECT_TRUE(app.llamadas.isEmpty());
+        EXPECT_EQ(app.getSecuenciaVistas(), (QStringList{"L", "M", "GE", "ER"}));
+    }
+    EXPECT_TRUE(HiloFondo::esperarTodos(std::chrono::seconds(10)));
+    EXPECT_TRUE(lineasRecibidas().isEmpty());
+}
+
+TEST_F(TablaEmpleados, LasHuellasDeUnEmpleadoSinContrasenaNoSeEliminan) {
+    crear(7, QStringLiteral("Ana"), QStringLiteral("Pérez"), std::nullopt, QString(), 2);
+    crear(8, QStringLiteral("Luis"), QStringLiteral("Rojas"), std::nullopt, QStringLiteral("1234"), 1);
+    abrir();
+
+    pulsarCasilla(7);
+    dialogos.pulsar(QMessageBox::Close);
+    QTest::mouseClick(boton("eliminarHuellas"), Qt::LeftButton);
+    ASSERT_TRUE(dialogos.esperar());
+    EXPECT_EQ(dialogos.vistos().last().titulo, QStringLiteral("Error de información"));
+    EXPECT_EQ(dialogos.vistos().last().cabecera,
+              QStringLiteral("No se pueden eliminar las huellas de un empleado que no tiene una contraseña "
+                             "registrada. Por favor ingrese una contraseña antes de eliminar las huellas del "
+                             "empleado Ana Pérez"));
+    EXPECT_EQ(dialogos.vistos().last().icono, QMessageBox::Critical);
+
+    pulsarCasilla(8);
+    dialogos.pulsar(QMessageBox::Ok);
+    QTest::mouseClick(boton("eliminarHuellas"), Qt::LeftButton);
+    ASSERT_TRUE(dialogos.esperar());
+    EXPECT_EQ(dialogos.vistos().last().cabecera,
+              QStringLiteral("No se pueden eliminar las huellas debido a que hay empleados que no tienen una "
+                             "contraseña registrada. Por favor ingrese una contraseña para estos empleados antes de "
+                             "eliminar sus huellas"));
+
+    EXPECT_EQ(huellasGuardadas(guardado(7)), 2);
+    EXPECT_EQ(huellasGuardadas(guardado(8)), 1);
+    EXPECT_TRUE(HiloFondo::esperarTodos(std::chrono::seconds(10)));
+    EXPECT_TRUE(lineasRecibidas().isEmpty());
+}
+
+TEST_F(TablaEmpleados, EliminarHuellasDejaLaCuentaEnCeroYAvisaAlServidor) {
+    crear(7, QStringLiteral("Ana"), QStringLiteral("Pérez"), std::nullopt, QStringLiteral("1234"), 2);
+    crear(8, QStringLiteral("Luis"), QStringLiteral("Rojas"), std::nullopt, QStringLiteral("5678"), 3);
+    crear(9, QStringLiteral("Eva"), QStringLiteral("Díaz"), std::nullopt, QStringLiteral("9999"), 1);
+    abrir();
+
+    // One employee: No keeps them, Yes deletes them.
+    pulsarCasilla(7);
+    dialogos.pulsar(QMessageBox::No);
+    QTest::mouseClick(boton("eliminarHuellas"), Qt::LeftButton);
+    ASSERT_TRUE(dialogos.esperar());
+    EXPECT_EQ(dialogos.vistos().last().titulo, QStringLiteral("Confirmar eliminación"));
+    EXPECT_EQ(dialogos.vistos().last().cabecera,
+              QStringLiteral("Está seguro que desea eliminar las huellas del empleado Ana Pérez?"));
+    EXPECT_EQ(huellasGuardadas(guardado(7)), 2);
+
+    dialogos.pulsar(QMessageBox::Yes);
+    QTest::mouseClick(boton("eliminarHuellas"), Qt::LeftButton);
+    ASSERT_TRUE(dialogos.esperar());
+    EXPECT_EQ(huellasGuardadas(guardado(7)), 0);
+    EXPECT_EQ(celda(7, EmpleadosTableModel::kHuellas), QStringLiteral("0"));
+    ASSERT_TRUE(esperarLineas(1));
+    EXPECT_EQ(lineasRecibidas(), QStringList{"DEL_FP PIN=7\tDesk=1"});
+
+    // Several employees.
+    servidor.olvidarPeticiones();
+    pulsarCasilla(8);
+    pulsarCasilla(9);
+    dialogos.pulsar(QMessageBox::Yes);
+    QTest::mouseClick(boton("eliminarHuellas"), Qt::LeftButton);
+    ASSERT_TRUE(dialogos.esperar());
+    EXPECT_EQ(dialogos.vistos().last().cabecera,
+              QStringLiteral("¿Está seguro que desea eliminar las huellas de los empleados seleccionados?"));
+    EXPECT_TRUE(HuellaDigitalDAO().obtenerListaHuellasDigitales().isEmpty());
+    for (int32_t c : {7, 8, 9}) EXPECT_EQ(celda(c, EmpleadosTableModel::kHuellas), QStringLiteral("0"));
+    ASSERT_TRUE(esperarLineas(3));
+    const QStringList lineas = lineasRecibidas();
+    EXPECT_EQ(std::set<QString>(lineas.begin(), lineas.end()),
+              (std::set<QString>{"DEL_FP PIN=7\tDesk=1", "DEL_FP PIN=8\tDesk=1", "DEL_FP PIN=9\tDesk=1"}));
+    // The rows and their checks stay.
+    EXPECT_EQ(codigosMarcados(), (QList<int32_t>{7, 8, 9}));
+    EXPECT_EQ(codigosVisibles(), (QList<int32_t>{7, 8, 9}));
+}
+
+TEST_F(TablaEmpleados, RegistrarHuellasAbreLaPantallaDeHuellasConElEmpleado) {
+    crear(7, QStringLiteral("Ana"), QStringLiteral("Pérez"), std::nullopt, QString(), 2);
+    crear(8, QStringLiteral("Luis"), QStringLiteral("Rojas"));
+    abrir();
+    app.setSecuenciaVistas({"L", "M", "GE", "ER"});
+    VariablesSesion::getInstance().setHuellasListBD(VariablesSesion::ListaHuellas{});
+
+    pulsarCasilla(7);
+    QTest::mouseClick(boton("registrarHuellas"), Qt::LeftButton);
+
+    EXPECT_EQ(app.getSecuenciaVistas(), (QStringList{"L", "M", "GE", "ER", "RH"}));
+    EXPECT_EQ(app.llamadas, QStringList{"showRegistrarHuellasOverviewController"});
+    ASSERT_NE(app.empleadoRecibido, nullptr);
+    EXPECT_EQ(app.empleadoRecibido, pantalla->getEmpleadoSeleccionado());
+    EXPECT_EQ(app.empleadoRecibido->getCodigo(), 7);
+    EXPECT_EQ(app.empleadoRecibido->getCantidadHuellas(), 2);
+    EXPECT_EQ(VariablesSesion::getInstance().getHuellasListBD()->size(), 2);
+}
+
+// A deletion whose fingerprints cannot be read must not leave them pointing at nobody.
+TEST_F(TablaEmpleados, UnEmpleadoCuyasHuellasNoSePuedenLeerNoSeElimina) {
+    class HuellasIlegibles : public HuellaDigitalDAO {
+    public:
+        std::optional<QList<std::shared_ptr<HuellaDigital>>> obtenerHuellasDeEmpleado(
+            const std::shared_ptr<Empleado>&) override {
+            return std::nullopt;
+        }
+    };
+    crear(7, QStringLiteral("Ana"), QStringLiteral("Pérez"), std::nullopt, QStringLiteral("1234"), 2);
+    Controlador::Colaboradores c;
+    c.huellaDigitalDAO = std::make_shared<HuellasIlegibles>();
+    abrir(c);
+    for (const char* accion : {"eliminarEmpleado", "eliminarHuellas"}) {
+        SCOPED_TRACE(accion);
+        if (!marcado(7)) pulsarCasilla(7);
+        dialogos.pulsar(QMessageBox::Yes);
+        QTest::mouseClick(boton(accion), Qt::LeftButton);
+        ASSERT_TRUE(dialogos.esperar());
+        ASSERT_NE(guardado(7), nullptr);
+        EXPECT_EQ(huellasGuardadas(guardado(7)), 2);
+        EXPECT_EQ(codigosVisibles(), QList<int32_t>{7});
+        EXPECT_EQ(celda(7, EmpleadosTableModel::kHuellas), QStringLiteral("2"));
+    }
+    EXPECT_TRUE(HiloFondo::esperarTodos(std::chrono::seconds(10)));
+    EXPECT_TRUE(lineasRecibidas().isEmpty());
+}
+
+TEST_F(TablaEmpleados, ElAvisoDeIdentificadorRegistradoTieneSusTextos) {
+    abrir();
+    dialogos.pulsarTexto(QStringLiteral("Aceptar"));
+    pantalla->mostrarAlertaRutRegistrado();
+    ASSERT_TRUE(dialogos.esperar());
+    const auto& aviso = dialogos.vistos().last();
+    EXPECT_EQ(aviso.titulo, QStringLiteral("Error de registro"));
+    EXPECT_EQ(aviso.cabecera, QStringLiteral("El identificador ingresado ya se encuentra registrado"));
+    EXPECT_EQ(aviso.contenido, QStringLiteral("Por favor ingrese un identificador diferente"));
+    EXPECT_EQ(aviso.botones, QStringList{"Aceptar"});
+}
+
+// The loader of "ER" in the real window.
+class AppSinConexion : public MainAppEspia {
+public:
+    void showConexionServidorOverview() override {}
+};
+
+TEST_F(TablaEmpleados, ElCargadorPoneLaTablaEnElCentroOMantieneLaPantallaAnteriorSiNoPuedeLeer) {
+    crear(7, QStringLiteral("Ana"), QStringLiteral("Pérez"));
+    AppSinConexion ventana;
+    ventana.start();
+    ventana.getSecuenciaVistas().append(QStringLiteral("GE"));
+    ventana.showGestionEmpleadosOverviewController();
+    QWidget* menu = ventana.getPantallaCentral();
+    ASSERT_NE(menu, nullptr);
+
+    ventana.getSecuenciaVistas().append(QStringLiteral("ER"));
+    ventana.showEmpleadosRegistradosOverviewController();
+    auto* tablaEmpleados = qobject_cast<Controlador*>(ventana.getPantallaCentral());
+    ASSERT_NE(tablaEmpleados, nullptr);
+    EXPECT_EQ(tablaEmpleados->getEmpleados().size(), 1);
+    QTest::mouseClick(tablaEmpleados->findChild<QPushButton*>(QStringLiteral("volver")), Qt::LeftButton);
+    EXPECT_EQ(ventana.getSecuenciaVistas(), (QStringList{"L", "GE"}));
+    QWidget* menuDeNuevo = ventana.getPantallaCentral();
+    EXPECT_NE(qobject_cast<Controlador*>(menuDeNuevo), tablaEmpleados);
+
+    instalacion->ejecutarSql("DROP TABLE empleado");
+    ventana.getSecuenciaVistas().append(QStringLiteral("ER"));
+    ventana.showEmpleadosRegistradosOverviewController();
+    EXPECT_EQ(ventana.getPantallaCentral(), menuDeNuevo);
+    EXPECT_EQ(ventana.getSecuenciaVistas(), (QStringList{"L", "GE", "ER"}));
+}
+
+}  // namespace

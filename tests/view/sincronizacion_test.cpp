@@ -1,0 +1,335 @@
+// The running terminal's periodic synchronisation against a scripted attendance server, its
+// command cycles, and the connectivity footer.
+#include "CiclosComandos.h"
+#include "EnlaceClienteConexion.h"
+#include "EnlaceServidor.h"
+#include "Espera.h"
+#include "FooterInfoOverviewController.h"
+#include "PruebaGui.h"
+#include "ServidorAsistenciaPrueba.h"
+#include "SincronizacionPeriodica.h"
+#include "bean/EmpleadoDAO.h"
+#include "bean/RegistroAsistenciaLocalDAO.h"
+#include "bean/SystemDataDAO.h"
+#include "util/Reloj.h"
+#include "util/VariablesSesion.h"
+
+#include <QLabel>
+#include <QTest>
+
+#include <atomic>
+#include <stdexcept>
+#include <thread>
+
+namespace {
+
+// ---- Command cycles ----
+
+// Answers the polls from a list: a number, or a failure raised when it is kFalla.
+class EnlaceGuionado : public EnlaceServidor {
+public:
+    static constexpr int32_t kFalla = -100;
+    explicit EnlaceGuionado(std::vector<int32_t> consultas) : consultas_(std::move(consultas)) {}
+
+    int32_t iniciarConexion() override { return 200; }
+    bool ejecutarEnviosPorStamp(std::optional<int64_t>, std::optional<int64_t>) override { return true; }
+    bool ejecutarEnviosPendientes() override { return true; }
+    int32_t consultarComandosAEjecutar() override {
+        const int32_t r = sondeos < consultas_.size() ? consultas_[sondeos] : 0;
+        ++sondeos;
+        if (r == kFalla) throw std::runtime_error("falla de prueba");
+        return r;
+    }
+    int32_t ejecutarComandos() override {
+        ++ejecuciones;
+        return 0;
+    }
+
+    size_t sondeos = 0;
+    int ejecuciones = 0;
+
+private:
+    std::vector<int32_t> consultas_;
+};
+
+TEST(CiclosComandos, HastaUnaConsultaVaciaOTresFallosSeguidos) {
+    const int32_t F = EnlaceGuionado::kFalla;
+    const struct {
+        const char* caso;
+        std::vector<int32_t> consultas;
+        size_t sondeos;
+        int ejecuciones;
+    } casos[] = {
+        {"dos comandos y luego nada", {2, 0}, 2, 2},
+        {"nada de entrada", {0}, 1, 1},
+        {"el servidor se fue", {-1, -1, -1, 4, 0}, 3, 3},
+        {"un éxito reinicia la cuenta", {-1, -1, 3, -1, -1, 0}, 6, 6},
+        {"fallos lanzados cuentan como fallidos", {F, F, F, 0}, 3, 0},
+        {"comandos que siguen llegando", {1, 1, 1, 1, 0}, 5, 5},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.caso);
+        EnlaceGuionado enlace(c.consultas);
+        Espera espera(0.0);
+        ::testing::internal::CaptureStderr();
+        EXPECT_TRUE(CiclosComandos::ejecutar(enlace, espera, std::chrono::milliseconds(1000)));
+        ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(enlace.sondeos, c.sondeos);
+        EXPECT_EQ(enlace.ejecuciones, c.ejecuciones);
+    }
+}
+
+TEST(CiclosComandos, UnaEsperaDetenidaTerminaLosCiclos) {
+    EnlaceGuionado enlace({5, 5, 5});
+    Espera espera(1.0);
+    espera.detener();
+    EXPECT_FALSE(CiclosComandos::ejecutar(enlace, espera, std::chrono::milliseconds(1000)));
+    EXPECT_EQ(enlace.sondeos, 1u);
+}
+
+TEST(SincronizacionPeriodica, UnDelayMenorQueUnSegundoUsaElPorDefecto) {
+    EXPECT_EQ(SincronizacionPeriodica::delayEfectivo(30), 30);
+    EXPECT_EQ(SincronizacionPeriodica::delayEfectivo(1), 1);
+    EXPECT_EQ(SincronizacionPeriodica::delayEfectivo(0), 60);
+    EXPECT_EQ(SincronizacionPeriodica::delayEfectivo(-1), 60);
+}
+
+// ---- The loop against a scripted server ----
+
+class Sincronizacion : public PruebaGui {
+protected:
+    static QDateTime horaServidor() { return QDateTime(QDate(2024, 3, 5), QTime(10, 0, 0)); }
+    static RespuestaGuion handshake(const QByteArray& opciones = "Delay=30\nTimeZone=-180\n") {
+        return RespuestaGuion::ok("ATTLOGStamp=900\nOPERLOGStamp=950\n" + opciones)
+            .conFecha(ServidorAsistenciaPrueba::fechaHttp(horaServidor()));
+    }
+
+    void SetUp() override {
+        PruebaGui::SetUp();
+        // One second of the loop's pauses lasts 5 ms: Delay 30 is 150 ms.
+        Espera::fijarEscalaPorDefecto(0.005);
+        VariablesSesion& s = VariablesSesion::getInstance();
+        s.setOffline(false);
+        s.setConectado(true);
+        s.setDelay(30);
+        s.setTimeZoneMinute(-180);
+        s.setUsaMayus(false);
+        s.setSyncronizando(false);
+        s.setFechaHoraServidor(horaServidor());
+        s.setFechaHoraReloj(horaServidor());
+        instalacion->ejecutarSql(QStringLiteral("UPDATE adms SET direccion = '%1', puerto = %2")
+                                     .arg(servidor.direccion())
+                                     .arg(servidor.puerto())
+                                     .toUtf8()
+                                     .constData());
+        instalacion->ejecutarSql("UPDATE system_data SET usa_mayus = 0");
+        enLinea();
+        servidor.responder(QStringLiteral("POST"), QStringLiteral("/iclock/cdata"), RespuestaGuion::ok());
+        servidor.responder(QStringLiteral("/iclock/getrequest"), RespuestaGuion::ok("OK"));
+    }
+    void TearDown() override {
+        pie.reset();
+        sincronizacion.reset();
+        Espera::fijarEscalaPorDefecto(1.0);
+        Reloj::fijarFuente({});
+        VariablesSesion::getInstance().setOffline(false);
+        PruebaGui::TearDown();
+    }
+
+    void enLinea(const RespuestaGuion& r = handshake()) {
+        servidor.responder(QStringLiteral("GET"), QStringLiteral("/iclock/cdata"), r);
+    }
+    void caido() {
+        servidor.responder(QStringLiteral("GET"), QStringLiteral("/iclock/cdata"), RespuestaGuion::conEstado(503));
+    }
+
+    void iniciar() {
+        sincronizacion = std::make_unique<SincronizacionPeriodica>(enlace, dao, [this] { ++alertas; });
+        sincronizacion->iniciar();
+    }
+    FooterInfoOverviewController& iniciarPie() {
+        pie = std::make_unique<FooterInfoOverviewController>();
+        pie->show();
+        pie->iniciarConsultaEstado();
+        return *pie;
+    }
+    size_t handshakes() const {
+        return servidor.peticiones(QStringLiteral("GET"), QStringLiteral("/iclock/cdata")).size();
+    }
+    static bool esperar(const std::function<bool()>& condicion, int ms = 10000) { return QTest::qWaitFor(condicion, ms); }
+
+    ServidorAsistenciaPrueba servidor;
+    EnlaceClienteConexion enlace;
+    SystemDataDAO dao;
+    std::atomic<int> alertas{0};
+    std::unique_ptr<SincronizacionPeriodica> sincronizacion;
+    std::unique_ptr<FooterInfoOverviewController> pie;
+};
+
+TEST_F(Sincronizacion, SinServidorQuedaDesconectadoYAlVolverEnviaLoMarcadoEntretanto) {
+    auto empleado = instalacion->insertarEmpleado(7);
+    iniciar();
+    auto& p = iniciarPie();
+    ASSERT_TRUE(esperar([&] { return handshakes() >= 2; }));
+    EXPECT_TRUE(VariablesSesion::getInstance().isConectado());
+    ASSERT_TRUE(esperar([&] { return p.estado()->text() == QLatin1String("Conectado"); }));
+
+    caido();
+    ASSERT_TRUE(esperar([] { return !VariablesSesion::getInstance().isConectado(); }));
+    ASSERT_TRUE(esperar([&] { return p.estado()->text() == QLatin1String("Desconectado"); }));
+    EXPECT_TRUE(p.estado()->styleSheet().contains(QLatin1String("rgb(255, 0, 0)")));
+
+    // Clocked while the server is away; its stamp lies before the server's attendance stamp,
+    // so only the pending send carries it.
+    auto registro = instalacion->insertarRegistro(empleado, QDateTime(QDate(2024, 3, 5), QTime(9, 30)), 100);
+    servidor.olvidarPeticiones();
+    enLinea();
+    ASSERT_TRUE(esperar([&] {
+        for (const auto& r : servidor.peticiones(QStringLiteral("POST"), QStringLiteral("/iclock/cdata")))
+            if (r.texto().startsWith(QLatin1String("7\t2024-03-05 09:30:00\t0"))) return true;
+        return false;
+    }));
+    ASSERT_TRUE(esperar([] {
+        const auto pendientes = RegistroAsistenciaLocalDAO().obtenerRegistrosPendientes();
+        return pendientes && pendientes->isEmpty();
+    }));
+    ASSERT_TRUE(esperar([&] { return p.estado()->text() == QLatin1String("Conectado"); }));
+    EXPECT_TRUE(p.estado()->styleSheet().contains(QLatin1String("rgb(0, 128, 0)")));
+    EXPECT_EQ(alertas, 0);
+}
+
+TEST_F(Sincronizacion, ElDelayDelServidorSeLeeAntesDeCadaPausa) {
+    VariablesSesion::getInstance().setDelay(60);
+    enLinea(handshake("Delay=2\n"));
+    iniciar();
+    // The first pause is the 60 s the session held; then 2 s apart.
+    ASSERT_TRUE(esperar([&] { return handshakes() >= 2; }));
+    QElapsedTimer reloj;
+    reloj.start();
+    ASSERT_TRUE(esperar([&] { return handshakes() >= 8; }));
+    EXPECT_LT(reloj.elapsed(), 60 * 5) << "three more rounds take less than one pause of 60 s";
+    EXPECT_EQ(VariablesSesion::getInstance().getDelay(), 2);
+}
+
+TEST_F(Sincronizacion, UnInicioOfflinePasaAConectadoEnElPrimerHandshakeYLosRelojesSiguenAlServidor) {
+    VariablesSesion& s = VariablesSesion::getInstance();
+    const QDateTime equipo(QDate(2024, 3, 5), QTime(11, 22, 33));
+    Reloj::fijarFuente([equipo] { return equipo; });
+    s.setOffline(true);
+    s.setConectado(false);
+    s.setFechaHoraServidor(equipo);
+    s.setFechaHoraReloj(equipo);
+    caido();
+    iniciar();
+    auto& p = iniciarPie();
+    ASSERT_TRUE(esperar([&] { return p.estado()->text() == QStringLiteral("Inicio sin conexión"); }));
+    EXPECT_TRUE(p.estado()->styleSheet().contains(QLatin1String("rgb(255, 140, 0)")));
+    ASSERT_TRUE(esperar([&] { return handshakes() >= 1; }));
+    // While the server does not answer, every round puts the clocks back to the computer's time.
+    s.setFechaHoraServidor(QDateTime(QDate(2020, 1, 1), QTime(0, 0)));
+    ASSERT_TRUE(esperar([&] { return s.getFechaHoraServidor() == equipo; }));
+    EXPECT_TRUE(s.isOffline());
+
+    enLinea();
+    ASSERT_TRUE(esperar([&] { return !s.isOffline(); }));
+    ASSERT_TRUE(esperar([&] { return p.estado()->text() == QLatin1String("Conectado"); }));
+    EXPECT_TRUE(s.isConectado());
+    EXPECT_EQ(s.getFechaHoraServidor(), horaServidor());
+    EXPECT_EQ(s.getFechaHoraReloj(), horaServidor().addSecs(-180 * 60)) << "the server's time plus its time zone";
+}
+
+TEST_F(Sincronizacion, ElCambioDeMayusculasReescribeLosNombresUnaVez) {
+    instalacion->insertarEmpleado(7, QStringLiteral("Ana"), QStringLiteral("Rojas"));
+    enLinea(handshake("Delay=30\nMayus=1\n"));
+    iniciar();
+    ASSERT_TRUE(esperar([] { return EmpleadoDAO().obtenerEmpleadoPorCodigo(7)->getNombres() == QLatin1String("ANA"); }));
+    ASSERT_TRUE(SystemDataDAO().obtenerSystemData()->isUsaMayus());
+    // The same option from now on: a name written meanwhile is left as it is.
+    instalacion->ejecutarSql("UPDATE empleado SET nombres = 'Ana' WHERE codigo = 7");
+    const size_t antes = handshakes();
+    ASSERT_TRUE(esperar([&] { return handshakes() >= antes + 4; }));
+    EXPECT_EQ(EmpleadoDAO().obtenerEmpleadoPorCodigo(7)->getNombres(), QStringLiteral("Ana"));
+}
+
+TEST_F(Sincronizacion, UnEnvioPorSelloFallidoPideLaAlertaYTerminaElBucle) {
+    instalacion->ejecutarSql("DROP TABLE registro_asistencia_local");
+    ::testing::internal::CaptureStderr();
+    iniciar();
+    ASSERT_TRUE(esperar([&] { return !sincronizacion->enCurso(); }));
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(alertas, 1);
+    const size_t tras = handshakes();
+    EXPECT_EQ(tras, 1u) << "no second handshake after the failed send";
+    QTest::qWait(400);
+    EXPECT_EQ(handshakes(), tras) << "the loop has ended for good";
+}
+
+TEST_F(Sincronizacion, UnEnvioPendienteFallidoPideLaAlertaYSigue) {
+    auto empleado = instalacion->insertarEmpleado(7);
+    instalacion->insertarRegistro(empleado, QDateTime(QDate(2024, 3, 5), QTime(9, 30)), 100);
+    RespuestaGuion cortada = RespuestaGuion::ok();
+    cortada.cortarConexion = true;
+    servidor.responder(QStringLiteral("POST"), QStringLiteral("/iclock/cdata"), cortada);
+    ::testing::internal::CaptureStderr();
+    iniciar();
+    ASSERT_TRUE(esperar([&] { return alertas >= 2; }));
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(sincronizacion->enCurso());
+    EXPECT_TRUE(servidor.peticiones(QStringLiteral("/iclock/getrequest")).empty())
+        << "a failed pending send goes back to the pause";
+}
+
+TEST_F(Sincronizacion, LosComandosSiguenHastaQueElServidorNoTengaMas) {
+    for (int i = 0; i < 3; ++i)
+        servidor.encolar(QStringLiteral("/iclock/getrequest"),
+                         RespuestaGuion::ok(QByteArray("C:") + QByteArray::number(20 + i) + ":CHECK_PC"));
+    servidor.responder(QStringLiteral("/iclock/devicecmd"), RespuestaGuion::ok("OK"));
+    iniciar();
+    ASSERT_TRUE(esperar([&] { return handshakes() >= 2; }));
+    EXPECT_EQ(servidor.peticiones(QStringLiteral("/iclock/getrequest")).size(), 4u);
+    EXPECT_EQ(servidor.peticiones(QStringLiteral("/iclock/devicecmd")).size(), 3u);
+}
+
+// ---- The footer ----
+
+TEST_F(Sincronizacion, ElPieMuestraElEstadoDeLaSesion) {
+    VariablesSesion& s = VariablesSesion::getInstance();
+    FooterInfoOverviewController pieSinIniciar;
+    EXPECT_EQ(pieSinIniciar.estado()->text(), QStringLiteral("Conectado")) << "before the first refresh";
+    EXPECT_FALSE(pieSinIniciar.mensajeSync()->isVisibleTo(&pieSinIniciar));
+    EXPECT_EQ(pieSinIniciar.mensajeSync()->text(), QStringLiteral("...sincronizando información..."));
+    EXPECT_EQ(pieSinIniciar.findChild<QLabel*>(QStringLiteral("tituloEstado"))->text(),
+              QStringLiteral("    Conexión a Internet: "));
+
+    const struct {
+        bool offline, conectado;
+        const char* texto;
+        const char* color;
+    } casos[] = {
+        {true, true, "Inicio sin conexión", "rgb(255, 140, 0)"},
+        {true, false, "Inicio sin conexión", "rgb(255, 140, 0)"},
+        {false, true, "Conectado", "rgb(0, 128, 0)"},
+        {false, false, "Desconectado", "rgb(255, 0, 0)"},
+    };
+    for (const auto& c : casos) {
+        s.setOffline(c.offline);
+        s.setConectado(c.conectado);
+        pieSinIniciar.actualizarEstado();
+        EXPECT_EQ(pieSinIniciar.estado()->text(), QString::fromUtf8(c.texto));
+        EXPECT_TRUE(pieSinIniciar.estado()->styleSheet().contains(QLatin1String(c.color)));
+    }
+}
+
+TEST_F(Sincronizacion, ElAvisoDeSincronizacionSeVeDuranteUnaConsulta) {
+    servidor.responder(QStringLiteral("/iclock/getrequest"),
+                       RespuestaGuion::ok("OK").conDemora(std::chrono::milliseconds(600)));
+    auto& p = iniciarPie();
+    ClienteConexion cliente;
+    std::thread consulta([&] { cliente.consultarComandosAEjecutar(); });
+    const bool visto = esperar([&] { return p.mensajeSync()->isVisible(); }, 3000);
+    consulta.join();
+    EXPECT_TRUE(visto);
+    EXPECT_TRUE(esperar([&] { return !p.mensajeSync()->isVisible(); }, 3000)) << "hidden at the next refresh";
+}
+
+}  // namespace
