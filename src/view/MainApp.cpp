@@ -13,7 +13,11 @@
 #include "configuracion/ModoOfflineOverviewController.h"
 #include "gestionusuarios/EmpleadosRegistradosOverviewController.h"
 #include "gestionusuarios/GestionUsuariosOverviewController.h"
+#include "gestionusuarios/NuevoEmpleadoEROverviewController.h"
+#include "gestionusuarios/NuevoEmpleadoGEOverviewController.h"
 #include "gestionusuarios/RegistrarHuellasOverviewController.h"
+#include "gestionusuarios/RegistroEmpleadoEROverviewController.h"
+#include "gestionusuarios/RegistroEmpleadoGEOverviewController.h"
 #include "registrosasistencia/RegistrosAsistenciaOverviewController.h"
 #include "registrosasistencia/RegistrosGuardadosOverviewController.h"
 #include "ui_ConexionHeaderOverview.h"
@@ -225,28 +229,40 @@ void MainApp::showEmpleadosRegistradosOverviewController() {
     cargarPantalla<EmpleadosRegistradosOverviewController>(QStringLiteral("ER"), false, sinLlamadas);
 }
 
-void MainApp::showNuevoEmpleadoEROverviewController() { pantallaNoDisponible(QStringLiteral("NE_ER"), false); }
+void MainApp::showNuevoEmpleadoEROverviewController() {
+    cargarPantalla<NuevoEmpleadoEROverviewController>(QStringLiteral("NE_ER"), false, sinLlamadas);
+}
 
 void MainApp::showNuevoEmpleadoEROverviewController(const std::shared_ptr<Empleado>& empleado,
                                                      const ListaHuellas& huellas) {
-    pantallaNoDisponible(QStringLiteral("NE_ER"), false);
+    cargarPantalla<NuevoEmpleadoEROverviewController>(
+        QStringLiteral("NE_ER"), false, [&](auto& c) { c.actualizarInfo(empleado, huellas); });
 }
 
-void MainApp::showNuevoEmpleadoGEOverviewController() { pantallaNoDisponible(QStringLiteral("NE_GE"), false); }
+void MainApp::showNuevoEmpleadoGEOverviewController() {
+    cargarPantalla<NuevoEmpleadoGEOverviewController>(QStringLiteral("NE_GE"), false, sinLlamadas);
+}
 
 void MainApp::showNuevoEmpleadoGEOverviewController(const std::shared_ptr<Empleado>& empleado,
                                                      const ListaHuellas& huellas) {
-    pantallaNoDisponible(QStringLiteral("NE_GE"), false);
+    cargarPantalla<NuevoEmpleadoGEOverviewController>(
+        QStringLiteral("NE_GE"), false, [&](auto& c) { c.actualizarInfo(empleado, huellas); });
 }
 
 void MainApp::showRegistrarEmpleadoEROverviewController(const std::shared_ptr<Empleado>& empleado,
                                                          const ListaHuellas& huellas) {
-    pantallaNoDisponible(QStringLiteral("RE_ER"), false);
+    cargarPantalla<RegistroEmpleadoEROverviewController>(QStringLiteral("RE_ER"), false, [&](auto& c) {
+        c.setEmpleadoNuevo(empleado);
+        c.setHuellasIngresadas(huellas);
+    });
 }
 
 void MainApp::showRegistrarEmpleadoGEOverviewController(const std::shared_ptr<Empleado>& empleado,
                                                          const ListaHuellas& huellas) {
-    pantallaNoDisponible(QStringLiteral("RE_GE"), false);
+    cargarPantalla<RegistroEmpleadoGEOverviewController>(QStringLiteral("RE_GE"), false, [&](auto& c) {
+        c.setEmpleadoNuevo(empleado);
+        c.setHuellasIngresadas(huellas);
+    });
 }
 
 void MainApp::showRegistrarHuellasOverviewController(const std::shared_ptr<Empleado>& empleado) {

@@ -1,0 +1,262 @@
+#pragma once
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
+#include <QSettings>
+#include <QTest>
+#include <QTimer>
+
+#include <atomic>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "EstadoSensorCodes.h"
+#include "FS.h"
+#include "HiloFondo.h"
+#include "MainAppEspia.h"
+#include "PantallaRegistroHuellas.h"
+#include "PruebaGui.h"
+#include "ServidorAsistenciaPrueba.h"
+#include "bean/HuellaDigital.h"
+#include "gestionusuarios/ColaboradoresNuevoEmpleado.h"
+#include "util/VariablesSesion.h"
+
+// The application object of the wizard's tests: every loader recorded, and no start-up
+// connection screen (its task would talk to the server on its own).
+class AppAsistente : public MainAppEspia {
+public:
+    using MainAppEspia::MainAppEspia;
+    void showConexionServidorOverview() override {}
+};
+
+// An enrolment screen that only keeps the merged template.
+class PlantillaDoble : public PantallaRegistroHuellas {
+public:
+    void setContextAlertaHuellasFaltantes(const QString&) override {}
+    void cerrarAlertaActiva() override {}
+    void setErrorIngresoHuella(bool) override {}
+    QList<std::shared_ptr<HuellaDigital>> getHuellasIngresadas() override { return {}; }
+    void mostrarAlertaErrorRegistro() override {}
+    void mostrarAlertaErrorHuellaExistente() override {}
+    void mostrarHuella(const QString& b, const QByteArray& p, int32_t) override {
+        std::lock_guard lock(m);
+        plantilla = p;
+        base64 = b;
+    }
+    QByteArray tomar() {
+        std::lock_guard lock(m);
+        return plantilla;
+    }
+    std::mutex m;
+    QByteArray plantilla;
+    QString base64;
+};
+
+// The wizard over a fresh installation: a reader front end of its own on the simulated
+// device (presses through a spool folder of the test, no pauses), a scripted attendance
+// server that the stored address points to, the session's server clock at a known moment,
+// and the wizard's screens built with these (also those the application shell builds).
+// TearDown waits for the uploads' threads.
+class AsistentePrueba : public PruebaGui {
+protected:
+    static QDateTime ahora() { return QDateTime(QDate(2024, 3, 5), QTime(10, 20, 30)); }
+    static int64_t ahoraSegundos() { return ahora().toMSecsSinceEpoch() / 1000; }
+
+    static QString rutaBiblioteca() {
+        return qEnvironmentVariable("TERMINAL_BINARY_DIR") + QStringLiteral("/lib/libfpreader.so");
+    }
+
+    void SetUp() override {
+        PruebaGui::SetUp();
+        VariablesSesion& s = VariablesSesion::getInstance();
+        s.setFechaHoraServidor(ahora());
+        s.setSensorConectado(true);
+        s.setHuellasListBD(VariablesSesion::ListaHuellas());
+        s.setHuellasMapBD({});
+
+        const QString sql = QStringLiteral("UPDATE adms SET direccion = '%1', puerto = %2")
+                                .arg(servidor.direccion())
+                                .arg(servidor.puerto());
+        instalacion->ejecutarSql(sql.toUtf8().constData());
+        servidor.responder(QStringLiteral("/iclock/cdata"), RespuestaGuion::ok());
+
+        spool = QDir(carpeta()).filePath(QStringLiteral("spool"));
+        ASSERT_TRUE(QDir().mkpath(spool));
+        fs = crearFS(false);
+        ColaboradoresNuevoEmpleado::fijarPorDefecto(colaboradores());
+    }
+
+    void TearDown() override {
+        ConductorDialogos::cerrarModalesRestantes();
+        // The capture thread is gone before the screens it calls back.
+        if (fs) fs->FreeSensor();
+        app.reset();
+        QCoreApplication::processEvents();
+        esperarEnvios();
+        ColaboradoresNuevoEmpleado::fijarPorDefecto(std::nullopt);
+        fs.reset();
+        VariablesSesion::getInstance().setHuellasListBD(VariablesSesion::ListaHuellas());
+        VariablesSesion::getInstance().setHuellasMapBD({});
+        PruebaGui::TearDown();
+    }
+
+    std::unique_ptr<FS> crearFS(bool sinDispositivo) {
+        FS::Opciones o;
+        o.rutaBiblioteca = rutaBiblioteca();
+        o.ajustesLector = std::map<std::string, std::string>{{"spool", spool.toStdString()},
+                                                             {"noDevice", sinDispositivo ? "1" : "0"},
+                                                             {"readFailureEvery", "0"}};
+        o.sondeoMs = 2;
+        o.pausaCierreMs = 0;
+        o.pausaPatron = [](int32_t) {};
+        return std::make_unique<FS>(std::move(o));
+    }
+
+    ColaboradoresNuevoEmpleado colaboradores(FS* lector = nullptr) {
+        ColaboradoresNuevoEmpleado c;
+        c.fs = lector ? lector : fs.get();
+        return c;
+    }
+
+    static void esperarEnvios() { EXPECT_TRUE(HiloFondo::esperarTodos(std::chrono::seconds(10))); }
+
+    // The application window with the given history, active so that focus changes arrive.
+    AppAsistente& abrirApp(const QStringList& historial) {
+        app = std::make_unique<AppAsistente>();
+        app->start();
+        app->setSecuenciaVistas(historial);
+        QWidget* ventana = app->getPrimaryStage();
+        QApplication::setActiveWindow(ventana);
+        EXPECT_TRUE(QTest::qWaitForWindowActive(ventana));
+        return *app;
+    }
+
+    template <class Pantalla>
+    Pantalla* central() {
+        return qobject_cast<Pantalla*>(app->getPantallaCentral());
+    }
+
+    // One press of a finger on the simulated reader.
+    void pulsar(const std::string& dedo) {
+        static std::atomic<int> n{0};
+        const QString nombre = QStringLiteral("%1.press").arg(++n, 8, 10, QLatin1Char('0'));
+        const QString oculto = QDir(spool).filePath(QLatin1Char('.') + nombre);
+        {
+            QFile f(oculto);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(QByteArray::fromStdString(dedo + "\n"));
+        }
+        ASSERT_TRUE(QFile::rename(oculto, QDir(spool).filePath(nombre)));
+    }
+    // One press, waited for until the reader has taken it.
+    void pulsarYEsperar(const std::string& dedo) {
+        pulsar(dedo);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QDir(spool).entryList(QDir::Files).isEmpty(); }, 5000));
+    }
+    // What the next waiting dialog gets: three presses of `dedo`.
+    // Any other dialog, or a waiting dialog that stays open, fails the test instead of hanging it.
+    void tresPulsaciones(const std::string& dedo) {
+        dialogos.alAparecer([this, dedo](QWidget* d) {
+            QPointer<QDialog> dialogo = qobject_cast<QDialog*>(d);
+            if (d->windowTitle() != QStringLiteral("Registro de usuario")) {
+                ADD_FAILURE() << "se esperaba el diálogo de espera y apareció \""
+                              << d->windowTitle().toStdString() << "\"";
+                if (dialogo) dialogo->done(QDialog::Rejected);
+                return;
+            }
+            for (int i = 0; i < 3; ++i) pulsarYEsperar(dedo);
+            // Not waited for here: what follows the presses may be a dialog the driver answers.
+            QTimer::singleShot(5000, dialogo.data(), [dialogo] {
+                if (!dialogo || !dialogo->isVisible()) return;
+                ADD_FAILURE() << "el diálogo de espera no se cerró tras tres pulsaciones";
+                dialogo->done(QDialog::Rejected);
+            });
+        });
+    }
+
+    // The merged template of three presses of `dedo`, enrolled outside any screen.
+    QByteArray plantillaDe(const std::string& dedo) {
+        PlantillaDoble doble;
+        EXPECT_EQ(fs->iniciarFS(), EstadoSensorCodes::INICIADO);
+        fs->setRegistrarHuellasOverview(&doble);
+        fs->setVistaActiva(FS::VISTA_REGISTRAR_HUELLAS);
+        fs->setEstado_registrando(true);
+        for (int i = 0; i < 3; ++i) pulsarYEsperar(dedo);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !doble.tomar().isEmpty(); }, 5000));
+        fs->setRegistrarHuellasOverview(nullptr);
+        fs->FreeSensor();
+        return doble.tomar();
+    }
+
+    // A fingerprint of the wizard not yet stored, as step 1 builds it.
+    std::shared_ptr<HuellaDigital> huellaNueva(const std::string& dedo, int32_t numero) {
+        auto h = std::make_shared<HuellaDigital>();
+        h->setTemplateByte(plantillaDe(dedo));
+        h->setTemplateStr(QString::fromLatin1(h->getTemplateByte().toBase64()));
+        h->setSize(static_cast<int32_t>(h->getTemplateStr()->size()));
+        h->setNumero(numero);
+        h->setOpstamp(ahoraSegundos());
+        h->setPendiente(true);
+        return h;
+    }
+
+    // A stored fingerprint the session knows, as the server's commands leave it.
+    std::shared_ptr<HuellaDigital> huellaGuardada(const std::shared_ptr<Empleado>& empleado,
+                                                  const QByteArray& plantilla, int32_t numero = 0) {
+        auto h = instalacion->insertarHuella(empleado, numero, plantilla);
+        VariablesSesion::getInstance().actualizarHuellasBD(
+            [&](std::optional<VariablesSesion::ListaHuellas>& lista, VariablesSesion::MapaHuellas& mapa) {
+                if (!lista) lista = VariablesSesion::ListaHuellas();
+                lista->append(h);
+                mapa.insert(*h->getIdHuellaDigital(), h);
+            });
+        return h;
+    }
+
+    void ajustarSystemData(const char* sql) { instalacion->ejecutarSql(sql); }
+
+    static void enfocar(QWidget* campo) {
+        // A dialog that just closed may have left no window active.
+        if (QApplication::activeWindow() != campo->window()) {
+            QApplication::setActiveWindow(campo->window());
+            EXPECT_TRUE(QTest::qWaitForWindowActive(campo->window()));
+        }
+        campo->setFocus(Qt::TabFocusReason);
+        EXPECT_TRUE(QTest::qWaitFor([campo] { return campo->hasFocus(); }, 2000));
+    }
+    // The user leaves the field (its checks run), and what they posted runs too.
+    static void salir(QWidget* campo) {
+        campo->clearFocus();
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+    }
+    // Types into a field as the user would: focus, text, leave.
+    static void escribirYSalir(QLineEdit* campo, const QString& texto) {
+        enfocar(campo);
+        campo->setText(texto);
+        salir(campo);
+    }
+
+    // The last dialog answered.
+    ConductorDialogos::Visto ultimoVisto() const {
+        return dialogos.vistos().isEmpty() ? ConductorDialogos::Visto{} : dialogos.vistos().last();
+    }
+    QStringList cabecerasVistas() const {
+        QStringList r;
+        for (const auto& v : dialogos.vistos()) r.append(v.cabecera);
+        return r;
+    }
+
+    ServidorAsistenciaPrueba servidor;
+    QString spool;
+    std::unique_ptr<FS> fs;
+    std::unique_ptr<AppAsistente> app;
+};
