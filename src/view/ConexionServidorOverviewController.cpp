@@ -253,8 +253,9 @@ void ConexionServidorOverviewController::mostrarVerificacion(bool offline) {
         return;
     }
     // Closed by the fingerprint road: it has closed the reader and goes on by itself (the
-    // clocking screen may already have opened the reader again).
-    if (huellaEnVerificacion_.load()) return;
+    // clocking screen may already have opened the reader again). The mark is spent here, so
+    // that a later verification closed by Cancel brings the connection-error dialog back.
+    if (huellaEnVerificacion_.exchange(false)) return;
     FS& fs = fs_;
     fs.setEstado_identificando_admin(false);
     fs.FreeSensor();

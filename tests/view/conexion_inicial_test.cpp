@@ -640,6 +640,29 @@ TEST_F(VerificacionConexion, LaHuellaDeUnAdministradorAbreLaConfiguracionSinVolv
     EXPECT_EQ(fs->getDispositivo(), 0);
 }
 
+TEST_F(VerificacionConexion, TrasLaHuellaDeUnAdministradorUnaNuevaVerificacionCanceladaVuelveAlDialogoDeError) {
+    empleadoConHuella(7, "ana-indice", true);
+    const auto cancelarVerificacion = [](QWidget* d) {
+        auto* v = qobject_cast<DialogoVerificacionAdministrador*>(d);
+        ASSERT_NE(v, nullptr);
+        pulsarLuego(v->botonCancelar());
+    };
+    dialogos.pulsarTexto(kConfiguracion);
+    dialogos.alAparecer([&](QWidget*) { pulsar("ana-indice"); });
+    dialogos.pulsarTexto(QStringLiteral("Cancelar"));  // the server settings
+    dialogos.pulsarTexto(kConfiguracion);
+    dialogos.alAparecer(cancelarVerificacion);  // this time nobody verifies
+    dialogos.pulsarTexto(kSalir);
+    iniciar();
+    ASSERT_TRUE(esperarFin());
+    ASSERT_TRUE(dialogos.esperar());
+    const QString verificacion = QStringLiteral("Verificación de administrador");
+    EXPECT_EQ(titulosVistos(),
+              (QStringList{kErrorConexion, verificacion, kConfiguracion, kErrorConexion, verificacion, kErrorConexion}));
+    EXPECT_FALSE(conexion->isHuellaEnVerificacion());
+    EXPECT_EQ(fs->getDispositivo(), 0);
+}
+
 TEST_F(VerificacionConexion, LaHuellaDeUnAdministradorEnLaVerificacionOfflineArrancaSinConexion) {
     empleadoConHuella(7, "ana-indice", true);
     dialogos.pulsarTexto(kSinConexion);
