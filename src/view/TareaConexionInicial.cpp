@@ -26,6 +26,8 @@ void TareaConexionInicial::ejecutar() {
     } catch (const std::exception& e) {
         // Nothing may escape a thread; the screens stay as they are.
         Consola::error(QStringLiteral("Fallo en la conexión inicial: %1").arg(QString::fromUtf8(e.what())));
+    } catch (...) {
+        Consola::error(QStringLiteral("Fallo en la conexión inicial."));
     }
 }
 

@@ -8,6 +8,7 @@
 #include "PruebaGui.h"
 #include "ServidorAsistenciaPrueba.h"
 #include "SincronizacionPeriodica.h"
+#include "TareaConexionInicial.h"
 #include "bean/EmpleadoDAO.h"
 #include "bean/RegistroAsistenciaLocalDAO.h"
 #include "bean/SystemDataDAO.h"
@@ -333,3 +334,40 @@ TEST_F(Sincronizacion, ElAvisoDeSincronizacionSeVeDuranteUnaConsulta) {
 }
 
 }  // namespace
+
+// ---- Failures that are not standard exceptions ----
+
+// Its handshake throws something that is not a std::exception.
+class EnlaceQueLanza : public EnlaceGuionado {
+public:
+    EnlaceQueLanza() : EnlaceGuionado({}) {}
+    int32_t iniciarConexion() override { throw 7; }
+};
+
+class VistaMuda : public TareaConexionInicial::Vista {
+public:
+    void pedirMensaje(const QString&) override {}
+    void pedirAlertaErrorBD() override {}
+    void pedirAlertaSinConexion() override {}
+    void pedirAlertaAvisoSinConexion() override {}
+    void pedirPantallasPrincipales() override { ++pantallas; }
+    int pantallas = 0;
+};
+
+TEST_F(Sincronizacion, UnaFallaCualquieraTerminaLaTareaSinSalirDeSuHilo) {
+    EnlaceQueLanza lanza;
+    ::testing::internal::CaptureStderr();
+    {
+        SincronizacionPeriodica periodica(lanza, dao, [this] { ++alertas; });
+        periodica.iniciar();
+        EXPECT_TRUE(esperar([&] { return !periodica.enCurso(); }));
+    }
+    TareaConexionInicial::Estado estado;
+    VistaMuda vista;
+    Espera espera(0.0);
+    TareaConexionInicial inicial(lanza, dao, estado, vista, espera);
+    EXPECT_NO_THROW(inicial.ejecutar());
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(vista.pantallas, 0);
+    EXPECT_EQ(alertas, 0);
+}
