@@ -186,7 +186,8 @@ void ConexionServidorOverviewController::mostrarAlertaSinConexion() {
                 Salida::terminar(true);
             break;
         case kConfiguracion:
-            if (empleadoDAO_.obtenerCantidadAdmins() <= 0) {
+            // Only a count that says "none" skips the verification; an unreadable one does not.
+            if (empleadoDAO_.obtenerCantidadAdmins() == 0) {
                 mostrarAlertaEditarADMS();
                 break;
             }
@@ -194,7 +195,7 @@ void ConexionServidorOverviewController::mostrarAlertaSinConexion() {
             if (vivo) mostrarAlertaLogin();
             break;
         case kSinConexion:
-            if (empleadoDAO_.obtenerCantidadAdmins() <= 0) {
+            if (empleadoDAO_.obtenerCantidadAdmins() == 0) {
                 setInicioOffline();
                 break;
             }

@@ -626,6 +626,37 @@ TEST_F(VerificacionConexion, CodigoYClaveEnLaVerificacionOfflineArrancanSinConex
     EXPECT_TRUE(VariablesSesion::getInstance().isOffline());
 }
 
+// The count of administrators fails (-1): that is no proof that there is none, so the
+// option still asks for an administrator.
+class CuentaIlegible : public VerificacionConexion, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(CuentaIlegible, PideLaVerificacion) {
+    instalacion->ejecutarSql("ALTER TABLE empleado RENAME TO empleado_apartado");
+    ::testing::internal::CaptureStderr();
+    dialogos.pulsarTexto(QString::fromUtf8(GetParam()));
+    dialogos.alAparecer([](QWidget* d) {
+        auto* v = qobject_cast<DialogoVerificacionAdministrador*>(d);
+        if (!v) {
+            ADD_FAILURE() << "no verification";
+            QTimer::singleShot(0, d, [d] { static_cast<QDialog*>(d)->reject(); });
+            return;
+        }
+        pulsarLuego(v->botonCancelar());
+    });
+    dialogos.pulsarTexto(kSalir);
+    iniciar();
+    ASSERT_TRUE(esperarFin());
+    ASSERT_TRUE(dialogos.esperar());
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(titulosVistos(),
+              (QStringList{kErrorConexion, QStringLiteral("Verificación de administrador"), kErrorConexion}));
+    EXPECT_TRUE(app->llamadas.isEmpty()) << "no offline start without an administrator's word";
+    EXPECT_FALSE(fila()->isInicioOffline());
+}
+
+INSTANTIATE_TEST_SUITE_P(LasDosOpciones, CuentaIlegible,
+                         ::testing::Values("Configuración del servidor", "Iniciar sin conexión"));
+
 TEST_F(VerificacionConexion, LaHuellaDeUnAdministradorAbreLaConfiguracionSinVolverAlDialogoDeError) {
     empleadoConHuella(7, "ana-indice", true);
     dialogos.pulsarTexto(kConfiguracion);
