@@ -139,14 +139,8 @@ void ConexionServidorOverviewController::setInicioOffline() {
     fila->setInicioOffline(true);
     PersistenceExecutor::ejecutar(QStringLiteral("update"), fila);
 
+    TareaConexionInicial::iniciarSesionSinConexion(*fila);
     VariablesSesion& sesion = VariablesSesion::getInstance();
-    sesion.setStamp(fila->getStamp());
-    sesion.setOpStamp(fila->getOpStamp());
-    if (fila->getDelay()) sesion.setDelay(*fila->getDelay());
-    if (fila->getTimeZone()) sesion.setTimeZoneMinute(*fila->getTimeZone());
-    sesion.setUsaMayus(fila->isUsaMayus());
-    sesion.setSinConexion(true);
-    sesion.setOffline(true);
     const QDateTime ahora = Reloj::ahora();
     sesion.setFechaHoraServidor(ahora);
     sesion.setFechaHoraReloj(ahora);
