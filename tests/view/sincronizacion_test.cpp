@@ -30,6 +30,7 @@ namespace {
 class EnlaceGuionado : public EnlaceServidor {
 public:
     static constexpr int32_t kFalla = -100;
+    static constexpr int32_t kFallaRara = -200;  // not a std::exception
     explicit EnlaceGuionado(std::vector<int32_t> consultas) : consultas_(std::move(consultas)) {}
 
     int32_t iniciarConexion() override { return 200; }
@@ -39,6 +40,7 @@ public:
         const int32_t r = sondeos < consultas_.size() ? consultas_[sondeos] : 0;
         ++sondeos;
         if (r == kFalla) throw std::runtime_error("falla de prueba");
+        if (r == kFallaRara) throw 5;
         return r;
     }
     int32_t ejecutarComandos() override {
@@ -66,6 +68,7 @@ TEST(CiclosComandos, HastaUnaConsultaVaciaOTresFallosSeguidos) {
         {"el servidor se fue", {-1, -1, -1, 4, 0}, 3, 3},
         {"un éxito reinicia la cuenta", {-1, -1, 3, -1, -1, 0}, 6, 6},
         {"fallos lanzados cuentan como fallidos", {F, F, F, 0}, 3, 0},
+        {"también los que no son excepciones estándar", {EnlaceGuionado::kFallaRara, 0}, 2, 1},
         {"comandos que siguen llegando", {1, 1, 1, 1, 0}, 5, 5},
     };
     for (const auto& c : casos) {
