@@ -19,6 +19,9 @@ bool ejecutar(EnlaceServidor& enlace, Espera& espera, std::chrono::milliseconds 
         } catch (const std::exception& e) {
             Consola::error(QStringLiteral("Fallo en el ciclo de comandos: %1").arg(QString::fromUtf8(e.what())));
             lineas = -1;
+        } catch (...) {
+            Consola::error(QStringLiteral("Fallo en el ciclo de comandos."));
+            lineas = -1;
         }
         if (!espera.dormir(pausa)) return false;
         if (lineas == 0) return true;

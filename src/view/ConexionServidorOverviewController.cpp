@@ -139,14 +139,8 @@ void ConexionServidorOverviewController::setInicioOffline() {
     fila->setInicioOffline(true);
     PersistenceExecutor::ejecutar(QStringLiteral("update"), fila);
 
+    TareaConexionInicial::iniciarSesionSinConexion(*fila);
     VariablesSesion& sesion = VariablesSesion::getInstance();
-    sesion.setStamp(fila->getStamp());
-    sesion.setOpStamp(fila->getOpStamp());
-    if (fila->getDelay()) sesion.setDelay(*fila->getDelay());
-    if (fila->getTimeZone()) sesion.setTimeZoneMinute(*fila->getTimeZone());
-    sesion.setUsaMayus(fila->isUsaMayus());
-    sesion.setSinConexion(true);
-    sesion.setOffline(true);
     const QDateTime ahora = Reloj::ahora();
     sesion.setFechaHoraServidor(ahora);
     sesion.setFechaHoraReloj(ahora);
@@ -186,7 +180,8 @@ void ConexionServidorOverviewController::mostrarAlertaSinConexion() {
                 Salida::terminar(true);
             break;
         case kConfiguracion:
-            if (empleadoDAO_.obtenerCantidadAdmins() <= 0) {
+            // Only a count that says "none" skips the verification; an unreadable one does not.
+            if (empleadoDAO_.obtenerCantidadAdmins() == 0) {
                 mostrarAlertaEditarADMS();
                 break;
             }
@@ -194,7 +189,7 @@ void ConexionServidorOverviewController::mostrarAlertaSinConexion() {
             if (vivo) mostrarAlertaLogin();
             break;
         case kSinConexion:
-            if (empleadoDAO_.obtenerCantidadAdmins() <= 0) {
+            if (empleadoDAO_.obtenerCantidadAdmins() == 0) {
                 setInicioOffline();
                 break;
             }
@@ -253,8 +248,9 @@ void ConexionServidorOverviewController::mostrarVerificacion(bool offline) {
         return;
     }
     // Closed by the fingerprint road: it has closed the reader and goes on by itself (the
-    // clocking screen may already have opened the reader again).
-    if (huellaEnVerificacion_.load()) return;
+    // clocking screen may already have opened the reader again). The mark is spent here, so
+    // that a later verification closed by Cancel brings the connection-error dialog back.
+    if (huellaEnVerificacion_.exchange(false)) return;
     FS& fs = fs_;
     fs.setEstado_identificando_admin(false);
     fs.FreeSensor();

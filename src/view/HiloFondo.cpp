@@ -24,6 +24,9 @@ void lanzar(std::function<void()> tarea) {
             tarea();
         } catch (const std::exception& e) {
             Consola::error(QStringLiteral("Falló una tarea en segundo plano: %1").arg(QString::fromLocal8Bit(e.what())));
+        } catch (...) {
+            // Whatever it is, it must not leave the thread: that would end the program.
+            Consola::error(QStringLiteral("Falló una tarea en segundo plano"));
         }
         // Drop what the task holds before it counts as ended.
         tarea = nullptr;

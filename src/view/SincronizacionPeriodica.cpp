@@ -42,6 +42,9 @@ void SincronizacionPeriodica::ejecutar() {
     } catch (const std::exception& e) {
         Consola::error(QStringLiteral("La sincronización periódica terminó por un fallo: %1")
                            .arg(QString::fromUtf8(e.what())));
+    } catch (...) {
+        // Nothing may leave the thread: it would end the program.
+        Consola::error(QStringLiteral("La sincronización periódica terminó por un fallo."));
     }
     enCurso_ = false;
 }

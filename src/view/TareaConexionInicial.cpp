@@ -20,12 +20,26 @@ TareaConexionInicial::TareaConexionInicial(EnlaceServidor& enlace, SystemDataDAO
       espera_(espera),
       tiempos_(tiempos) {}
 
+void TareaConexionInicial::iniciarSesionSinConexion(const SystemData& fila) {
+    VariablesSesion& sesion = VariablesSesion::getInstance();
+    sesion.setStamp(fila.getStamp());
+    sesion.setOpStamp(fila.getOpStamp());
+    // A row without them keeps the session's defaults.
+    if (fila.getDelay()) sesion.setDelay(*fila.getDelay());
+    if (fila.getTimeZone()) sesion.setTimeZoneMinute(*fila.getTimeZone());
+    sesion.setUsaMayus(fila.isUsaMayus());
+    sesion.setSinConexion(true);
+    sesion.setOffline(true);
+}
+
 void TareaConexionInicial::ejecutar() {
     try {
         ejecutarCuerpo();
     } catch (const std::exception& e) {
         // Nothing may escape a thread; the screens stay as they are.
         Consola::error(QStringLiteral("Fallo en la conexión inicial: %1").arg(QString::fromUtf8(e.what())));
+    } catch (...) {
+        Consola::error(QStringLiteral("Fallo en la conexión inicial."));
     }
 }
 
@@ -57,14 +71,7 @@ void TareaConexionInicial::ejecutarCuerpo() {
             estado_.intentos.store(0);
             estado_.reintentar.store(false);
             if (antes.isInicioOffline()) {
-                sesion.setStamp(antes.getStamp());
-                sesion.setOpStamp(antes.getOpStamp());
-                // A row without them keeps the session's defaults.
-                if (antes.getDelay()) sesion.setDelay(*antes.getDelay());
-                if (antes.getTimeZone()) sesion.setTimeZoneMinute(*antes.getTimeZone());
-                sesion.setUsaMayus(antes.isUsaMayus());
-                sesion.setSinConexion(true);
-                sesion.setOffline(true);
+                iniciarSesionSinConexion(antes);
                 break;
             }
             vista_.pedirAlertaSinConexion();

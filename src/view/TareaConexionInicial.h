@@ -7,6 +7,7 @@
 
 class EnlaceServidor;
 class Espera;
+class SystemData;
 class SystemDataDAO;
 
 // The pauses of the start-up task (shortened by the Espera's factor in tests).
@@ -51,6 +52,10 @@ public:
     // The task's body; returns when start-up is done, after a fatal alert was asked for, or
     // when the Espera was stopped.
     void ejecutar();
+
+    // The offline start's session values from the settings row: stamps, delay, time zone,
+    // upper-case option, then the offline marks (also the explicit offline start's).
+    static void iniciarSesionSinConexion(const SystemData& fila);
 
 private:
     bool conectar();  // false when stopped

@@ -626,6 +626,37 @@ TEST_F(VerificacionConexion, CodigoYClaveEnLaVerificacionOfflineArrancanSinConex
     EXPECT_TRUE(VariablesSesion::getInstance().isOffline());
 }
 
+// The count of administrators fails (-1): that is no proof that there is none, so the
+// option still asks for an administrator.
+class CuentaIlegible : public VerificacionConexion, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(CuentaIlegible, PideLaVerificacion) {
+    instalacion->ejecutarSql("ALTER TABLE empleado RENAME TO empleado_apartado");
+    ::testing::internal::CaptureStderr();
+    dialogos.pulsarTexto(QString::fromUtf8(GetParam()));
+    dialogos.alAparecer([](QWidget* d) {
+        auto* v = qobject_cast<DialogoVerificacionAdministrador*>(d);
+        if (!v) {
+            ADD_FAILURE() << "no verification";
+            QTimer::singleShot(0, d, [d] { static_cast<QDialog*>(d)->reject(); });
+            return;
+        }
+        pulsarLuego(v->botonCancelar());
+    });
+    dialogos.pulsarTexto(kSalir);
+    iniciar();
+    ASSERT_TRUE(esperarFin());
+    ASSERT_TRUE(dialogos.esperar());
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(titulosVistos(),
+              (QStringList{kErrorConexion, QStringLiteral("Verificación de administrador"), kErrorConexion}));
+    EXPECT_TRUE(app->llamadas.isEmpty()) << "no offline start without an administrator's word";
+    EXPECT_FALSE(fila()->isInicioOffline());
+}
+
+INSTANTIATE_TEST_SUITE_P(LasDosOpciones, CuentaIlegible,
+                         ::testing::Values("Configuración del servidor", "Iniciar sin conexión"));
+
 TEST_F(VerificacionConexion, LaHuellaDeUnAdministradorAbreLaConfiguracionSinVolverAlDialogoDeError) {
     empleadoConHuella(7, "ana-indice", true);
     dialogos.pulsarTexto(kConfiguracion);
@@ -637,6 +668,29 @@ TEST_F(VerificacionConexion, LaHuellaDeUnAdministradorAbreLaConfiguracionSinVolv
     ASSERT_TRUE(dialogos.esperar());
     EXPECT_EQ(titulosVistos(), (QStringList{kErrorConexion, QStringLiteral("Verificación de administrador"),
                                             kConfiguracion, kErrorConexion}));
+    EXPECT_EQ(fs->getDispositivo(), 0);
+}
+
+TEST_F(VerificacionConexion, TrasLaHuellaDeUnAdministradorUnaNuevaVerificacionCanceladaVuelveAlDialogoDeError) {
+    empleadoConHuella(7, "ana-indice", true);
+    const auto cancelarVerificacion = [](QWidget* d) {
+        auto* v = qobject_cast<DialogoVerificacionAdministrador*>(d);
+        ASSERT_NE(v, nullptr);
+        pulsarLuego(v->botonCancelar());
+    };
+    dialogos.pulsarTexto(kConfiguracion);
+    dialogos.alAparecer([&](QWidget*) { pulsar("ana-indice"); });
+    dialogos.pulsarTexto(QStringLiteral("Cancelar"));  // the server settings
+    dialogos.pulsarTexto(kConfiguracion);
+    dialogos.alAparecer(cancelarVerificacion);  // this time nobody verifies
+    dialogos.pulsarTexto(kSalir);
+    iniciar();
+    ASSERT_TRUE(esperarFin());
+    ASSERT_TRUE(dialogos.esperar());
+    const QString verificacion = QStringLiteral("Verificación de administrador");
+    EXPECT_EQ(titulosVistos(),
+              (QStringList{kErrorConexion, verificacion, kConfiguracion, kErrorConexion, verificacion, kErrorConexion}));
+    EXPECT_FALSE(conexion->isHuellaEnVerificacion());
     EXPECT_EQ(fs->getDispositivo(), 0);
 }
 

@@ -209,6 +209,19 @@ TEST_F(InfoServidor, MientrasOperaElAvisoMueveSuBarraYNadaSePuedePulsar) {
     EXPECT_EQ(servidor.peticiones().size(), 1u);
 }
 
+TEST_F(InfoServidor, UnSegundoClicAntesDeQueAparezcaElAvisoNoLanzaOtraOperacion) {
+    crearPantalla();
+    // Both clicks before the GUI thread has run anything the task posted: the second one
+    // must find the buttons disabled already, or two tasks share the screen's client.
+    boton("probarConexion")->click();
+    boton("volver")->click();
+    boton("enviarEmpleados")->click();
+    EXPECT_TRUE(todosLosBotones(false));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return libre(); }, 10000));
+    ASSERT_TRUE(HiloFondo::esperarTodos(10s));
+    EXPECT_EQ(servidor.peticiones().size(), 1u);
+}
+
 TEST_F(InfoServidor, ElAvisoDuraAlMenosLaPausaAunqueElServidorRespondaEnSeguida) {
     crearPantalla();
     QElapsedTimer reloj;

@@ -8,6 +8,7 @@
 #include "PruebaGui.h"
 #include "ServidorAsistenciaPrueba.h"
 #include "SincronizacionPeriodica.h"
+#include "TareaConexionInicial.h"
 #include "bean/EmpleadoDAO.h"
 #include "bean/RegistroAsistenciaLocalDAO.h"
 #include "bean/SystemDataDAO.h"
@@ -29,6 +30,7 @@ namespace {
 class EnlaceGuionado : public EnlaceServidor {
 public:
     static constexpr int32_t kFalla = -100;
+    static constexpr int32_t kFallaRara = -200;  // not a std::exception
     explicit EnlaceGuionado(std::vector<int32_t> consultas) : consultas_(std::move(consultas)) {}
 
     int32_t iniciarConexion() override { return 200; }
@@ -38,6 +40,7 @@ public:
         const int32_t r = sondeos < consultas_.size() ? consultas_[sondeos] : 0;
         ++sondeos;
         if (r == kFalla) throw std::runtime_error("falla de prueba");
+        if (r == kFallaRara) throw 5;
         return r;
     }
     int32_t ejecutarComandos() override {
@@ -65,6 +68,7 @@ TEST(CiclosComandos, HastaUnaConsultaVaciaOTresFallosSeguidos) {
         {"el servidor se fue", {-1, -1, -1, 4, 0}, 3, 3},
         {"un éxito reinicia la cuenta", {-1, -1, 3, -1, -1, 0}, 6, 6},
         {"fallos lanzados cuentan como fallidos", {F, F, F, 0}, 3, 0},
+        {"también los que no son excepciones estándar", {EnlaceGuionado::kFallaRara, 0}, 2, 1},
         {"comandos que siguen llegando", {1, 1, 1, 1, 0}, 5, 5},
     };
     for (const auto& c : casos) {
@@ -333,3 +337,40 @@ TEST_F(Sincronizacion, ElAvisoDeSincronizacionSeVeDuranteUnaConsulta) {
 }
 
 }  // namespace
+
+// ---- Failures that are not standard exceptions ----
+
+// Its handshake throws something that is not a std::exception.
+class EnlaceQueLanza : public EnlaceGuionado {
+public:
+    EnlaceQueLanza() : EnlaceGuionado({}) {}
+    int32_t iniciarConexion() override { throw 7; }
+};
+
+class VistaMuda : public TareaConexionInicial::Vista {
+public:
+    void pedirMensaje(const QString&) override {}
+    void pedirAlertaErrorBD() override {}
+    void pedirAlertaSinConexion() override {}
+    void pedirAlertaAvisoSinConexion() override {}
+    void pedirPantallasPrincipales() override { ++pantallas; }
+    int pantallas = 0;
+};
+
+TEST_F(Sincronizacion, UnaFallaCualquieraTerminaLaTareaSinSalirDeSuHilo) {
+    EnlaceQueLanza lanza;
+    ::testing::internal::CaptureStderr();
+    {
+        SincronizacionPeriodica periodica(lanza, dao, [this] { ++alertas; });
+        periodica.iniciar();
+        EXPECT_TRUE(esperar([&] { return !periodica.enCurso(); }));
+    }
+    TareaConexionInicial::Estado estado;
+    VistaMuda vista;
+    Espera espera(0.0);
+    TareaConexionInicial inicial(lanza, dao, estado, vista, espera);
+    EXPECT_NO_THROW(inicial.ejecutar());
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(vista.pantallas, 0);
+    EXPECT_EQ(alertas, 0);
+}

@@ -60,6 +60,9 @@ InfoServidorOverviewController::~InfoServidorOverviewController() {
 }
 
 void InfoServidorOverviewController::lanzar(std::function<void(ClienteConexion&)> operacion) {
+    // At once, not only when the task's request arrives: a second click in between would run
+    // a second operation on the same client.
+    desactivarBotones(true);
     HiloFondo::lanzar([estado = estado, operacion = std::move(operacion)] {
         estado->mostrarMensaje();
         try {
