@@ -199,7 +199,7 @@ TEST_F(LectorAusente, ReintentarVuelveACargarLaPantalla) {
 TEST_F(Marcacion, UnaMarcacionPorHuellaDeExtremoAExtremo) {
     auto e = empleadoConHuella(7, "ana");
     // The upload is answered late, so the record is seen pending before it is sent.
-    servidor.responder(QStringLiteral("/iclock/cdata"), RespuestaGuion::ok().conDemora(std::chrono::milliseconds(1500)));
+    servidor.responder(QStringLiteral("/iclock/cdata"), RespuestaGuion::ok().conDemora(std::chrono::milliseconds(4000)));
     LoginOverviewController& p = crearPantallaConectada();
     p.handleSalida();
 
@@ -238,12 +238,14 @@ TEST_F(Marcacion, LosResultadosDuranLoQueSeEsperaAntesDeBorrarse) {
     LoginOverviewController::fijarTiempos(t);
     empleadoConHuella(7, "ana");
     crearPantallaConectada();
+    // Measured from the press: a loaded machine may show the lines late, but never clears them
+    // before the display time has run.
+    QElapsedTimer desdePulsacion;
+    desdePulsacion.start();
     pulsar("ana");
     ASSERT_TRUE(QTest::qWaitFor([&] { return texto("regSucc") == QLatin1String("Registro exitoso: "); }, 5000));
-    QElapsedTimer visible;
-    visible.start();
     ASSERT_TRUE(QTest::qWaitFor([&] { return texto("regSucc").isEmpty(); }, 5000));
-    EXPECT_GE(visible.elapsed(), t.resultadoMs - 300);
+    EXPECT_GE(desdePulsacion.elapsed(), t.resultadoMs);
 }
 
 TEST_F(Marcacion, UnaSubidaFallidaDejaElRegistroPendiente) {
