@@ -6,7 +6,7 @@
 #include "FS.h"
 #include "MainApp.h"
 #include "RevisionServidor.h"
-#include "VerificacionAdministrador.h"
+#include "MarcacionClave.h"
 #include "persistence/PersistenceExecutor.h"
 #include "ui_ConexionServidorOverview.h"
 #include "util/Alertas.h"
@@ -258,16 +258,14 @@ void ConexionServidorOverviewController::mostrarVerificacion(bool offline) {
 }
 
 bool ConexionServidorOverviewController::comprobarCodigoYClave(const QString& codigo, const QString& clave) {
-    using VerificacionAdministrador::DatosEmpleado;
-    const auto resultado = VerificacionAdministrador::verificar(
-        codigo, clave, [this](int32_t numero) -> std::optional<DatosEmpleado> {
-            const std::shared_ptr<Empleado> e = empleadoDAO_.obtenerEmpleadoPorCodigo(numero);
-            if (!e || !e->getIdEmpleado()) return std::nullopt;
-            return DatosEmpleado{e->getCodigo(), e->isAdministradorReloj(), e->isUsaClave(), e->getClaveRegistro()};
-        });
-    if (resultado != VerificacionAdministrador::Resultado::Aceptado) {
+    // The same administrator check as the clocking screen's way into the menu.
+    const auto resultado =
+        MarcacionClave::verificarAdministrador(codigo, clave, [this](int32_t numero) {
+            return empleadoDAO_.obtenerEmpleadoPorCodigo(numero);
+        }).resultado;
+    if (resultado != MarcacionClave::Resultado::Aceptado) {
         Alertas::Alerta a = alerta(Alertas::Tipo::Error, QStringLiteral("Error"), QString(),
-                                   VerificacionAdministrador::mensaje(resultado));
+                                   MarcacionClave::mensaje(resultado));
         a.estandar = QMessageBox::Close;
         QWidget* padre = alertaVerificacion_ ? static_cast<QWidget*>(alertaVerificacion_.data()) : ventana();
         QMessageBox* caja = Alertas::crear(a, padre);

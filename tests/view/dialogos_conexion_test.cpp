@@ -2,7 +2,8 @@
 #include "DialogoConfiguracionServidor.h"
 #include "DialogoVerificacionAdministrador.h"
 #include "RevisionServidor.h"
-#include "VerificacionAdministrador.h"
+#include "MarcacionClave.h"
+#include "bean/Empleado.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -10,20 +11,33 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
-using VerificacionAdministrador::DatosEmpleado;
-using VerificacionAdministrador::Resultado;
+using MarcacionClave::Resultado;
 
 namespace {
 
 // Employees 7 (administrator with password 1234), 8 (administrator without password) and
 // 9 (not an administrator).
-std::optional<DatosEmpleado> buscar(int32_t codigo) {
+std::shared_ptr<Empleado> empleado(int32_t codigo, bool admin, bool usaClave, std::optional<QString> clave) {
+    auto e = std::make_shared<Empleado>();
+    e->setIdEmpleado(codigo);
+    e->setCodigo(codigo);
+    e->setAdministradorReloj(admin);
+    e->setUsaClave(usaClave);
+    e->setClaveRegistro(std::move(clave));
+    return e;
+}
+
+std::shared_ptr<Empleado> buscar(int32_t codigo) {
     switch (codigo) {
-        case 7: return DatosEmpleado{7, true, true, QStringLiteral("1234")};
-        case 8: return DatosEmpleado{8, true, false, std::nullopt};
-        case 9: return DatosEmpleado{9, false, true, QStringLiteral("1111")};
-        default: return std::nullopt;
+        case 7: return empleado(7, true, true, QStringLiteral("1234"));
+        case 8: return empleado(8, true, false, std::nullopt);
+        case 9: return empleado(9, false, true, QStringLiteral("1111"));
+        default: return std::make_shared<Empleado>();  // no row: a fresh employee without id
     }
+}
+
+bool aceptado(const QString& codigo, const QString& clave) {
+    return MarcacionClave::verificarAdministrador(codigo, clave, buscar).resultado == Resultado::Aceptado;
 }
 
 struct CasoVerificacion {
@@ -51,20 +65,21 @@ TEST(VerificacionAdministrador, ResultadoPorCodigoYClave) {
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(std::string(c.codigo) + "/" + c.clave);
-        EXPECT_EQ(VerificacionAdministrador::verificar(QString::fromLatin1(c.codigo),
-                                                       QString::fromLatin1(c.clave), buscar),
+        EXPECT_EQ(MarcacionClave::verificarAdministrador(QString::fromLatin1(c.codigo),
+                                                         QString::fromLatin1(c.clave), buscar)
+                      .resultado,
                   c.esperado);
     }
 }
 
 TEST(VerificacionAdministrador, MensajesDeRechazo) {
-    EXPECT_EQ(VerificacionAdministrador::mensaje(Resultado::NoRegistrado),
+    EXPECT_EQ(MarcacionClave::mensaje(Resultado::NoRegistrado),
               QStringLiteral("El código y contraseña ingresados no corresponden a los de un empleado registrado"));
-    EXPECT_EQ(VerificacionAdministrador::mensaje(Resultado::ClaveIncorrecta),
+    EXPECT_EQ(MarcacionClave::mensaje(Resultado::ClaveIncorrecta),
               QStringLiteral("La contraseña ingresada es incorrecta"));
-    EXPECT_EQ(VerificacionAdministrador::mensaje(Resultado::NoAdministrador),
+    EXPECT_EQ(MarcacionClave::mensaje(Resultado::NoAdministrador),
               QStringLiteral("El código de empleado ingresado no corresponde al de un administrador"));
-    EXPECT_TRUE(VerificacionAdministrador::mensaje(Resultado::Aceptado).isEmpty());
+    EXPECT_TRUE(MarcacionClave::mensaje(Resultado::Aceptado).isEmpty());
 }
 
 TEST(RevisionServidor, ComprobacionesDeDireccionYPuerto) {
@@ -139,7 +154,7 @@ TEST(DialogoVerificacionAdministrador, UnRechazoLoDejaAbiertoConLoEscrito) {
     int llamadas = 0;
     d.setValidacion([&](const QString& codigo, const QString& clave) {
         ++llamadas;
-        return VerificacionAdministrador::verificar(codigo, clave, buscar) == Resultado::Aceptado;
+        return aceptado(codigo, clave);
     });
     QTimer::singleShot(0, &d, [&] {
         d.campoCodigo()->setText(QStringLiteral("7"));
