@@ -4,6 +4,7 @@
 // when the test says so.
 #include "InstalacionTemporal.h"
 #include "ServidorAsistenciaPrueba.h"
+#include "SpoolPrueba.h"
 #include "bean/EmpleadoDAO.h"
 #include "bean/HuellaDigitalDAO.h"
 #include "bean/RegistroAsistenciaLocalDAO.h"
@@ -39,16 +40,8 @@ bool esperarHasta(const std::function<bool()>& condicion, int ms) {
     return true;
 }
 
-// One press put on the simulated reader: written under a hidden name, then renamed.
 void pulsar(const QString& spool, const QString& dedo) {
-    static std::atomic<int> n{0};
-    const QString nombre = QStringLiteral("%1.press").arg(++n, 8, 10, QLatin1Char('0'));
-    const QString oculto = QDir(spool).filePath(QLatin1Char('.') + nombre);
-    QFile f(oculto);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(dedo.toUtf8() + '\n');
-    f.close();
-    ASSERT_TRUE(QFile::rename(oculto, QDir(spool).filePath(nombre)));
+    ASSERT_TRUE(SpoolPrueba::pulsar(spool, dedo.toStdString()));
 }
 
 // The template of one press of a finger, read from the reader library in this process with a

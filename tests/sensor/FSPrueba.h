@@ -1,5 +1,6 @@
 #pragma once
 
+#include "SpoolPrueba.h"
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -245,18 +246,8 @@ protected:
         return s;
     }
 
-    void pulsar(const std::string& dedo) {
-        static std::atomic<int> n{0};
-        const QString nombre = QStringLiteral("%1.press").arg(++n, 8, 10, QLatin1Char('0'));
-        const QString oculto = QDir(spool).filePath(QLatin1Char('.') + nombre);
-        {
-            QFile f(oculto);
-            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-            f.write(QByteArray::fromStdString(dedo + "\n"));
-        }
-        ASSERT_TRUE(QFile::rename(oculto, QDir(spool).filePath(nombre)));
-    }
-    bool spoolVacio() { return QDir(spool).entryList(QDir::Files).isEmpty(); }
+    void pulsar(const std::string& dedo) { ASSERT_TRUE(SpoolPrueba::pulsar(spool, dedo)); }
+    bool spoolVacio() { return SpoolPrueba::vacio(spool); }
     // One press, waited for until the capture thread has taken it.
     void pulsarYEsperar(const std::string& dedo) {
         pulsar(dedo);

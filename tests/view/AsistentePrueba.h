@@ -1,5 +1,6 @@
 #pragma once
 
+#include "SpoolPrueba.h"
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -82,10 +83,7 @@ protected:
         s.setHuellasListBD(VariablesSesion::ListaHuellas());
         s.setHuellasMapBD({});
 
-        const QString sql = QStringLiteral("UPDATE adms SET direccion = '%1', puerto = %2")
-                                .arg(servidor.direccion())
-                                .arg(servidor.puerto());
-        instalacion->ejecutarSql(sql.toUtf8().constData());
+        instalacion->apuntarServidor(servidor.direccion(), servidor.puerto());
         servidor.responder(QStringLiteral("/iclock/cdata"), RespuestaGuion::ok());
 
         spool = QDir(carpeta()).filePath(QStringLiteral("spool"));
@@ -145,21 +143,11 @@ protected:
     }
 
     // One press of a finger on the simulated reader.
-    void pulsar(const std::string& dedo) {
-        static std::atomic<int> n{0};
-        const QString nombre = QStringLiteral("%1.press").arg(++n, 8, 10, QLatin1Char('0'));
-        const QString oculto = QDir(spool).filePath(QLatin1Char('.') + nombre);
-        {
-            QFile f(oculto);
-            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-            f.write(QByteArray::fromStdString(dedo + "\n"));
-        }
-        ASSERT_TRUE(QFile::rename(oculto, QDir(spool).filePath(nombre)));
-    }
+    void pulsar(const std::string& dedo) { ASSERT_TRUE(SpoolPrueba::pulsar(spool, dedo)); }
     // One press, waited for until the reader has taken it.
     void pulsarYEsperar(const std::string& dedo) {
         pulsar(dedo);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return QDir(spool).entryList(QDir::Files).isEmpty(); }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return SpoolPrueba::vacio(spool); }, 5000));
     }
     // What the next waiting dialog gets: three presses of `dedo`.
     // Any other dialog, or a waiting dialog that stays open, fails the test instead of hanging it.

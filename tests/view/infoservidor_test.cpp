@@ -66,9 +66,7 @@ protected:
     }
 
     void apuntarA(const QString& direccion, int puerto) {
-        const QString sql =
-            QStringLiteral("UPDATE adms SET direccion = '%1', puerto = %2").arg(direccion).arg(puerto);
-        instalacion->ejecutarSql(sql.toUtf8().constData());
+        instalacion->apuntarServidor(direccion, puerto);
     }
 
     InfoServidorOverviewController& crearPantalla(std::shared_ptr<ClienteConexion> cliente = nullptr) {

@@ -1,3 +1,4 @@
+#include "SpoolPrueba.h"
 #include "EstadoSensorCodes.h"
 #include "FS.h"
 #include "HiloFondo.h"
@@ -54,10 +55,7 @@ protected:
         s.setHuellasListBD(VariablesSesion::ListaHuellas());
         s.setHuellasMapBD({});
 
-        const QString sql = QStringLiteral("UPDATE adms SET direccion = '%1', puerto = %2")
-                                .arg(servidor.direccion())
-                                .arg(servidor.puerto());
-        instalacion->ejecutarSql(sql.toUtf8().constData());
+        instalacion->apuntarServidor(servidor.direccion(), servidor.puerto());
         servidor.responder(QStringLiteral("/iclock/cdata"), RespuestaGuion::ok());
 
         spool = QDir(carpeta()).filePath(QStringLiteral("spool"));
@@ -110,18 +108,8 @@ protected:
 
     // ---- reader ----
 
-    void pulsar(const std::string& dedo) {
-        static std::atomic<int> n{0};
-        const QString nombre = QStringLiteral("%1.press").arg(++n, 8, 10, QLatin1Char('0'));
-        const QString oculto = QDir(spool).filePath(QLatin1Char('.') + nombre);
-        {
-            QFile f(oculto);
-            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-            f.write(QByteArray::fromStdString(dedo + "\n"));
-        }
-        ASSERT_TRUE(QFile::rename(oculto, QDir(spool).filePath(nombre)));
-    }
-    bool spoolVacio() const { return QDir(spool).entryList(QDir::Files).isEmpty(); }
+    void pulsar(const std::string& dedo) { ASSERT_TRUE(SpoolPrueba::pulsar(spool, dedo)); }
+    bool spoolVacio() const { return SpoolPrueba::vacio(spool); }
     void pulsarYEsperar(const std::string& dedo) {
         pulsar(dedo);
         ASSERT_TRUE(QTest::qWaitFor([&] { return spoolVacio(); }, 5000));

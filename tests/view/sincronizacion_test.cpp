@@ -121,11 +121,7 @@ protected:
         s.setSyncronizando(false);
         s.setFechaHoraServidor(horaServidor());
         s.setFechaHoraReloj(horaServidor());
-        instalacion->ejecutarSql(QStringLiteral("UPDATE adms SET direccion = '%1', puerto = %2")
-                                     .arg(servidor.direccion())
-                                     .arg(servidor.puerto())
-                                     .toUtf8()
-                                     .constData());
+        instalacion->apuntarServidor(servidor.direccion(), servidor.puerto());
         instalacion->ejecutarSql("UPDATE system_data SET usa_mayus = 0");
         enLinea();
         servidor.responder(QStringLiteral("POST"), QStringLiteral("/iclock/cdata"), RespuestaGuion::ok());

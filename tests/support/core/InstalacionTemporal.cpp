@@ -94,6 +94,11 @@ std::shared_ptr<RegistroAsistenciaLocal> InstalacionTemporal::insertarRegistro(
     return guardar(r);
 }
 
+void InstalacionTemporal::apuntarServidor(const QString& direccion, int puerto) {
+    Session sesion = BaseDatosUtil::getSessionFactory()->openSession();
+    sesion.prepare("UPDATE adms SET direccion = ?, puerto = ?").bind(1, direccion).bind(2, puerto).run();
+}
+
 void InstalacionTemporal::ejecutarSql(const char* sql) {
     Session sesion = BaseDatosUtil::getSessionFactory()->openSession();
     sesion.exec(sql);

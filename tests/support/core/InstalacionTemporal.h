@@ -46,6 +46,9 @@ public:
                                                               std::optional<int64_t> stamp = std::nullopt,
                                                               int32_t tipo = 0, bool pendiente = true);
 
+    // Points the stored server address at a test server (outside the write executor).
+    void apuntarServidor(const QString& direccion, int puerto);
+
     // Runs SQL on a session of the program's factory, outside the write executor (to break
     // or inspect the database in tests). Throws DatabaseError.
     void ejecutarSql(const char* sql);
