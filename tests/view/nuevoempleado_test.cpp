@@ -496,6 +496,26 @@ TEST_F(NuevoEmpleado, VolverDescartaLasHuellasYCierraElLector) {
     }
 }
 
+TEST_F(NuevoEmpleado, UnaPantallaQueSeVaSinVolverNiContinuarCierraElLector) {
+    for (const Camino* camino : {&kTabla, &kMenu}) {
+        SCOPED_TRACE(camino->nombre);
+        abrir(*camino);
+        inscribir("ana-indice");
+        // Between enrolments the reader stays open, enrolling into this screen.
+        ASSERT_NE(fs->getDispositivo(), 0);
+        fs->setEstado_registrando(true);
+
+        // The shell shows another screen without going through the wizard's buttons.
+        app->showMenuOverview();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+        // The capture thread is gone with the screen it would have called back.
+        EXPECT_EQ(fs->getDispositivo(), 0);
+        EXPECT_FALSE(fs->isEstado_registrando());
+        EXPECT_EQ((fs.get()->*camino->registrada)(), nullptr);
+    }
+}
+
 TEST_F(NuevoEmpleado, VolverDelPaso2RestauraLosDatosYSigueLaNumeracion) {
     abrirApp({"L", "M", "GE", "NE_GE", "RE_GE"});
     auto empleado = std::make_shared<Empleado>();

@@ -33,7 +33,11 @@ NuevoEmpleadoBaseController::NuevoEmpleadoBaseController(const Camino& camino,
     inscripcion = std::make_unique<InscripcionHuellas>(*this->colaboradores.fs, *this, camino.modo, this);
 }
 
-NuevoEmpleadoBaseController::~NuevoEmpleadoBaseController() = default;
+NuevoEmpleadoBaseController::~NuevoEmpleadoBaseController() {
+    // Both buttons close the reader; should the screen go otherwise, the capture thread must
+    // be stopped while everything it calls back is still here.
+    if (inscripcion->isLectorAbierto()) inscripcion->cerrarLector(true);
+}
 
 void NuevoEmpleadoBaseController::initialize(const Controles& controles) {
     c = controles;
