@@ -19,8 +19,8 @@ class PantallaRegistroHuellas;
 class QLabel;
 class QWidget;
 
-// The enrolment of fingerprints by three presses, as the screens that enrol them share it
-// (both new-employee screens and the extra-fingerprint screen): opening the reader for one
+// The enrolment of fingerprints by three presses, as both new-employee screens share it
+// (the extra-fingerprint screen still has its own): opening the reader for one
 // screen, the waiting dialog that the reader's progress texts rewrite, the dialogs of a failed
 // or duplicate enrolment that lead back to the waiting dialog, the fingerprints of the visit
 // and the building of a new fingerprint. The screen itself is what the reader calls back
