@@ -127,26 +127,52 @@ Alertas::Respuesta InscripcionHuellas::mostrarAlerta(const Alertas::Alerta& aler
     return alerta_.mostrar(alerta);
 }
 
-void InscripcionHuellas::mostrarAlertaRegistroEsperando() {
-    fs_.setEstado_registrando(true);
+Alertas::Alerta InscripcionHuellas::alertaRegistroEsperando() {
     Alertas::Alerta a;
     a.tipo = Alertas::Tipo::Confirmacion;
     a.titulo = QStringLiteral("Registro de usuario");
     a.cabecera = QStringLiteral("Esperando huellas...");
     a.contenido = QStringLiteral("Presione 3 veces el sensor para completar el ingreso de una huella");
     a.botones = {{QStringLiteral("Cancelar"), QMessageBox::RejectRole, {}}};
+    return a;
+}
+
+Alertas::Alerta InscripcionHuellas::alertaErrorRegistro() {
+    return errorConAceptar(QStringLiteral("Error de registro"),
+                           QStringLiteral("Error al al obtener template"),
+                           QStringLiteral("Por favor intente nuevamente"));
+}
+
+Alertas::Alerta InscripcionHuellas::alertaErrorHuellaExistente() {
+    return errorConAceptar(QStringLiteral("Error de registro"),
+                           QStringLiteral("La huella ingresada ya se encuentra registrada"),
+                           QStringLiteral("Por favor intente nuevamente"));
+}
+
+Alertas::Alerta InscripcionHuellas::alertaErrorMaximoHuellas() {
+    return errorConAceptar(QStringLiteral("Error de registro"),
+                           QStringLiteral("Ya ha registrado la cantidad máxima de huellas"), QString());
+}
+
+Alertas::Alerta InscripcionHuellas::alertaErrorSensor() {
+    return errorConAceptar(QStringLiteral("Error de dispositivo"),
+                           QStringLiteral("No se pudo iniciar el lector de huellas correctamente"),
+                           QStringLiteral("Por favor verifique que este se encuentre correctamente "
+                                          "conectado e inténtelo nuevamente"));
+}
+
+void InscripcionHuellas::mostrarAlertaRegistroEsperando() {
+    fs_.setEstado_registrando(true);
     // Closed by "Cancelar" or by the front end after the third press; after a failed
     // enrolment the error dialog that follows takes over instead.
-    alerta_.mostrar(a, [this] {
+    alerta_.mostrar(alertaRegistroEsperando(), [this] {
         if (!errorIngresoHuella_) fs_.cancelarRegistro();
     });
 }
 
 void InscripcionHuellas::mostrarAlertaErrorRegistro() {
     const QPointer<InscripcionHuellas> vivo(this);
-    mostrarAlerta(errorConAceptar(QStringLiteral("Error de registro"),
-                                  QStringLiteral("Error al al obtener template"),
-                                  QStringLiteral("Por favor intente nuevamente")));
+    mostrarAlerta(alertaErrorRegistro());
     if (!vivo) return;
     errorIngresoHuella_ = false;
     mostrarAlertaRegistroEsperando();
@@ -154,26 +180,18 @@ void InscripcionHuellas::mostrarAlertaErrorRegistro() {
 
 void InscripcionHuellas::mostrarAlertaErrorHuellaExistente() {
     const QPointer<InscripcionHuellas> vivo(this);
-    mostrarAlerta(errorConAceptar(QStringLiteral("Error de registro"),
-                                  QStringLiteral("La huella ingresada ya se encuentra registrada"),
-                                  QStringLiteral("Por favor intente nuevamente")));
+    mostrarAlerta(alertaErrorHuellaExistente());
     if (!vivo) return;
     errorIngresoHuella_ = false;
     mostrarAlertaRegistroEsperando();
 }
 
 void InscripcionHuellas::mostrarAlertaErrorMaximoHuellas() {
-    mostrarAlerta(errorConAceptar(QStringLiteral("Error de registro"),
-                                  QStringLiteral("Ya ha registrado la cantidad máxima de huellas"),
-                                  QString()));
+    mostrarAlerta(alertaErrorMaximoHuellas());
 }
 
 void InscripcionHuellas::mostrarAlertaErrorSensor() {
-    mostrarAlerta(errorConAceptar(QStringLiteral("Error de dispositivo"),
-                                  QStringLiteral("No se pudo iniciar el lector de huellas correctamente"),
-                                  QStringLiteral("Por favor verifique que este se encuentre correctamente "
-                                                 "conectado e inténtelo nuevamente")),
-                  false);
+    mostrarAlerta(alertaErrorSensor(), false);
     VariablesSesion::getInstance().setSensorConectado(false);
 }
 

@@ -20,7 +20,8 @@ class QLabel;
 class QWidget;
 
 // The enrolment of fingerprints by three presses, as both new-employee screens share it
-// (the extra-fingerprint screen still has its own): opening the reader for one
+// (the extra-fingerprint screen answers its dialogs without waiting, so it shares only the
+// dialogs' texts, the building of a new fingerprint and its image): opening the reader for one
 // screen, the waiting dialog that the reader's progress texts rewrite, the dialogs of a failed
 // or duplicate enrolment that lead back to the waiting dialog, the fingerprints of the visit
 // and the building of a new fingerprint. The screen itself is what the reader calls back
@@ -69,14 +70,21 @@ public:
     void ingresarHuella();
     // A good enrolment: the new fingerprint (pending, stamped with the server clock, without
     // id or employee). Not yet in the visit's list.
-    std::shared_ptr<HuellaDigital> crearHuella(const QString& base64, const QByteArray& plantilla,
-                                               int32_t numero);
+    static std::shared_ptr<HuellaDigital> crearHuella(const QString& base64, const QByteArray& plantilla,
+                                                      int32_t numero);
     // Shows the last enrolled finger in `imagen`, read afresh from its file.
     static void mostrarImagen(QLabel* imagen);
 
     // Shows a dialog of the screen as its current dialog. Unless told otherwise, enrolment
     // is switched off first.
     Alertas::Respuesta mostrarAlerta(const Alertas::Alerta& alerta, bool apagarRegistro = true);
+
+    // The enrolment's dialogs, as shown by every screen that enrols.
+    static Alertas::Alerta alertaRegistroEsperando();
+    static Alertas::Alerta alertaErrorRegistro();
+    static Alertas::Alerta alertaErrorHuellaExistente();
+    static Alertas::Alerta alertaErrorMaximoHuellas();
+    static Alertas::Alerta alertaErrorSensor();
 
     void mostrarAlertaRegistroEsperando();
     void mostrarAlertaErrorRegistro();

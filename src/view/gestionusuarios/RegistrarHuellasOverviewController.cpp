@@ -12,23 +12,14 @@
 #include "persistence/PersistenceExecutor.h"
 #include "ui_RegistrarHuellasOverview.h"
 #include "util/Consola.h"
-#include "util/Reloj.h"
 #include "util/VariablesSesion.h"
 
-#include <QDir>
-#include <QImage>
 #include <QMessageBox>
 #include <QMetaObject>
-#include <QPixmap>
 
 #include <algorithm>
 
 namespace {
-
-// Written by the reader front end after each enrolment, relative to the working directory.
-const QString kImagenUltimaHuella = QStringLiteral("huellas/ultimaHuella.bmp");
-constexpr int kAnchoImagen = 280;
-constexpr int kAltoImagen = 340;
 
 Alertas::Boton boton(const QString& texto, QMessageBox::ButtonRole rol = QMessageBox::RejectRole) {
     return Alertas::Boton{texto, rol, {}};
@@ -48,11 +39,6 @@ Alertas::Alerta alerta(Alertas::Tipo tipo, const QString& titulo, const QString&
 bool tieneNumero(const QList<std::shared_ptr<HuellaDigital>>& huellas, int numero) {
     return std::any_of(huellas.cbegin(), huellas.cend(),
                        [numero](const auto& h) { return h && h->getNumero() == numero; });
-}
-
-int64_t segundosServidor() {
-    const auto servidor = VariablesSesion::getInstance().getFechaHoraServidor();
-    return (servidor ? *servidor : Reloj::ahora()).toMSecsSinceEpoch() / 1000;
 }
 
 }  // namespace
@@ -144,34 +130,18 @@ void RegistrarHuellasOverviewController::handleIngresarNuevaHuella() {
 void RegistrarHuellasOverviewController::mostrarAlertaRegistroEsperando() {
     cerrarActual();
     fs->setEstado_registrando(true);
-    mostrar(alerta(Alertas::Tipo::Confirmacion, QStringLiteral("Registro de usuario"),
-                   QStringLiteral("Esperando huellas..."),
-                   QStringLiteral("Presione 3 veces el sensor para completar el ingreso de una huella"),
-                   {boton(QStringLiteral("Cancelar"))}),
-            true, [this](const Alertas::Respuesta&) {
-                // After a failed attempt an error dialog follows; it restarts the enrolment.
-                if (!errorIngresoHuella) fs->cancelarRegistro();
-            });
+    mostrar(InscripcionHuellas::alertaRegistroEsperando(), true, [this](const Alertas::Respuesta&) {
+        // After a failed attempt an error dialog follows; it restarts the enrolment.
+        if (!errorIngresoHuella) fs->cancelarRegistro();
+    });
 }
 
 void RegistrarHuellasOverviewController::mostrarHuella(const QString& base64, const QByteArray& plantilla,
                                                        int32_t /*longitud*/) {
     // 1
-    auto huella = std::make_shared<HuellaDigital>();
-    huella->setTemplateStr(base64);
-    huella->setTemplateByte(plantilla);
-    huella->setSize(static_cast<int32_t>(base64.size()));
-    huella->setNumero(siguienteNumeroHuella());
-    huella->setOpstamp(segundosServidor());
-    huella->setPendiente(true);
-    // 2: read afresh, the file is rewritten by every enrolment.
-    const QImage imagen(QDir::current().filePath(kImagenUltimaHuella));
-    if (imagen.isNull()) {
-        ui->huellaBMP->clear();
-    } else {
-        ui->huellaBMP->setPixmap(QPixmap::fromImage(imagen).scaled(
-            kAnchoImagen, kAltoImagen, Qt::KeepAspectRatio, Qt::SmoothTransformation));
-    }
+    auto huella = InscripcionHuellas::crearHuella(base64, plantilla, siguienteNumeroHuella());
+    // 2
+    InscripcionHuellas::mostrarImagen(ui->huellaBMP);
     // 3-4
     qsizetype nuevas = 0;
     {
@@ -347,45 +317,31 @@ void RegistrarHuellasOverviewController::setContextAlertaHuellasFaltantes(const 
 
 void RegistrarHuellasOverviewController::mostrarAlertaErrorMaximoHuellas() {
     fs->setEstado_registrando(false);
-    mostrar(alerta(Alertas::Tipo::Error, QStringLiteral("Error de registro"),
-                   QStringLiteral("Ya ha registrado la cantidad máxima de huellas"), {},
-                   {boton(QStringLiteral("Aceptar"))}),
-            true, [this](const Alertas::Respuesta&) { cerrarActual(); });
+    mostrar(InscripcionHuellas::alertaErrorMaximoHuellas(), true,
+            [this](const Alertas::Respuesta&) { cerrarActual(); });
 }
 
 void RegistrarHuellasOverviewController::mostrarAlertaErrorSensor() {
-    mostrar(
-        alerta(Alertas::Tipo::Error, QStringLiteral("Error de dispositivo"),
-               QStringLiteral("No se pudo iniciar el lector de huellas correctamente"),
-               QStringLiteral("Por favor verifique que este se encuentre correctamente conectado e inténtelo "
-                              "nuevamente"),
-               {boton(QStringLiteral("Aceptar"))}),
-        true, [this](const Alertas::Respuesta&) {
-            VariablesSesion::getInstance().setSensorConectado(false);
-            cerrarActual();
-        });
+    mostrar(InscripcionHuellas::alertaErrorSensor(), true, [this](const Alertas::Respuesta&) {
+        VariablesSesion::getInstance().setSensorConectado(false);
+        cerrarActual();
+    });
 }
 
 void RegistrarHuellasOverviewController::mostrarAlertaErrorRegistro() {
     fs->setEstado_registrando(false);
-    mostrar(alerta(Alertas::Tipo::Error, QStringLiteral("Error de registro"),
-                   QStringLiteral("Error al al obtener template"),
-                   QStringLiteral("Por favor intente nuevamente"), {boton(QStringLiteral("Aceptar"))}),
-            true, [this](const Alertas::Respuesta&) {
-                errorIngresoHuella = false;
-                mostrarAlertaRegistroEsperando();
-            });
+    mostrar(InscripcionHuellas::alertaErrorRegistro(), true, [this](const Alertas::Respuesta&) {
+        errorIngresoHuella = false;
+        mostrarAlertaRegistroEsperando();
+    });
 }
 
 void RegistrarHuellasOverviewController::mostrarAlertaErrorHuellaExistente() {
     fs->setEstado_registrando(false);
-    mostrar(alerta(Alertas::Tipo::Error, QStringLiteral("Error de registro"),
-                   QStringLiteral("La huella ingresada ya se encuentra registrada"),
-                   QStringLiteral("Por favor intente nuevamente"), {boton(QStringLiteral("Aceptar"))}),
-            true, [this](const Alertas::Respuesta&) {
-                errorIngresoHuella = false;
-                mostrarAlertaRegistroEsperando();
-            });
+    mostrar(InscripcionHuellas::alertaErrorHuellaExistente(), true, [this](const Alertas::Respuesta&) {
+        errorIngresoHuella = false;
+        mostrarAlertaRegistroEsperando();
+    });
 }
 
 void RegistrarHuellasOverviewController::mostrarAlertaErrorHuellasRecibidas() {

@@ -11,6 +11,7 @@
 #include <memory>
 #include <mutex>
 
+#include "InscripcionHuellas.h"
 #include "PantallaRegistroHuellas.h"
 #include "util/Alertas.h"
 
@@ -46,7 +47,7 @@ class RegistrarHuellasOverviewController : public QWidget, public PantallaRegist
 public:
     using ListaHuellas = QList<std::shared_ptr<HuellaDigital>>;
 
-    static constexpr int kMaximoHuellasPorVisita = 10;
+    static constexpr int kMaximoHuellasPorVisita = InscripcionHuellas::kMaximoHuellas;
 
     // What the screen works with; anything left empty is the program's own.
     struct Colaboradores {
