@@ -1,5 +1,6 @@
 #pragma once
 
+#include "LectorPrueba.h"
 #include "SpoolPrueba.h"
 #include <QApplication>
 #include <QDir>
@@ -71,9 +72,6 @@ protected:
     static QDateTime ahora() { return QDateTime(QDate(2024, 3, 5), QTime(10, 20, 30)); }
     static int64_t ahoraSegundos() { return ahora().toMSecsSinceEpoch() / 1000; }
 
-    static QString rutaBiblioteca() {
-        return qEnvironmentVariable("TERMINAL_BINARY_DIR") + QStringLiteral("/lib/libfpreader.so");
-    }
 
     void SetUp() override {
         PruebaGui::SetUp();
@@ -107,15 +105,7 @@ protected:
     }
 
     std::unique_ptr<FS> crearFS(bool sinDispositivo) {
-        FS::Opciones o;
-        o.rutaBiblioteca = rutaBiblioteca();
-        o.ajustesLector = std::map<std::string, std::string>{{"spool", spool.toStdString()},
-                                                             {"noDevice", sinDispositivo ? "1" : "0"},
-                                                             {"readFailureEvery", "0"}};
-        o.sondeoMs = 2;
-        o.pausaCierreMs = 0;
-        o.pausaPatron = [](int32_t) {};
-        return std::make_unique<FS>(std::move(o));
+        return std::make_unique<FS>(LectorPrueba::opciones(spool, sinDispositivo));
     }
 
     ColaboradoresNuevoEmpleado colaboradores(FS* lector = nullptr) {

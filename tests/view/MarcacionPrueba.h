@@ -1,5 +1,6 @@
 #pragma once
 
+#include "LectorPrueba.h"
 #include "SpoolPrueba.h"
 #include <QApplication>
 #include <QDir>
@@ -61,12 +62,9 @@ protected:
         return t;
     }
 
-    static QString rutaBiblioteca() {
-        return qEnvironmentVariable("TERMINAL_BINARY_DIR") + QStringLiteral("/lib/libfpreader.so");
-    }
     // The loaded reader library; its settings are the process's, whichever front end uses it.
     static BibliotecaLector& lib() {
-        static std::shared_ptr<BibliotecaLector> b = BibliotecaLector::cargar(rutaBiblioteca(), nullptr);
+        static std::shared_ptr<BibliotecaLector> b = BibliotecaLector::cargar(LectorPrueba::rutaBiblioteca(), nullptr);
         return *b;
     }
 
@@ -85,14 +83,7 @@ protected:
 
         spool = QDir(carpeta()).filePath(QStringLiteral("spool"));
         ASSERT_TRUE(QDir().mkpath(spool));
-        FS::Opciones o;
-        o.rutaBiblioteca = rutaBiblioteca();
-        o.ajustesLector = std::map<std::string, std::string>{
-            {"spool", spool.toStdString()}, {"noDevice", "0"}, {"readFailureEvery", "0"}};
-        o.sondeoMs = 2;
-        o.pausaCierreMs = 0;
-        o.pausaPatron = [](int32_t) {};
-        fs = std::make_unique<FS>(std::move(o));
+        fs = std::make_unique<FS>(LectorPrueba::opciones(spool));
     }
 
     void TearDown() override {

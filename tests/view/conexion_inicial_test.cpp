@@ -748,7 +748,7 @@ TEST_F(VerificacionConexion, SinLectorConectadoErrorDeDispositivoYLaClaveSigueVe
     auto admin = instalacion->insertarEmpleado(7, QStringLiteral("Ana"), QStringLiteral("Rojas"), std::nullopt, true);
     guardarClave(admin, QStringLiteral("1234"));
     FS::Opciones o;
-    o.rutaBiblioteca = rutaBiblioteca();
+    o.rutaBiblioteca = LectorPrueba::rutaBiblioteca();
     o.ajustesLector = std::map<std::string, std::string>{{"spool", spool.toStdString()}, {"noDevice", "1"}};
     o.pausaCierreMs = 0;
     FS sinLector(std::move(o));

@@ -151,7 +151,7 @@ protected:
     void SetUp() override {
         MarcacionPrueba::SetUp();
         FS::Opciones o;
-        o.rutaBiblioteca = rutaBiblioteca();
+        o.rutaBiblioteca = LectorPrueba::rutaBiblioteca();
         o.ajustesLector = std::map<std::string, std::string>{{"spool", spool.toStdString()}, {"noDevice", "1"}};
         o.pausaCierreMs = 0;
         fs = std::make_unique<FS>(std::move(o));

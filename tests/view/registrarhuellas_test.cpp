@@ -1,3 +1,4 @@
+#include "LectorPrueba.h"
 #include "SpoolPrueba.h"
 #include "EstadoSensorCodes.h"
 #include "FS.h"
@@ -78,16 +79,7 @@ protected:
     }
 
     std::unique_ptr<FS> crearLector(bool sinDispositivo) {
-        FS::Opciones o;
-        o.rutaBiblioteca =
-            qEnvironmentVariable("TERMINAL_BINARY_DIR") + QStringLiteral("/lib/libfpreader.so");
-        o.ajustesLector = std::map<std::string, std::string>{{"spool", spool.toStdString()},
-                                                             {"noDevice", sinDispositivo ? "1" : "0"},
-                                                             {"readFailureEvery", "0"}};
-        o.sondeoMs = 2;
-        o.pausaCierreMs = 0;
-        o.pausaPatron = [](int32_t) {};
-        return std::make_unique<FS>(std::move(o));
+        return std::make_unique<FS>(LectorPrueba::opciones(spool, sinDispositivo));
     }
 
     RegistrarHuellasOverviewController& crearPantalla(MainApp* app = nullptr,
