@@ -116,7 +116,7 @@ int32_t ClienteConexion::handshake(const QString& base, Variante variante) {
         static const QRegularExpression claveValor(
             QStringLiteral("([\\w?\\W?.\\x20]{1,24})=([\\w?\\W?.\\x20]{1,24})"));
         VariablesSesion& s = sesion();
-        for (const QString& linea : r.cuerpo.split(u'\n')) {
+        for (const QString& linea : LineasProtocolo::lineasRespuesta(r.cuerpo)) {
             const QRegularExpressionMatch m = claveValor.match(linea);
             if (!m.hasMatch()) continue;
             const QString clave = m.captured(1);

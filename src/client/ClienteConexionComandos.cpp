@@ -2,6 +2,7 @@
 
 #include "ClienteConexion.h"
 
+#include "LineasProtocolo.h"
 #include "StatusReturnCodes.h"
 #include "http/HttpCliente.h"
 #include "persistence/PersistenceExecutor.h"
@@ -95,7 +96,8 @@ int32_t ClienteConexion::consultarComandosAEjecutar() {
         if (r.cuerpo == QLatin1String("OK") || r.cuerpo.isEmpty()) {
             resultado = 0;
         } else {
-            const QStringList lineas = partir(r.cuerpo, u'\n');
+            QStringList lineas = LineasProtocolo::lineasRespuesta(r.cuerpo);
+            while (!lineas.isEmpty() && lineas.last().isEmpty()) lineas.removeLast();
             for (const QString& linea : lineas) {
                 const QStringList campos = partir(linea, u':');
                 if (campos.size() <= 2) continue;

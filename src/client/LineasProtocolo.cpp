@@ -48,3 +48,11 @@ QString LineasProtocolo::eliminarEmpleado(const Empleado& e) {
 QString LineasProtocolo::eliminarHuellas(const Empleado& e) {
     return QStringLiteral("DEL_FP PIN=") + QString::number(e.getCodigo()) + QStringLiteral("\tDesk=1");
 }
+
+QStringList LineasProtocolo::lineasRespuesta(const QString& cuerpo) {
+    QStringList lineas = cuerpo.split(u'\n');
+    for (QString& linea : lineas) {
+        if (linea.endsWith(u'\r')) linea.chop(1);
+    }
+    return lineas;
+}

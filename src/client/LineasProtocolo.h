@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <memory>
 
 #include "bean/Empleado.h"
@@ -21,6 +22,10 @@ public:
     static QString registro(const RegistroAsistenciaLocal& r);
     static QString eliminarEmpleado(const Empleado& e);  // "DEL_USER PIN=…\tDesk=1"
     static QString eliminarHuellas(const Empleado& e);   // "DEL_FP PIN=…\tDesk=1"
+
+    // The lines of a server reply (handshake, command poll): split at "\n", and a line's
+    // trailing "\r" is part of its line end, not of its text. Empty lines are kept.
+    static QStringList lineasRespuesta(const QString& cuerpo);
 
     static constexpr const char* kFormatoFechaHora = "yyyy-MM-dd HH:mm:ss";
 };

@@ -151,21 +151,23 @@ TEST_F(Handshake, ValoresIlegiblesTomanElRespaldoDeCadaVariante) {
     }
 }
 
-TEST_F(Handshake, RetornoDeCarroAntesDelSaltoDejaTodoSinLeer) {
+TEST_F(Handshake, RetornoDeCarroAntesDelSaltoEsFinDeLinea) {
     valoresConocidos();
     entorno.servidor.responder("/iclock/cdata",
                                respuesta("ATTLOGStamp=900\r\nOPERLOGStamp=950\r\nDelay=30\r\nTimeZone=-180\r\n"
                                          "Mayus=1\r\n"));
     ASSERT_EQ(cliente.iniciarConexion(), 200);
-    EXPECT_EQ(sesion->getStamp(), -1);
-    EXPECT_EQ(sesion->getOpStamp(), -1);
-    EXPECT_EQ(sesion->getDelay(), 60);
-    EXPECT_EQ(sesion->getTimeZoneMinute(), -3);
-    EXPECT_FALSE(sesion->isUsaMayus());
+    EXPECT_EQ(sesion->getStamp(), 900);
+    EXPECT_EQ(sesion->getOpStamp(), 950);
+    EXPECT_EQ(sesion->getDelay(), 30);
+    EXPECT_EQ(sesion->getTimeZoneMinute(), -180);
+    EXPECT_TRUE(sesion->isUsaMayus());
     const auto f = fila();
-    EXPECT_EQ(f->getStamp(), 11);
-    EXPECT_EQ(f->getDelay(), 33);
-    EXPECT_FALSE(f->isUsaMayus());
+    EXPECT_EQ(f->getStamp(), 900);
+    EXPECT_EQ(f->getOpStamp(), 950);
+    EXPECT_EQ(f->getDelay(), 30);
+    EXPECT_EQ(f->getTimeZone(), -180);
+    EXPECT_TRUE(f->isUsaMayus());
     EXPECT_EQ(sesion->getFechaHoraServidor(), kFechaLeida);
 }
 

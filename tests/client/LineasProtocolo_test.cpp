@@ -78,3 +78,15 @@ TEST(LineasProtocolo, Eliminaciones) {
     EXPECT_EQ(LineasProtocolo::eliminarEmpleado(*e), QStringLiteral("DEL_USER PIN=7\tDesk=1"));
     EXPECT_EQ(LineasProtocolo::eliminarHuellas(*e), QStringLiteral("DEL_FP PIN=7\tDesk=1"));
 }
+
+TEST(LineasProtocolo, LineasDeRespuestaSinSuFinDeLinea) {
+    struct Caso {
+        const char* cuerpo;
+        QStringList lineas;
+    };
+    for (const Caso& c : {Caso{"a=1\nb=2", {"a=1", "b=2"}}, Caso{"a=1\r\nb=2\r\n", {"a=1", "b=2", ""}},
+                          Caso{"a=1\r\r\n", {"a=1\r", ""}}, Caso{"dentro\rde\n", {"dentro\rde", ""}},
+                          Caso{"", {""}}}) {
+        EXPECT_EQ(LineasProtocolo::lineasRespuesta(QString::fromLatin1(c.cuerpo)), c.lineas) << c.cuerpo;
+    }
+}
