@@ -111,6 +111,10 @@ struct LoginOverviewController::Estado {
     std::atomic<uint64_t> pulsaciones{0};
     std::atomic<bool> alertaAdminAbierta{false};
     std::atomic<bool> alertaClaveAbierta{false};
+    // Counts the password dialogs asked for, so that a clocking's late thread clears the
+    // dialog-open mark only while no newer dialog has been asked for. Both change together.
+    std::mutex bloqueoClave;
+    uint64_t dialogosClave = 0;
     std::atomic<bool> resultadoClaveMostrado{false};
     // Set while an administrator's finger takes the screen into the menu.
     std::atomic<bool> entrandoAlMenu{false};
@@ -135,6 +139,21 @@ struct LoginOverviewController::Estado {
 
     void reanudarIdentificacion() {
         if (!alertaAdminAbierta && !alertaClaveAbierta) fs->setEstado_identificando(true);
+    }
+
+    uint64_t abrirDialogoClave() {
+        std::lock_guard lock(bloqueoClave);
+        alertaClaveAbierta = true;
+        return ++dialogosClave;
+    }
+    uint64_t dialogoClaveActual() {
+        std::lock_guard lock(bloqueoClave);
+        return dialogosClave;
+    }
+    // The mark goes only with the dialog it was set for.
+    void cerrarDialogoClave(uint64_t dialogo) {
+        std::lock_guard lock(bloqueoClave);
+        if (dialogosClave == dialogo) alertaClaveAbierta = false;
     }
 };
 
@@ -520,7 +539,7 @@ void LoginOverviewController::mostrarAlertaErrorRegistro() {
 // Password clocking
 
 void LoginOverviewController::handleMarcacionClave() {
-    estado->alertaClaveAbierta = true;
+    estado->abrirDialogoClave();
     estado->buzon.publicar([](LoginOverviewController& c) { c.mostrarAlertaRegistroClave(); });
 }
 
@@ -533,10 +552,11 @@ void LoginOverviewController::mostrarAlertaRegistroClave() {
         return registrarMarcacionClave(codigo, clave, tipo);
     });
     std::shared_ptr<Estado> e = estado;
-    connect(dialogo, &QDialog::finished, this, [e](int resultado) {
+    const uint64_t esteDialogo = e->dialogoClaveActual();
+    connect(dialogo, &QDialog::finished, this, [e, esteDialogo](int resultado) {
         // Accepted: the clocking's own thread switches identification back on.
         if (resultado != QDialog::Accepted) e->fs->setEstado_identificando(true);
-        e->alertaClaveAbierta = false;
+        e->cerrarDialogoClave(esteDialogo);
     });
     dialogoActual = dialogo;
     dialogo->show();
@@ -581,13 +601,16 @@ bool LoginOverviewController::registrarMarcacionClave(const QString& codigo, con
     ponerResultado(registro);
     e->tipoManual = false;
     e->actualizarTipoRegistro();
-    HiloFondo::lanzar([e, registro] {
+    const uint64_t esteDialogo = e->dialogoClaveActual();
+    HiloFondo::lanzar([e, registro, esteDialogo] {
         e->subir(registro);
         if (!e->espera.dormir(std::chrono::milliseconds(e->tiempos.resultadoMs))) return;
-        e->fs->setEstado_identificando(true);
         e->buzon.publicar([](LoginOverviewController& c) { c.ponerLimpio(); });
-        e->alertaClaveAbierta = false;
+        e->cerrarDialogoClave(esteDialogo);
         e->resultadoClaveMostrado = false;
+        // Not while the administrator dialog or a newer password dialog is open: a finger
+        // given there is not a clocking.
+        e->reanudarIdentificacion();
     });
     return true;
 }

@@ -135,6 +135,73 @@ TEST_F(Clave, MarcacionAceptadaGuardaMuestraEnviaYReanuda) {
     EXPECT_FALSE(registros().at(0)->isPendiente());
 }
 
+// The password clocking's display runs its course while the administrator dialog, or a new
+// password dialog, is on view: when it ends it must not switch employee identification on
+// under that dialog, nor take away the mark of a dialog it did not open.
+class ClaveDuranteElResultado : public Clave {
+protected:
+    void SetUp() override {
+        Clave::SetUp();
+        // Long enough for the next dialog to open while the result lines are still shown.
+        LoginOverviewController::Tiempos t = tiemposCortos();
+        t.resultadoMs = 2000;
+        LoginOverviewController::fijarTiempos(t);
+    }
+    // A password clocking of employee 7 accepted; its result lines are on view.
+    void marcarConClave(LoginOverviewController& p) {
+        DialogoCodigoClave* d = abrir(&LoginOverviewController::handleMarcacionClave);
+        ASSERT_NE(d, nullptr);
+        escribir(d, QStringLiteral("7"), QStringLiteral("1234"));
+        QTest::mouseClick(d->botonAceptar(), Qt::LeftButton);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !p.getDialogoActual(); }, 2000));
+        ASSERT_TRUE(p.isResultadoClaveMostrado());
+    }
+    bool esperarFinDelResultado(LoginOverviewController& p) {
+        return QTest::qWaitFor([&] { return !p.isResultadoClaveMostrado(); }, 10000);
+    }
+};
+
+TEST_F(ClaveDuranteElResultado,
+       LaHuellaDelAdministradorAbreElMenuAunqueElResultadoTermineConElDialogoAbierto) {
+    AppPrueba& a = iniciarApp();
+    empleadoConHuella(9, "jefa", true);
+    guardarClave(instalacion->insertarEmpleado(7), QStringLiteral("1234"));
+    LoginOverviewController& p = crearPantallaConectada(&a);
+    marcarConClave(p);
+    ASSERT_EQ(registros().size(), 1);
+
+    DialogoCodigoClave* d = abrir(&LoginOverviewController::handleOpcionesAvanzadas);
+    ASSERT_NE(d, nullptr);
+    ASSERT_TRUE(p.isResultadoClaveMostrado()) << "the dialog opened while the result was on view";
+    ASSERT_TRUE(esperarFinDelResultado(p));
+    EXPECT_FALSE(fs->isEstado_identificando()) << "the administrator dialog still waits for a finger";
+    EXPECT_TRUE(fs->isEstado_identificando_admin());
+
+    pulsar("jefa");
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return a.llamadas.contains(QStringLiteral("showMenuOverview")); }, 5000));
+    EXPECT_EQ(a.getSecuenciaVistas(), (QStringList{QStringLiteral("L"), QStringLiteral("M")}));
+    EXPECT_EQ(registros().size(), 1) << "the administrator's finger is no clocking";
+}
+
+TEST_F(ClaveDuranteElResultado, UnNuevoDialogoDeClaveSigueSinIdentificarCuandoTerminaElResultadoAnterior) {
+    guardarClave(instalacion->insertarEmpleado(7), QStringLiteral("1234"));
+    LoginOverviewController& p = crearPantallaConectada();
+    marcarConClave(p);
+
+    DialogoCodigoClave* d = abrir(&LoginOverviewController::handleMarcacionClave);
+    ASSERT_NE(d, nullptr);
+    ASSERT_TRUE(p.isResultadoClaveMostrado());
+    ASSERT_TRUE(esperarFinDelResultado(p));
+    EXPECT_TRUE(p.isAlertaClaveAbierta()) << "the mark belongs to the dialog on view";
+    EXPECT_FALSE(fs->isEstado_identificando());
+
+    QTest::mouseClick(cancelar(d), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !p.getDialogoActual(); }, 2000));
+    EXPECT_FALSE(p.isAlertaClaveAbierta());
+    EXPECT_TRUE(fs->isEstado_identificando());
+}
+
 TEST_F(Clave, SinVentanaGuardadaLaMarcacionPorClaveUsaDiezMinutos) {
     auto e = instalacion->insertarEmpleado(7);
     guardarClave(e, QStringLiteral("1234"));
