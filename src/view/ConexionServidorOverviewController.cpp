@@ -26,6 +26,10 @@ namespace {
 const QString kAceptar = QStringLiteral("Aceptar");
 const QString kIntenteNuevamente = QStringLiteral("Por favor intente nuevamente");
 
+// The administrator verification at start-up takes codes of up to 10 characters (the
+// server may store codes of 9 digits).
+constexpr int kLargoMaximoCodigoVerificacion = 10;
+
 // The four ways out of the connection-error dialog, left to right.
 enum OpcionSinConexion { kSalir = 0, kConfiguracion = 1, kReintentar = 2, kSinConexion = 3 };
 
@@ -258,11 +262,13 @@ void ConexionServidorOverviewController::mostrarVerificacion(bool offline) {
 }
 
 bool ConexionServidorOverviewController::comprobarCodigoYClave(const QString& codigo, const QString& clave) {
-    // The same administrator check as the clocking screen's way into the menu.
+    // The administrator check of the clocking screen's way into the menu, with this screen's
+    // own code length.
     const auto resultado =
-        MarcacionClave::verificarAdministrador(codigo, clave, [this](int32_t numero) {
-            return empleadoDAO_.obtenerEmpleadoPorCodigo(numero);
-        }).resultado;
+        MarcacionClave::verificarAdministrador(
+            codigo, clave, [this](int32_t numero) { return empleadoDAO_.obtenerEmpleadoPorCodigo(numero); },
+            kLargoMaximoCodigoVerificacion)
+            .resultado;
     if (resultado != MarcacionClave::Resultado::Aceptado) {
         Alertas::Alerta a = alerta(Alertas::Tipo::Error, QStringLiteral("Error"), QString(),
                                    MarcacionClave::mensaje(resultado));

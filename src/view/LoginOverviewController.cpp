@@ -575,7 +575,8 @@ bool LoginOverviewController::registrarMarcacionClave(const QString& codigo, con
     std::shared_ptr<Estado> e = estado;
     std::shared_ptr<EmpleadoDAO> dao = e->empleadoDAO;
     const MarcacionClave::Verificado v = MarcacionClave::verificarEmpleado(
-        codigo, clave, [dao](int32_t c) { return dao->obtenerEmpleadoPorCodigo(c); });
+        codigo, clave, [dao](int32_t c) { return dao->obtenerEmpleadoPorCodigo(c); },
+        MarcacionClave::kLargoMaximoCodigo);
     if (v.resultado != MarcacionClave::Resultado::Aceptado) {
         alertaErrorClave(MarcacionClave::mensaje(v.resultado));
         return false;
@@ -665,7 +666,8 @@ void LoginOverviewController::mostrarAlertaLogin() {
 bool LoginOverviewController::verificarAdministradorClave(const QString& codigo, const QString& clave) {
     std::shared_ptr<EmpleadoDAO> dao = estado->empleadoDAO;
     const MarcacionClave::Verificado v = MarcacionClave::verificarAdministrador(
-        codigo, clave, [dao](int32_t c) { return dao->obtenerEmpleadoPorCodigo(c); });
+        codigo, clave, [dao](int32_t c) { return dao->obtenerEmpleadoPorCodigo(c); },
+        MarcacionClave::kLargoMaximoCodigo);
     if (v.resultado != MarcacionClave::Resultado::Aceptado) {
         alertaErrorClave(MarcacionClave::mensaje(v.resultado));
         return false;

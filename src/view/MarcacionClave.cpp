@@ -5,8 +5,8 @@
 namespace MarcacionClave {
 
 namespace {
-std::shared_ptr<Empleado> buscarRegistrado(const QString& codigo, const Busqueda& buscar) {
-    if (codigo.isEmpty() || codigo.size() > kLargoMaximoCodigo || !CampoNumerico::sonDigitos(codigo)) return {};
+std::shared_ptr<Empleado> buscarRegistrado(const QString& codigo, const Busqueda& buscar, int largoMaximo) {
+    if (codigo.isEmpty() || codigo.size() > largoMaximo || !CampoNumerico::sonDigitos(codigo)) return {};
     bool ok = false;
     const int32_t numero = codigo.toInt(&ok, 10);
     if (!ok) return {};
@@ -24,15 +24,17 @@ bool claveCorrecta(const QString& codigo, const QString& clave, const Empleado& 
 }
 }  // namespace
 
-Verificado verificarEmpleado(const QString& codigo, const QString& clave, const Busqueda& buscar) {
-    std::shared_ptr<Empleado> empleado = buscarRegistrado(codigo, buscar);
+Verificado verificarEmpleado(const QString& codigo, const QString& clave, const Busqueda& buscar,
+                             int largoMaximo) {
+    std::shared_ptr<Empleado> empleado = buscarRegistrado(codigo, buscar, largoMaximo);
     if (!empleado) return {Resultado::NoRegistrado, {}};
     if (!claveCorrecta(codigo, clave, *empleado)) return {Resultado::ClaveIncorrecta, {}};
     return {Resultado::Aceptado, std::move(empleado)};
 }
 
-Verificado verificarAdministrador(const QString& codigo, const QString& clave, const Busqueda& buscar) {
-    std::shared_ptr<Empleado> empleado = buscarRegistrado(codigo, buscar);
+Verificado verificarAdministrador(const QString& codigo, const QString& clave, const Busqueda& buscar,
+                                  int largoMaximo) {
+    std::shared_ptr<Empleado> empleado = buscarRegistrado(codigo, buscar, largoMaximo);
     if (!empleado) return {Resultado::NoRegistrado, {}};
     if (!empleado->isAdministradorReloj()) return {Resultado::NoAdministrador, {}};
     if (!claveCorrecta(codigo, clave, *empleado)) return {Resultado::ClaveIncorrecta, {}};

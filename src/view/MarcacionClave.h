@@ -20,11 +20,14 @@ struct Verificado {
     std::shared_ptr<Empleado> empleado;  // set when accepted
 };
 
-// Codes have at most 8 digits.
+// The clocking screen takes codes of at most 8 characters; each screen passes its own limit.
 inline constexpr int kLargoMaximoCodigo = 8;
 
-Verificado verificarEmpleado(const QString& codigo, const QString& clave, const Busqueda& buscar);
-Verificado verificarAdministrador(const QString& codigo, const QString& clave, const Busqueda& buscar);
+// A code longer than `largoMaximo` characters is refused before any look-up.
+Verificado verificarEmpleado(const QString& codigo, const QString& clave, const Busqueda& buscar,
+                             int largoMaximo);
+Verificado verificarAdministrador(const QString& codigo, const QString& clave, const Busqueda& buscar,
+                                  int largoMaximo);
 
 // The text of a rejection; empty for Aceptado.
 QString mensaje(Resultado resultado);

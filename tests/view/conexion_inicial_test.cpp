@@ -603,6 +603,60 @@ TEST_F(VerificacionConexion, LosRechazosDelCodigoDejanElDialogoAbierto) {
     EXPECT_FALSE(fs->isEstado_identificando_admin());
 }
 
+// Codes of 9 and 10 characters reach the look-up here (the server may store 9-digit codes).
+TEST_F(VerificacionConexion, CodigosDeNueveYDiezCaracteresSeBuscan) {
+    auto siete =
+        instalacion->insertarEmpleado(7, QStringLiteral("Ana"), QStringLiteral("Rojas"), std::nullopt, true);
+    guardarClave(siete, QStringLiteral("5555"));
+    auto nueve = instalacion->insertarEmpleado(123456789, QStringLiteral("Eva"), QStringLiteral("Paz"),
+                                               std::nullopt, true);
+    guardarClave(nueve, QStringLiteral("1234"));
+    const QString b = QStringLiteral("La contraseña ingresada es incorrecta");
+    const struct {
+        QString codigo, clave, mensaje;
+    } rechazos[] = {
+        {QStringLiteral("000000007"), QStringLiteral("5555"), b},
+        {QStringLiteral("0000000007"), QStringLiteral("5555"), b},
+        {QStringLiteral("00000000007"), QStringLiteral("5555"),
+         QStringLiteral("El código y contraseña ingresados no corresponden a los de un empleado registrado")},
+    };
+    const size_t n = std::size(rechazos);
+    QPointer<DialogoVerificacionAdministrador> verificacion;
+    size_t siguiente = 0;
+    auto escribirSiguiente = [&] {
+        const bool ultimo = siguiente == n;
+        verificacion->campoCodigo()->setText(ultimo ? QStringLiteral("123456789")
+                                                    : rechazos[siguiente].codigo);
+        verificacion->campoClave()->setText(ultimo ? QStringLiteral("1234") : rechazos[siguiente].clave);
+        ++siguiente;
+        pulsarLuego(verificacion->botonAceptar());
+    };
+    dialogos.pulsarTexto(kConfiguracion);
+    dialogos.alAparecer([&](QWidget* d) {
+        verificacion = qobject_cast<DialogoVerificacionAdministrador*>(d);
+        ASSERT_NE(verificacion, nullptr);
+        escribirSiguiente();
+    });
+    for (size_t i = 0; i < n; ++i) {
+        dialogos.alAparecer([&](QWidget* d) {
+            qobject_cast<QMessageBox*>(d)->button(QMessageBox::Close)->click();
+            QTimer::singleShot(0, verificacion, escribirSiguiente);
+        });
+    }
+    dialogos.pulsarTexto(QStringLiteral("Cancelar"));  // the server settings
+    dialogos.pulsarTexto(kSalir);
+    iniciar();
+
+    ASSERT_TRUE(esperarFin());
+    ASSERT_TRUE(dialogos.esperar());
+    const auto& v = dialogos.vistos();
+    ASSERT_EQ(v.size(), qsizetype(2 + n + 2));
+    for (size_t i = 0; i < n; ++i) {
+        EXPECT_EQ(v.at(2 + i).cabecera, rechazos[i].mensaje) << rechazos[i].codigo.toStdString();
+    }
+    EXPECT_EQ(v.at(2 + n).titulo, kConfiguracion) << "the 9-digit administrator code verifies";
+}
+
 TEST_F(VerificacionConexion, CodigoYClaveEnLaVerificacionOfflineArrancanSinConexion) {
     auto admin = instalacion->insertarEmpleado(7, QStringLiteral("Ana"), QStringLiteral("Rojas"), std::nullopt, true);
     guardarClave(admin, QStringLiteral("1234"));

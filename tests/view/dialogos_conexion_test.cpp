@@ -36,8 +36,12 @@ std::shared_ptr<Empleado> buscar(int32_t codigo) {
     }
 }
 
+// The start-up verification takes codes of up to 10 characters.
+constexpr int kLargoConexion = 10;
+
 bool aceptado(const QString& codigo, const QString& clave) {
-    return MarcacionClave::verificarAdministrador(codigo, clave, buscar).resultado == Resultado::Aceptado;
+    return MarcacionClave::verificarAdministrador(codigo, clave, buscar, kLargoConexion).resultado ==
+           Resultado::Aceptado;
 }
 
 struct CasoVerificacion {
@@ -53,8 +57,10 @@ TEST(VerificacionAdministrador, ResultadoPorCodigoYClave) {
         {"7", "1234", Resultado::Aceptado},
         {"7", "4321", Resultado::ClaveIncorrecta},
         {"7", "", Resultado::ClaveIncorrecta},
-        {"007", "1234", Resultado::ClaveIncorrecta},       // leading zeros are not the code
-        {"8", "", Resultado::ClaveIncorrecta},             // an administrator without password
+        {"007", "1234", Resultado::ClaveIncorrecta},         // leading zeros are not the code
+        {"000000007", "1234", Resultado::ClaveIncorrecta},   // 9 characters
+        {"0000000007", "1234", Resultado::ClaveIncorrecta},  // 10 characters
+        {"8", "", Resultado::ClaveIncorrecta},               // an administrator without password
         {"9", "1111", Resultado::NoAdministrador},
         {"10", "1234", Resultado::NoRegistrado},
         {"", "1234", Resultado::NoRegistrado},
@@ -66,7 +72,7 @@ TEST(VerificacionAdministrador, ResultadoPorCodigoYClave) {
     for (const auto& c : casos) {
         SCOPED_TRACE(std::string(c.codigo) + "/" + c.clave);
         EXPECT_EQ(MarcacionClave::verificarAdministrador(QString::fromLatin1(c.codigo),
-                                                         QString::fromLatin1(c.clave), buscar)
+                                                         QString::fromLatin1(c.clave), buscar, kLargoConexion)
                       .resultado,
                   c.esperado);
     }

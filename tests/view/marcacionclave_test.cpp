@@ -6,6 +6,8 @@
 using MarcacionClave::Resultado;
 
 namespace {
+constexpr int kOcho = MarcacionClave::kLargoMaximoCodigo;
+
 std::shared_ptr<Empleado> empleado(int64_t id, int32_t codigo, bool usaClave, std::optional<QString> clave,
                                    bool admin = false) {
     auto e = std::make_shared<Empleado>();
@@ -65,7 +67,7 @@ TEST(MarcacionClave, EmployeeCheck) {
     };
     for (const Caso& c : casos) {
         Plantilla p = plantilla();
-        const auto v = MarcacionClave::verificarEmpleado(c.codigo, c.clave, p.busqueda());
+        const auto v = MarcacionClave::verificarEmpleado(c.codigo, c.clave, p.busqueda(), kOcho);
         EXPECT_EQ(v.resultado, c.esperado) << c.codigo << "/" << c.clave;
         EXPECT_EQ(v.empleado != nullptr, c.esperado == Resultado::Aceptado) << c.codigo;
     }
@@ -74,17 +76,37 @@ TEST(MarcacionClave, EmployeeCheck) {
 TEST(MarcacionClave, TooLongOrEmptyCodeIsRefusedBeforeAnyLookUp) {
     for (const char* codigo : {"", "123456789", "0000000007"}) {
         Plantilla p = plantilla();
-        EXPECT_EQ(MarcacionClave::verificarEmpleado(codigo, "1", p.busqueda()).resultado, Resultado::NoRegistrado);
-        EXPECT_EQ(MarcacionClave::verificarAdministrador(codigo, "1", p.busqueda()).resultado,
+        EXPECT_EQ(MarcacionClave::verificarEmpleado(codigo, "1", p.busqueda(), kOcho).resultado,
+                  Resultado::NoRegistrado);
+        EXPECT_EQ(MarcacionClave::verificarAdministrador(codigo, "1", p.busqueda(), kOcho).resultado,
                   Resultado::NoRegistrado);
         EXPECT_TRUE(p.buscados.empty()) << codigo;
+    }
+}
+
+// Each screen gives the check its own limit: 8 on the clocking screen, 10 at start-up.
+TEST(MarcacionClave, TheLimitIsTheCallersOwn) {
+    struct Caso {
+        const char* codigo;
+        int largoMaximo;
+        bool buscado;
+    };
+    const Caso casos[] = {
+        {"12345678", 8, true},    {"123456789", 8, false},    {"123456789", 10, true},
+        {"0000000007", 10, true}, {"00000000007", 10, false}, {"", 10, false},
+    };
+    for (const Caso& c : casos) {
+        Plantilla p = plantilla();
+        MarcacionClave::verificarAdministrador(c.codigo, "1", p.busqueda(), c.largoMaximo);
+        EXPECT_EQ(!p.buscados.empty(), c.buscado) << c.codigo << " / " << c.largoMaximo;
     }
 }
 
 TEST(MarcacionClave, FailedReadCountsAsNoEmployee) {
     Plantilla p = plantilla();
     p.fallaLectura = true;
-    EXPECT_EQ(MarcacionClave::verificarEmpleado("7", "1234", p.busqueda()).resultado, Resultado::NoRegistrado);
+    EXPECT_EQ(MarcacionClave::verificarEmpleado("7", "1234", p.busqueda(), kOcho).resultado,
+              Resultado::NoRegistrado);
     EXPECT_EQ(p.buscados, std::vector<int32_t>{7});
 }
 
@@ -105,7 +127,8 @@ TEST(MarcacionClave, AdministratorCheck) {
     };
     for (const Caso& c : casos) {
         Plantilla p = plantilla();
-        EXPECT_EQ(MarcacionClave::verificarAdministrador(c.codigo, c.clave, p.busqueda()).resultado, c.esperado)
+        EXPECT_EQ(MarcacionClave::verificarAdministrador(c.codigo, c.clave, p.busqueda(), kOcho).resultado,
+                  c.esperado)
             << c.codigo << "/" << c.clave;
     }
 }
