@@ -12,7 +12,10 @@ Revision revisar(const QString& direccion, const QString& puerto) {
         r.resultado = Resultado::DireccionMuyLarga;
     } else {
         if (r.puerto.isEmpty()) r.puerto = QString::fromLatin1(kPuertoPorDefecto);
-        if (r.puerto.size() > kLargoMaximoPuerto) r.resultado = Resultado::PuertoInvalido;
+        bool numero = false;
+        const int valor = r.puerto.toInt(&numero, 10);
+        if (r.puerto.size() > kLargoMaximoPuerto || !numero || valor < kPuertoMinimo || valor > kPuertoMaximo)
+            r.resultado = Resultado::PuertoInvalido;
     }
     return r;
 }

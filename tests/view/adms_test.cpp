@@ -159,8 +159,10 @@ TEST_F(Adms_, GuardarCompruebaDireccionYPuertoAntesDeConfirmar) {
         {"99 caracteres con blancos", "  " + de99 + "  ", "80", "", "80"},
         {"puerto de 6 dígitos", "http://a", "123456", "El puerto ingresado no es válido.", ""},
         {"puerto vacío", "http://a", "", "", "80"},
-        {"puerto 0", "http://a", "0", "", "0"},
-        {"puerto 99999", "http://a", "99999", "", "99999"},
+        {"puerto 0", "http://a", "0", "El puerto ingresado no es válido.", ""},
+        {"puerto 99999", "http://a", "99999", "El puerto ingresado no es válido.", ""},
+        {"puerto 65535", "http://a", "65535", "", "65535"},
+        {"puerto 1", "http://a", "1", "", "1"},
     };
     ASSERT_NE(abrirPantalla(), nullptr);
     const QList<Fila> antes = filasGuardadas();

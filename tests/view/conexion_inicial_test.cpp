@@ -370,7 +370,9 @@ TEST_F(ConexionInicial, LasComprobacionesDelServidorAvisanYVuelvenAlDialogoConLo
         QString direccion, puerto;
     } entradas[] = {{QStringLiteral("   "), QStringLiteral("80")},
                     {cien, QStringLiteral("80")},
-                    {QStringLiteral("http://127.0.0.1"), QStringLiteral("123456")}};
+                    {QStringLiteral("http://127.0.0.1"), QStringLiteral("123456")},
+                    {QStringLiteral("http://127.0.0.1"), QStringLiteral("0")},
+                    {QStringLiteral("http://127.0.0.1"), QStringLiteral("99999")}};
 
     dialogos.pulsarTexto(kConfiguracion);
     for (const auto& entrada : entradas) {
@@ -392,14 +394,17 @@ TEST_F(ConexionInicial, LasComprobacionesDelServidorAvisanYVuelvenAlDialogoConLo
     ASSERT_TRUE(esperarFin());
     ASSERT_TRUE(dialogos.esperar());
     const auto& v = dialogos.vistos();
-    ASSERT_EQ(v.size(), 9);
+    ASSERT_EQ(v.size(), 13);
     EXPECT_EQ(v.at(2).titulo, QStringLiteral("Error de información"));
     EXPECT_EQ(v.at(2).cabecera, QStringLiteral("La dirección ingresada no es válida."));
     EXPECT_EQ(v.at(2).contenido, QStringLiteral("Por favor intente nuevamente"));
     EXPECT_EQ(v.at(4).cabecera, QStringLiteral("La dirección ingresada es demasiado larga."));
     EXPECT_EQ(v.at(6).cabecera, QStringLiteral("El puerto ingresado no es válido."));
-    EXPECT_EQ(v.at(7).titulo, kConfiguracion);
-    EXPECT_EQ(v.at(8).titulo, kErrorConexion) << "\"Cancelar\" brings the connection-error dialog back";
+    EXPECT_EQ(v.at(8).cabecera, QStringLiteral("El puerto ingresado no es válido.")) << "port 0";
+    EXPECT_EQ(v.at(10).cabecera, QStringLiteral("El puerto ingresado no es válido.")) << "port 99999";
+    EXPECT_EQ(v.at(11).titulo, kConfiguracion);
+    EXPECT_EQ(v.at(12).titulo, kErrorConexion) << "\"Cancelar\" brings the connection-error dialog back";
+    EXPECT_EQ(adms()->getPuerto(), servidor.puerto()) << "no port outside 1 to 65535 is stored";
     EXPECT_EQ(adms()->getDireccion(), guardada);
     EXPECT_EQ(handshakes(), 3u);
 }
@@ -412,8 +417,9 @@ TEST_F(ConexionInicial, GuardarSinPuertoUsa443YSinFilaLaCrea) {
         int64_t guardado;
     };
     const QString noventaYNueve = QStringLiteral("http://127.0.0.1/") + QString(82, u'b');
-    const Caso casos[] = {{"puerto vacío", false, QStringLiteral("http://127.0.0.1"), QString(), 443},
-                          {"sin fila, 99 caracteres y 99999", true, noventaYNueve, QStringLiteral("99999"), 99999}};
+    const Caso casos[] = {
+        {"puerto vacío", false, QStringLiteral("http://127.0.0.1"), QString(), 443},
+        {"sin fila, 99 caracteres y 65535", true, noventaYNueve, QStringLiteral("65535"), 65535}};
     for (const Caso& caso : casos) {
         SCOPED_TRACE(caso.caso);
         if (caso.sinFila) instalacion->ejecutarSql("DELETE FROM adms");

@@ -104,10 +104,17 @@ TEST(RevisionServidor, ComprobacionesDeDireccionYPuerto) {
         {d99 + QStringLiteral("b"), QStringLiteral("80"), Resultado::DireccionMuyLarga, {}, {}},
         {QStringLiteral(" http://srv "), QString(), Resultado::Valido, QStringLiteral("http://srv"),
          QStringLiteral("443")},
-        {QStringLiteral("http://srv"), QStringLiteral("99999"), Resultado::Valido,
-         QStringLiteral("http://srv"), QStringLiteral("99999")},
-        {QStringLiteral("http://srv"), QStringLiteral("0"), Resultado::Valido, QStringLiteral("http://srv"),
-         QStringLiteral("0")},
+        {QStringLiteral("http://srv"), QStringLiteral("65535"), Resultado::Valido,
+         QStringLiteral("http://srv"), QStringLiteral("65535")},
+        {QStringLiteral("http://srv"), QStringLiteral(" 1 "), Resultado::Valido, QStringLiteral("http://srv"),
+         QStringLiteral("1")},
+        {QStringLiteral("http://srv"), QStringLiteral("00080"), Resultado::Valido,
+         QStringLiteral("http://srv"), QStringLiteral("00080")},
+        // No server listens outside 1 to 65535.
+        {QStringLiteral("http://srv"), QStringLiteral("99999"), Resultado::PuertoInvalido, {}, {}},
+        {QStringLiteral("http://srv"), QStringLiteral("65536"), Resultado::PuertoInvalido, {}, {}},
+        {QStringLiteral("http://srv"), QStringLiteral("0"), Resultado::PuertoInvalido, {}, {}},
+        {QStringLiteral("http://srv"), QStringLiteral("00000"), Resultado::PuertoInvalido, {}, {}},
         {QStringLiteral("http://srv"), QStringLiteral("123456"), Resultado::PuertoInvalido, {}, {}},
     };
     for (const auto& c : casos) {
