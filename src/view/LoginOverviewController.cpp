@@ -1,6 +1,7 @@
 #include "LoginOverviewController.h"
 
 #include <QEvent>
+#include <QLabel>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -197,6 +198,9 @@ LoginOverviewController::LoginOverviewController(Colaboradores c, QWidget* paren
     e.fichajeDuplicadoDAO = c.fichajeDuplicadoDAO ? c.fichajeDuplicadoDAO : std::make_shared<FichajeDuplicadoDAO>();
     e.clienteConexion = c.clienteConexion ? c.clienteConexion : std::make_shared<ClienteConexion>();
 
+    // The result lines show the employee's name as stored, which may come from the server.
+    for (QLabel* l : {ui->regSucc, ui->verSuccNombre, ui->verSuccTipo, ui->verSuccHora})
+        l->setTextFormat(Qt::PlainText);
     ui->btnConectarSensor->setIcon(IconoFuente::icono(IconoFuente::kSync, kTamanoGlifoSync));
     ui->buttonClave->setFont(Estilo::fuenteIconos(kTamanoGlifoBoton));
     ui->buttonAdmin->setFont(Estilo::fuenteIconos(kTamanoGlifoBoton));

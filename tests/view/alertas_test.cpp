@@ -3,8 +3,11 @@
 
 #include <QAbstractButton>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QPushButton>
 #include <QTest>
+
+#include <memory>
 
 namespace {
 
@@ -47,6 +50,22 @@ TEST_F(AlertasPrueba, SinCabeceraElContenidoEsElTextoPrincipal) {
     ASSERT_TRUE(dialogos.esperar());
     EXPECT_EQ(dialogos.vistos().first().cabecera, QStringLiteral("Contenido"));
     EXPECT_TRUE(dialogos.vistos().first().contenido.isEmpty());
+}
+
+// Names and values from the server or the database reach alerts as they are: no label of
+// the alert may read them as markup.
+TEST_F(AlertasPrueba, CabeceraYContenidoSeMuestranComoTextoSinMarcas) {
+    Alerta a = conBotones({{QStringLiteral("Aceptar")}});
+    a.cabecera = QStringLiteral("<h1><font color=red>Ana</font></h1>");
+    a.contenido = QStringLiteral("El empleado <img src=\"huellas/ultimaHuella.bmp\"> no será enviado");
+    std::unique_ptr<QMessageBox> caja(Alertas::crear(a));
+    QStringList vistos;
+    for (const QLabel* l : caja->findChildren<QLabel*>()) {
+        if (l->text() != a.cabecera && l->text() != a.contenido) continue;
+        vistos << l->text();
+        EXPECT_EQ(l->textFormat(), Qt::PlainText) << l->text().toStdString();
+    }
+    EXPECT_EQ(vistos.size(), 2) << "both texts are on labels of their own";
 }
 
 TEST_F(AlertasPrueba, CadaTipoLlevaSuIcono) {

@@ -202,6 +202,37 @@ TEST_F(ClaveDuranteElResultado, UnNuevoDialogoDeClaveSigueSinIdentificarCuandoTe
     EXPECT_TRUE(fs->isEstado_identificando());
 }
 
+// A name the server stored with markup in it is shown as the text it is, on the result lines
+// and in the duplicate alert that names the employee.
+TEST_F(Clave, UnNombreConMarcasSeMuestraTalCual) {
+    const QString nombres = QStringLiteral("<img src=\"huellas/ultimaHuella.bmp\">");
+    const QString apellidos = QStringLiteral("<h1><font color=red>Soto</font></h1>");
+    guardarClave(instalacion->insertarEmpleado(7, nombres, apellidos), QStringLiteral("1234"));
+    LoginOverviewController& p = crearPantallaConectada();
+    for (int vez = 0; vez < 2; ++vez) {
+        DialogoCodigoClave* d = abrir(&LoginOverviewController::handleMarcacionClave);
+        ASSERT_NE(d, nullptr);
+        escribir(d, QStringLiteral("7"), QStringLiteral("1234"));
+        QTest::mouseClick(d->botonAceptar(), Qt::LeftButton);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !p.getDialogoActual(); }, 2000));
+        if (vez == 0) {
+            EXPECT_EQ(texto("verSuccNombre"), nombres + u' ' + apellidos);
+            for (const char* nombre : {"regSucc", "verSuccNombre", "verSuccTipo", "verSuccHora"}) {
+                EXPECT_EQ(p.findChild<QLabel*>(QString::fromLatin1(nombre))->textFormat(), Qt::PlainText)
+                    << nombre;
+            }
+        }
+    }
+    // The second clocking within ten minutes is a duplicate; its alert names the employee.
+    QMessageBox* caja = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return (caja = alertaVisible(QStringLiteral("Estado de verificación"))); }, 2000));
+    auto* contenido = caja->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"));
+    ASSERT_NE(contenido, nullptr);
+    EXPECT_TRUE(contenido->text().contains(nombres + u' ' + apellidos));
+    EXPECT_EQ(contenido->textFormat(), Qt::PlainText);
+}
+
 TEST_F(Clave, SinVentanaGuardadaLaMarcacionPorClaveUsaDiezMinutos) {
     auto e = instalacion->insertarEmpleado(7);
     guardarClave(e, QStringLiteral("1234"));

@@ -52,6 +52,32 @@ TEST_F(TablaEmpleados, CargaCadaEmpleadoPorCodigoConSuCantidadDeHuellas) {
     EXPECT_FALSE(aviso->isVisible());
 }
 
+// Names the server stored with markup in them are text: in the cells and in the alerts that
+// name the employee.
+TEST_F(TablaEmpleados, UnNombreConMarcasSeMuestraTalCual) {
+    const QString nombres = QStringLiteral("<img src=\"huellas/ultimaHuella.bmp\">");
+    const QString apellidos = QStringLiteral("<h1><font color=red>Soto</font></h1>");
+    crear(7, nombres, apellidos, QStringLiteral("<b>1</b>"), QString(), 1);
+    abrir();
+    EXPECT_EQ(celda(7, EmpleadosTableModel::kNombre), nombres);
+    EXPECT_EQ(celda(7, EmpleadosTableModel::kApellido), apellidos);
+    EXPECT_EQ(celda(7, EmpleadosTableModel::kRut), QStringLiteral("<b>1</b>"));
+
+    pulsarCasilla(7);
+    QStringList formatos;
+    dialogos.alAparecer([&](QWidget* d) {
+        for (const QLabel* l : d->findChildren<QLabel*>()) {
+            if (l->text().contains(apellidos))
+                formatos << (l->textFormat() == Qt::PlainText ? "texto" : "marcas");
+        }
+        static_cast<QMessageBox*>(d)->button(QMessageBox::Close)->click();
+    });
+    QTest::mouseClick(boton("eliminarHuellas"),
+                      Qt::LeftButton);  // no password: the refusal names the employee
+    ASSERT_TRUE(dialogos.esperar());
+    EXPECT_EQ(formatos, QStringList{"texto"});
+}
+
 TEST_F(TablaEmpleados, SinEmpleadosMuestraElAvisoYSoloNuevoEmpleadoYVolverActuan) {
     abrir();
     auto* aviso = tabla()->viewport()->findChild<QLabel*>(QStringLiteral("placeholder"));

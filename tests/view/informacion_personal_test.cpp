@@ -78,6 +78,8 @@ TEST_F(InformacionPersonal, UnIdentificadorNacionalNoOfreceTipoDeIdentificacion)
         EXPECT_EQ(d.size(), QSize(400, 330));
         EXPECT_TRUE(d.getTipoIdentificacion()->isHidden());
         EXPECT_TRUE(d.findChild<QLabel*>(QStringLiteral("labelTipoIdentificacion"))->isHidden());
+        // The identity number's name is the stored country's.
+        EXPECT_EQ(d.findChild<QLabel*>(QStringLiteral("etiquetaIdentificador"))->textFormat(), Qt::PlainText);
         EXPECT_TRUE(d.isIdentificadorMostrado());
         EXPECT_TRUE(d.getCampoIdentificador()->isVisible());
         EXPECT_FALSE(d.getCampoPasaporte()->isVisible());

@@ -32,6 +32,8 @@ DialogoInformacionPersonal::DialogoInformacionPersonal(const std::shared_ptr<Emp
     const std::optional<QString> identificador = opciones.pais ? opciones.pais->getIdentificador() : std::nullopt;
     nombreIdentificador = QLocale().toUpper(identificador.value_or(QStringLiteral("RUT")));
     rutActual = empleado->getRut().value_or(QString());
+    // The identity number's name is the stored country's: shown as text, never as markup.
+    ui->etiquetaIdentificador->setTextFormat(Qt::PlainText);
 
     aceptar = ui->botones->addButton(QStringLiteral("Aceptar"), QDialogButtonBox::AcceptRole);
     aceptar->setObjectName(QStringLiteral("aceptar"));

@@ -72,6 +72,8 @@ void RegistroEmpleadoBaseController::initialize(const Controles& controles) {
     if (datos && datos->getPais() && datos->getPais()->getIdentificador()) {
         nombreIdentificador = QLocale().toUpper(*datos->getPais()->getIdentificador());
     }
+    // The identity number's name is the stored country's: shown as text, never as markup.
+    c.identificacion->setTextFormat(Qt::PlainText);
     c.identificacion->setText(nombreIdentificador + QLatin1Char(':'));
     // 4
     c.tipoIdentificacion->addItems({nombreIdentificador, QString::fromUtf8(kPasaporte)});

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QIcon>
+#include <QLabel>
 #include <QPixmap>
 #include <QPointer>
 #include <QPushButton>
@@ -60,6 +61,10 @@ QMessageBox* crear(const Alerta& alerta, QWidget* padre) {
     } else {
         caja->setText(alerta.contenido);
     }
+    // The content may hold names and values from the server or the database: never markup.
+    // The toolkit gives the content label no format of its own, so it is set on the label.
+    if (auto* contenido = caja->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel")))
+        contenido->setTextFormat(Qt::PlainText);
 
     QMessageBox::StandardButtons estandar = alerta.estandar;
     if (alerta.botones.isEmpty() && estandar == QMessageBox::NoButton) {
