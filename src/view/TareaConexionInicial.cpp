@@ -33,14 +33,17 @@ void TareaConexionInicial::iniciarSesionSinConexion(const SystemData& fila) {
 }
 
 void TareaConexionInicial::ejecutar() {
+    // Nothing may escape a thread, and a start-up that stopped half-way must not leave the
+    // screen waiting for nothing: it ends in the fatal write-failure alert.
     try {
         ejecutarCuerpo();
+        return;
     } catch (const std::exception& e) {
-        // Nothing may escape a thread; the screens stay as they are.
         Consola::error(QStringLiteral("Fallo en la conexión inicial: %1").arg(QString::fromUtf8(e.what())));
     } catch (...) {
         Consola::error(QStringLiteral("Fallo en la conexión inicial."));
     }
+    vista_.pedirAlertaErrorBD();
 }
 
 void TareaConexionInicial::ejecutarCuerpo() {

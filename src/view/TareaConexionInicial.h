@@ -50,7 +50,7 @@ public:
                          Espera& espera, Tiempos tiempos = {});
 
     // The task's body; returns when start-up is done, after a fatal alert was asked for, or
-    // when the Espera was stopped.
+    // when the Espera was stopped. Any failure it raises ends in the fatal database alert.
     void ejecutar();
 
     // The offline start's session values from the settings row: stamps, delay, time zone,

@@ -289,6 +289,27 @@ TEST_F(ConexionInicial, UnEnvioPorSelloFallidoMuestraErrorDeEscrituraYTerminaSin
     EXPECT_TRUE(servidor.peticiones(QStringLiteral("/iclock/getrequest")).empty());
 }
 
+// The names cannot be rewritten after the handshake turned the upper-case option on: the
+// start-up ends in the write-failure alert instead of staying on its spinner.
+TEST_F(ConexionInicial, UnaReescrituraDeMayusculasFallidaMuestraErrorDeEscritura) {
+    instalacion->ejecutarSql("UPDATE system_data SET usa_mayus = 0");
+    instalacion->ejecutarSql("ALTER TABLE empleado RENAME TO empleado_apartado");
+    servidor.responder(QStringLiteral("GET"), QStringLiteral("/iclock/cdata"),
+                       handshake("Delay=30\nMayus=1\n"));
+    dialogos.pulsarTexto(QStringLiteral("Aceptar"));
+    ::testing::internal::CaptureStderr();
+    iniciar();
+    const bool termino = esperarFin();
+    ::testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(termino) << "no dialog ended the start-up";
+    ASSERT_TRUE(dialogos.esperar());
+    ASSERT_EQ(dialogos.vistos().size(), 1);
+    EXPECT_EQ(dialogos.vistos().first().titulo, QStringLiteral("Error de escritura"));
+    EXPECT_EQ(dialogos.vistos().first().contenido, QStringLiteral("El programa debe cerrarse"));
+    EXPECT_EQ(fin.estado, 0);
+    EXPECT_TRUE(app->llamadas.isEmpty());
+}
+
 TEST_F(ConexionInicial, SinLaBibliotecaDelLectorErrorDeInstalacionAntesDeCualquierPeticion) {
     FS::Opciones o;
     o.rutaBiblioteca = QDir(carpeta()).filePath(QStringLiteral("no-existe.so"));

@@ -346,11 +346,12 @@ public:
 class VistaMuda : public TareaConexionInicial::Vista {
 public:
     void pedirMensaje(const QString&) override {}
-    void pedirAlertaErrorBD() override {}
+    void pedirAlertaErrorBD() override { ++alertasBD; }
     void pedirAlertaSinConexion() override {}
     void pedirAlertaAvisoSinConexion() override {}
     void pedirPantallasPrincipales() override { ++pantallas; }
     int pantallas = 0;
+    int alertasBD = 0;
 };
 
 TEST_F(Sincronizacion, UnaFallaCualquieraTerminaLaTareaSinSalirDeSuHilo) {
@@ -368,5 +369,6 @@ TEST_F(Sincronizacion, UnaFallaCualquieraTerminaLaTareaSinSalirDeSuHilo) {
     EXPECT_NO_THROW(inicial.ejecutar());
     ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(vista.pantallas, 0);
+    EXPECT_EQ(vista.alertasBD, 1) << "start-up does not stop without a word";
     EXPECT_EQ(alertas, 0);
 }
