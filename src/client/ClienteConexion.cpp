@@ -86,11 +86,32 @@ ClienteConexion::~ClienteConexion() = default;
 
 // ---------------------------------------------------------------- handshake
 
-int32_t ClienteConexion::iniciarConexion() { return handshake(SystemUtils::obtenerUrlServidor(), Variante::Almacenado); }
+int32_t ClienteConexion::iniciarConexion() {
+    return handshake(SystemUtils::obtenerUrlServidor(), Variante::Almacenado, nullptr);
+}
 
-int32_t ClienteConexion::iniciarConexion(const QString& base) { return handshake(base, Variante::Explicito); }
+int32_t ClienteConexion::iniciarConexion(const QString& base, RespuestaHandshake* respuesta) {
+    return handshake(base, Variante::Explicito, respuesta);
+}
 
-int32_t ClienteConexion::handshake(const QString& base, Variante variante) {
+namespace {
+
+QDateTime fechaDe(const HttpRespuesta& r) {
+    const auto fechaTexto = r.cabecera(u"Date");
+    if (!fechaTexto) throw FallaEnvio("la respuesta no trae la cabecera Date");
+    const auto fecha = FechaFormatUtil::fechaServidorToDate(*fechaTexto);
+    if (!fecha) throw FallaEnvio("la cabecera Date no se puede leer");
+    return *fecha;
+}
+
+void fijarRelojes(const QDateTime& fecha) {
+    sesion().setFechaHoraServidor(fecha);
+    sesion().setFechaHoraReloj(fecha);
+}
+
+}  // namespace
+
+int32_t ClienteConexion::handshake(const QString& base, Variante variante, RespuestaHandshake* respuesta) {
     const bool explicito = variante == Variante::Explicito;
     try {
         HttpCliente http;
@@ -102,61 +123,75 @@ int32_t ClienteConexion::handshake(const QString& base, Variante variante) {
             if (explicito) Consola::error(QStringLiteral("Handshake con %1: estado %2").arg(base).arg(r.estado));
             return -1;
         }
-
-        std::shared_ptr<SystemData> fila;
-        QString palabra = QStringLiteral("update");
-        const auto filas = systemDataDAO_.obtenerListaSystemData();
-        if (filas && !filas->isEmpty() && filas->first()) {
-            fila = filas->first();
-        } else {
-            fila = std::make_shared<SystemData>();
-            palabra = QStringLiteral("save");
+        if (explicito) {
+            // A tested address changes nothing until it is saved: what the server said is
+            // handed back for guardarHandshake.
+            const QDateTime fecha = fechaDe(r);
+            if (respuesta) *respuesta = RespuestaHandshake{r.cuerpo, fecha};
+            return r.estado;
         }
-
-        static const QRegularExpression claveValor(
-            QStringLiteral("([\\w?\\W?.\\x20]{1,24})=([\\w?\\W?.\\x20]{1,24})"));
-        VariablesSesion& s = sesion();
-        for (const QString& linea : LineasProtocolo::lineasRespuesta(r.cuerpo)) {
-            const QRegularExpressionMatch m = claveValor.match(linea);
-            if (!m.hasMatch()) continue;
-            const QString clave = m.captured(1);
-            const QString valor = m.captured(2);
-            if (clave == QLatin1String("ATTLOGStamp")) {
-                const auto v = entero<int64_t>(valor);
-                if (v) fila->setStamp(*v);
-                s.setStamp(v ? *v : -1);
-            } else if (clave == QLatin1String("OPERLOGStamp")) {
-                const auto v = entero<int64_t>(valor);
-                if (v) fila->setOpStamp(*v);
-                s.setOpStamp(v ? *v : -1);
-            } else if (clave == QLatin1String("Delay")) {
-                const auto v = entero<int32_t>(valor);
-                if (v) fila->setDelay(*v);
-                s.setDelay(v ? *v : (explicito ? -1 : 60));
-            } else if (clave == QLatin1String("TimeZone")) {
-                const auto v = entero<int32_t>(valor);
-                if (v) fila->setTimeZone(*v);
-                s.setTimeZoneMinute(v ? *v : (explicito ? -1 : -3));
-            } else if (clave == QLatin1String("Mayus")) {
-                if (valor == QLatin1String("1") || valor == QLatin1String("0")) {
-                    fila->setUsaMayus(valor == QLatin1String("1"));
-                    s.setUsaMayus(valor == QLatin1String("1"));
-                }
-            }
-        }
-        PersistenceExecutor::ejecutar(palabra, fila);
-
-        const auto fechaTexto = r.cabecera(u"Date");
-        if (!fechaTexto) throw FallaEnvio("la respuesta no trae la cabecera Date");
-        const auto fecha = FechaFormatUtil::fechaServidorToDate(*fechaTexto);
-        if (!fecha) throw FallaEnvio("la cabecera Date no se puede leer");
-        s.setFechaHoraServidor(*fecha);
-        s.setFechaHoraReloj(*fecha);
+        guardarOpciones(r.cuerpo, false);
+        fijarRelojes(fechaDe(r));
         return r.estado;
     } catch (const std::exception& e) {
         if (explicito) Consola::error(QStringLiteral("Handshake con %1: %2").arg(base, QString::fromUtf8(e.what())));
         return -1;
     }
+}
+
+void ClienteConexion::guardarHandshake(const RespuestaHandshake& respuesta) {
+    try {
+        guardarOpciones(respuesta.cuerpo, true);
+        fijarRelojes(respuesta.fecha);
+    } catch (const std::exception& e) {
+        Consola::error(
+            QStringLiteral("No se guardó lo que dio el servidor: %1").arg(QString::fromUtf8(e.what())));
+    }
+}
+
+void ClienteConexion::guardarOpciones(const QString& cuerpo, bool explicito) {
+    std::shared_ptr<SystemData> fila;
+    QString palabra = QStringLiteral("update");
+    const auto filas = systemDataDAO_.obtenerListaSystemData();
+    if (filas && !filas->isEmpty() && filas->first()) {
+        fila = filas->first();
+    } else {
+        fila = std::make_shared<SystemData>();
+        palabra = QStringLiteral("save");
+    }
+
+    static const QRegularExpression claveValor(
+        QStringLiteral("([\\w?\\W?.\\x20]{1,24})=([\\w?\\W?.\\x20]{1,24})"));
+    VariablesSesion& s = sesion();
+    for (const QString& linea : LineasProtocolo::lineasRespuesta(cuerpo)) {
+        const QRegularExpressionMatch m = claveValor.match(linea);
+        if (!m.hasMatch()) continue;
+        const QString clave = m.captured(1);
+        const QString valor = m.captured(2);
+        if (clave == QLatin1String("ATTLOGStamp")) {
+            const auto v = entero<int64_t>(valor);
+            if (v) fila->setStamp(*v);
+            s.setStamp(v ? *v : -1);
+        } else if (clave == QLatin1String("OPERLOGStamp")) {
+            const auto v = entero<int64_t>(valor);
+            if (v) fila->setOpStamp(*v);
+            s.setOpStamp(v ? *v : -1);
+        } else if (clave == QLatin1String("Delay")) {
+            const auto v = entero<int32_t>(valor);
+            if (v) fila->setDelay(*v);
+            s.setDelay(v ? *v : (explicito ? -1 : 60));
+        } else if (clave == QLatin1String("TimeZone")) {
+            const auto v = entero<int32_t>(valor);
+            if (v) fila->setTimeZone(*v);
+            s.setTimeZoneMinute(v ? *v : (explicito ? -1 : -3));
+        } else if (clave == QLatin1String("Mayus")) {
+            if (valor == QLatin1String("1") || valor == QLatin1String("0")) {
+                fila->setUsaMayus(valor == QLatin1String("1"));
+                s.setUsaMayus(valor == QLatin1String("1"));
+            }
+        }
+    }
+    PersistenceExecutor::ejecutar(palabra, fila);
 }
 
 // ---------------------------------------------------------------- uploads

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QList>
 #include <QString>
 #include <chrono>
@@ -66,10 +67,21 @@ public:
     // The INFO_PC reply body with the terminal block appended.
     virtual QString obtenerInfoPC(const QString& cuerpo);
     virtual int32_t getIndicador() const { return indicador_; }
-    // Handshake with the stored server: 200 or -1.
+    // What a server said in a handshake: its reply and its clock.
+    struct RespuestaHandshake {
+        QString cuerpo;
+        QDateTime fecha;
+    };
+
+    // Handshake with the stored server: 200 or -1. Stores the server's stamps, delay, time
+    // zone and upper-case option in the settings row and the session, and sets both clocks.
     virtual int32_t iniciarConexion();
-    // Handshake with the given base address (ending in "/"): 200 or -1.
-    virtual int32_t iniciarConexion(const QString& base);
+    // Handshake with the given base address (ending in "/"): 200 or -1. A test of an address
+    // that is not stored yet: it changes nothing; on 200 `respuesta` (when given) receives what
+    // the server said, for guardarHandshake once that address has been saved.
+    virtual int32_t iniciarConexion(const QString& base, RespuestaHandshake* respuesta = nullptr);
+    // Stores what a tested server said as the stored server's handshake would.
+    virtual void guardarHandshake(const RespuestaHandshake& respuesta);
     // Both post "ID=…&Return=…&CMD=…"; the first returns the reply text ("" without reply),
     // the second whether the server answered 200.
     virtual QString responderError(int32_t id, const QString& palabra, int32_t codigo);
@@ -97,7 +109,9 @@ protected:
 
 private:
     enum class Variante { Almacenado, Explicito };
-    int32_t handshake(const QString& base, Variante variante);
+    int32_t handshake(const QString& base, Variante variante, RespuestaHandshake* respuesta);
+    // The settings row and the session's values from a handshake reply.
+    void guardarOpciones(const QString& cuerpo, bool explicito);
 
     // Sends the lines of the rows body by body; marks the rows of each body answered with 200.
     // Throws on a failure (no reply, a row without its line); returns the last status.

@@ -140,7 +140,15 @@ TEST_F(Handshake, ValoresIlegiblesTomanElRespaldoDeCadaVariante) {
     for (const Caso& c : casos) {
         valoresConocidos();
         entorno.servidor.responder("/iclock/cdata", respuesta(QByteArray(c.linea) + "\n"));
-        const int32_t r = c.explicito ? cliente.iniciarConexion(entorno.base()) : cliente.iniciarConexion();
+        int32_t r = 0;
+        if (c.explicito) {
+            // A tested address stores only once saved.
+            ClienteConexion::RespuestaHandshake dicho;
+            r = cliente.iniciarConexion(entorno.base(), &dicho);
+            cliente.guardarHandshake(dicho);
+        } else {
+            r = cliente.iniciarConexion();
+        }
         EXPECT_EQ(r, 200) << c.linea;
         EXPECT_TRUE(c.sesionEsperada(sesion)) << c.linea << (c.explicito ? " (explícita)" : "");
         const auto f = fila();
@@ -248,8 +256,59 @@ TEST_F(Handshake, DireccionExplicitaSeUsaTalCual) {
     entorno.instalacion.ejecutarSql("DELETE FROM adms");
     entorno.servidor.responder("/iclock/cdata", respuesta("Delay=30\n"));
     EXPECT_EQ(cliente.iniciarConexion(entorno.base()), 200);
-    EXPECT_EQ(fila()->getDelay(), 30);
+    ASSERT_EQ(entorno.servidor.peticiones().size(), 1u);
     EXPECT_EQ(cliente.iniciarConexion(QStringLiteral("127.0.0.1/")), -1);
+}
+
+// A tested address is not the terminal's server until it is saved: the test's handshake
+// changes neither the settings row nor the session; saving takes over what it said.
+TEST_F(Handshake, UnaDireccionProbadaNoCambiaNadaHastaGuardarla) {
+    valoresConocidos();
+    const QDateTime reloj(QDate(2020, 2, 2), QTime(2, 2, 2));
+    sesion->setFechaHoraServidor(reloj);
+    sesion->setFechaHoraReloj(reloj);
+    const auto relojLocal = sesion->getFechaHoraReloj();
+    entorno.servidor.responder("/iclock/cdata",
+                               respuesta("GET OPTION FROM: TEST-0001\nATTLOGStamp=900\n"
+                                         "OPERLOGStamp=950\nDelay=30\nTimeZone=-180\nMayus=1\n"));
+    ClienteConexion::RespuestaHandshake dicho;
+    ASSERT_EQ(cliente.iniciarConexion(entorno.base(), &dicho), 200);
+
+    auto f = fila();
+    EXPECT_EQ(f->getStamp(), 11);
+    EXPECT_EQ(f->getOpStamp(), 22);
+    EXPECT_EQ(f->getDelay(), 33);
+    EXPECT_EQ(f->getTimeZone(), 44);
+    EXPECT_FALSE(f->isUsaMayus());
+    EXPECT_EQ(sesion->getStamp(), 5);
+    EXPECT_EQ(sesion->getOpStamp(), 6);
+    EXPECT_EQ(sesion->getDelay(), 7);
+    EXPECT_EQ(sesion->getTimeZoneMinute(), -240);
+    EXPECT_FALSE(sesion->isUsaMayus());
+    EXPECT_EQ(sesion->getFechaHoraServidor(), reloj);
+    EXPECT_EQ(sesion->getFechaHoraReloj(), relojLocal);
+
+    cliente.guardarHandshake(dicho);
+    f = fila();
+    EXPECT_EQ(f->getStamp(), 900);
+    EXPECT_EQ(f->getOpStamp(), 950);
+    EXPECT_EQ(f->getDelay(), 30);
+    EXPECT_EQ(f->getTimeZone(), -180);
+    EXPECT_TRUE(f->isUsaMayus());
+    EXPECT_EQ(sesion->getStamp(), 900);
+    EXPECT_EQ(sesion->getDelay(), 30);
+    EXPECT_EQ(sesion->getTimeZoneMinute(), -180);
+    EXPECT_TRUE(sesion->isUsaMayus());
+    EXPECT_EQ(sesion->getFechaHoraServidor(), kFechaLeida);
+    EXPECT_EQ(sesion->getFechaHoraReloj(), kFechaLeida.addSecs(-180 * 60));
+}
+
+TEST_F(Handshake, UnaDireccionProbadaSinFechaLegibleFalla) {
+    entorno.servidor.responder("/iclock/cdata", respuesta("Delay=30\n", std::nullopt));
+    ClienteConexion::RespuestaHandshake dicho;
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(cliente.iniciarConexion(entorno.base(), &dicho), -1);
+    ::testing::internal::GetCapturedStderr();
 }
 
 TEST(HandshakeTiempo, ServidorMudoFallaDentroDelLimite) {

@@ -2,6 +2,7 @@
 #include "PantallaConfiguracionPrueba.h"
 #include "ServidorAsistenciaPrueba.h"
 #include "bean/AdmsDAO.h"
+#include "bean/SystemDataDAO.h"
 #include "configuracion/AdmsOverviewController.h"
 #include "configuracion/DialogoProbandoConexion.h"
 #include "util/SystemUtils.h"
@@ -28,6 +29,47 @@ std::ostream& operator<<(std::ostream& os, const Fila& f) {
     return os << '"' << f.direccion.toStdString() << "\":" << (f.puerto ? std::to_string(*f.puerto) : "null");
 }
 
+// What a handshake may change in the settings row and in the session.
+struct Ajustes {
+    std::optional<int64_t> stamp, opStamp;
+    std::optional<int32_t> delay, timeZone;
+    bool usaMayus = false;
+    std::optional<int64_t> sesionStamp, sesionOpStamp;
+    int32_t sesionDelay = 0, sesionTimeZone = 0;
+    bool sesionMayus = false, offline = false;
+    std::optional<QDateTime> servidor, reloj;
+    bool operator==(const Ajustes&) const = default;
+
+    static Ajustes actuales() {
+        Ajustes a;
+        if (const auto f = SystemDataDAO().obtenerSystemData()) {
+            a.stamp = f->getStamp();
+            a.opStamp = f->getOpStamp();
+            a.delay = f->getDelay();
+            a.timeZone = f->getTimeZone();
+            a.usaMayus = f->isUsaMayus();
+        }
+        const VariablesSesion& s = VariablesSesion::getInstance();
+        a.sesionStamp = s.getStamp();
+        a.sesionOpStamp = s.getOpStamp();
+        a.sesionDelay = s.getDelay();
+        a.sesionTimeZone = s.getTimeZoneMinute();
+        a.sesionMayus = s.isUsaMayus();
+        a.offline = s.isOffline();
+        a.servidor = s.getFechaHoraServidor();
+        a.reloj = s.getFechaHoraReloj();
+        return a;
+    }
+};
+
+std::ostream& operator<<(std::ostream& os, const Ajustes& a) {
+    auto n = [](const auto& v) { return v ? std::to_string(*v) : std::string("null"); };
+    return os << "fila " << n(a.stamp) << '/' << n(a.opStamp) << '/' << n(a.delay) << '/' << n(a.timeZone)
+              << '/' << a.usaMayus << " sesión " << n(a.sesionStamp) << '/' << n(a.sesionOpStamp) << '/'
+              << a.sesionDelay << '/' << a.sesionTimeZone << '/' << a.sesionMayus << " offline " << a.offline
+              << " reloj " << (a.servidor ? a.servidor->toString(Qt::ISODate).toStdString() : "null");
+}
+
 QList<Fila> filasGuardadas() {
     QList<Fila> r;
     if (const auto lista = AdmsDAO().obtenerListaAdms()) {
@@ -51,7 +93,9 @@ protected:
 
     // The handshake's reply; it stays unanswered for `demora`, long enough to see the progress dialog.
     static RespuestaGuion contestacion(int estado, std::chrono::milliseconds demora) {
-        RespuestaGuion r = estado == 200 ? RespuestaGuion::ok("ATTLOGStamp=900\nOPERLOGStamp=950\n")
+        RespuestaGuion r = estado == 200 ? RespuestaGuion::ok(
+                                               "ATTLOGStamp=900\nOPERLOGStamp=950\nDelay=7\n"
+                                               "TimeZone=-180\nMayus=1\n")
                                          : RespuestaGuion::conEstado(estado);
         r.conFecha(ServidorAsistenciaPrueba::fechaHttp(QDateTime::currentDateTime()));
         r.conDemora(demora);
@@ -228,6 +272,15 @@ TEST_F(Adms_, UnaPruebaConRespuesta200GuardaLaDireccionSinBlancosYVuelve) {
     // What every later request of the protocol client starts with.
     EXPECT_EQ(SystemUtils::obtenerUrlServidor(), servidor.base());
     EXPECT_FALSE(VariablesSesion::getInstance().isOffline());
+    // What the saved server said is the terminal's now.
+    const Ajustes despues = Ajustes::actuales();
+    EXPECT_EQ(despues.stamp, 900);
+    EXPECT_EQ(despues.opStamp, 950);
+    EXPECT_EQ(despues.delay, 7);
+    EXPECT_EQ(despues.timeZone, -180);
+    EXPECT_TRUE(despues.usaMayus);
+    EXPECT_EQ(despues.sesionStamp, 900);
+    EXPECT_EQ(despues.sesionDelay, 7);
     EXPECT_TRUE(volvioAlMenu());
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
@@ -262,12 +315,13 @@ TEST_F(Adms_, SinServidorQueConteste200SeMuestraErrorDeConexionYNadaCambia) {
     }
 }
 
-// A cancelled test runs to its end but stores and shows nothing; the session is online again
-// when the server answered all the same.
+// A cancelled test runs to its end but stores and shows nothing: neither the address nor
+// what the tested server said reaches the settings row or the session.
 TEST_F(Adms_, CancelarLaPruebaNoGuardaNadaNiMuestraResultado) {
     servidor.responder(QStringLiteral("/iclock/cdata"), contestacion(200, 1500ms));
     ASSERT_NE(abrirPantalla(), nullptr);
     const QList<Fila> antes = filasGuardadas();
+    const Ajustes ajustesAntes = Ajustes::actuales();
     escribir(servidor.direccion(), QString::number(servidor.puerto()));
 
     Progreso progreso;
@@ -282,7 +336,8 @@ TEST_F(Adms_, CancelarLaPruebaNoGuardaNadaNiMuestraResultado) {
 
     EXPECT_EQ(dialogos.vistos().size(), 2);
     EXPECT_EQ(filasGuardadas(), antes);
-    EXPECT_FALSE(VariablesSesion::getInstance().isOffline());
+    EXPECT_EQ(Ajustes::actuales(), ajustesAntes);
+    EXPECT_TRUE(VariablesSesion::getInstance().isOffline()) << "the stored server is still the old one";
     EXPECT_EQ(app->getPantallaCentral(), pantalla);
     EXPECT_FALSE(pantalla->getEstadoPrueba().cancelado.load());
     EXPECT_FALSE(pantalla->getEstadoPrueba().dialogoMostrado.load());

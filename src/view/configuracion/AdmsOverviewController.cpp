@@ -173,7 +173,8 @@ void AdmsOverviewController::probarConexion(std::shared_ptr<EstadoPrueba> estado
             adms->getPuerto() ? QString::number(*adms->getPuerto()) : QStringLiteral("null");
         const QString base =
             adms->getDireccion().value_or(QString()).trimmed() + QLatin1Char(':') + puerto + QLatin1Char('/');
-        if (cliente->iniciarConexion(base) == kEstadoExito) {
+        ClienteConexion::RespuestaHandshake respuesta;
+        if (cliente->iniciarConexion(base, &respuesta) == kEstadoExito) {
             buzon->publicar([](AdmsOverviewController& c) { c.cerrarAlertaProbandoConexion(); });
             if (!estado->cancelado.load()) {
                 bool guardado = false;
@@ -190,13 +191,15 @@ void AdmsOverviewController::probarConexion(std::shared_ptr<EstadoPrueba> estado
                     }
                 }
                 if (guardado) {
+                    // Only now does what the tested server said become the terminal's: its
+                    // stamps, delay, time zone, upper-case option and clock, and the link.
+                    cliente->guardarHandshake(respuesta);
+                    VariablesSesion::getInstance().setOffline(false);
                     buzon->publicar([](AdmsOverviewController& c) { c.mostrarAlertaGuardadoExitoso(); });
                 } else {
                     buzon->publicar([](AdmsOverviewController& c) { c.mostrarAlertaGuardadoFallido(); });
                 }
             }
-            // The server answered: the terminal is online again, whether or not the change was kept.
-            VariablesSesion::getInstance().setOffline(false);
         } else if (!estado->cancelado.load()) {
             buzon->publicar([](AdmsOverviewController& c) { c.cerrarAlertaProbandoConexion(); });
             buzon->publicar([](AdmsOverviewController& c) { c.mostrarAlertaErrorConexion(); });

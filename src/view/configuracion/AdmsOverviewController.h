@@ -22,8 +22,9 @@ class AdmsOverview;
 // The attendance server's address and port ("ADMS"). A change is stored only after a handshake
 // with the new address has answered 200: the test runs on its own thread behind a progress
 // dialog that can be cancelled; a cancelled test still runs to its end but stores and shows
-// nothing. Each test works on its own copy of the row and its own flags, so a cancelled test
-// still running cannot act for a later one.
+// nothing. What the tested server said (stamps, delay, time zone, upper-case option, clock)
+// and the end of offline mode follow only the saved address. Each test works on its own copy of the row and
+// its own flags, so a cancelled test still running cannot act for a later one.
 class AdmsOverviewController : public QWidget {
     Q_OBJECT
 
