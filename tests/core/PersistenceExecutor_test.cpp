@@ -226,6 +226,19 @@ TEST_F(PersistenceExecutorTest, ListasMezclanTiposYSiguenElOrden) {
     EXPECT_EQ(registros.obtenerCantidadRegistros(), 0);
 }
 
+TEST_F(PersistenceExecutorTest, UnaListaMezcladaConUnBorradoRechazadoNoBorraNinguno) {
+    auto e = inst.insertarEmpleado(1);
+    auto h = inst.insertarHuella(e, 0);
+    auto r = inst.insertarRegistro(e, QDateTime::currentDateTime());
+    inst.ejecutarSql(
+        "CREATE TRIGGER sin_borrar BEFORE DELETE ON registro_asistencia_local BEGIN SELECT RAISE(ABORT, "
+        "'no'); END");
+    EXPECT_FALSE(PE::ejecutar("delete list", nullptr, QList<std::shared_ptr<Entidad>>{h, r, e}).ok());
+    EXPECT_EQ(empleados.obtenerCantidadEmpleados(), 1);
+    EXPECT_EQ(huellas.obtenerCantidadHuellas(), 1) << "the fingerprint deleted before the refusal is back";
+    EXPECT_EQ(registros.obtenerCantidadRegistros(), 1);
+}
+
 TEST_F(PersistenceExecutorTest, ErroresDelLlamadorLleganAlLlamador) {
     auto e = inst.insertarEmpleado(1);
     EXPECT_THROW(PE::ejecutar("save", nullptr), std::invalid_argument);

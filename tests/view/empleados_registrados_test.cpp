@@ -291,6 +291,47 @@ TEST_F(TablaEmpleados, EliminarUnEmpleadoBorraSusHuellasRegistrosYFilaYAvisaAlSe
     EXPECT_EQ(acciones(), todas(true));
 }
 
+// The database refuses the records' deletion: the employee stays whole (fingerprints
+// included), its row stays in the table, the server hears nothing and the administrator is told.
+TEST_F(TablaEmpleados, UnaEliminacionRechazadaNoDejaNadaAMedias) {
+    const auto ana = crear(7, QStringLiteral("Ana"), QStringLiteral("Pérez"), std::nullopt, QString(), 2);
+    instalacion->insertarRegistro(ana, ahora().addDays(-1));
+    const auto luis = crear(8, QStringLiteral("Luis"), QStringLiteral("Rojas"), std::nullopt, QString(), 1);
+    instalacion->ejecutarSql(
+        "CREATE TRIGGER registros_fijos BEFORE DELETE ON registro_asistencia_local "
+        "WHEN OLD.id_empleado = (SELECT id_empleado FROM empleado WHERE codigo = 7) "
+        "BEGIN SELECT RAISE(ABORT, 'no'); END");
+    abrir();
+    QTest::mouseClick(boton("checkButton"), Qt::LeftButton);  // both
+
+    dialogos.pulsar(QMessageBox::Yes);
+    dialogos.pulsarTexto(QStringLiteral("Aceptar"));
+    ::testing::internal::CaptureStderr();
+    QTest::mouseClick(boton("eliminarEmpleado"), Qt::LeftButton);
+    ASSERT_TRUE(dialogos.esperar());
+    ::testing::internal::GetCapturedStderr();
+
+    ASSERT_EQ(dialogos.vistos().size(), 2);
+    const auto& alerta = dialogos.vistos().last();
+    EXPECT_EQ(alerta.titulo, QStringLiteral("Error de guardado"));
+    EXPECT_EQ(alerta.cabecera, QStringLiteral("Ha ocurrido un error al intentar guardar la información."));
+    EXPECT_EQ(alerta.contenido, QStringLiteral("Por favor intente nuevamente"));
+    EXPECT_EQ(alerta.icono, QMessageBox::Critical);
+    EXPECT_EQ(fin.veces, 0) << "the program goes on";
+
+    ASSERT_NE(guardado(7), nullptr);
+    EXPECT_EQ(huellasGuardadas(guardado(7)), 2);
+    EXPECT_EQ(
+        RegistroAsistenciaLocalDAO().obtenerListaRegistrosAsistenciaLocalPorEmpleado(guardado(7)).size(), 1);
+    EXPECT_EQ(codigosVisibles(), QList<int32_t>{7});
+    EXPECT_EQ(celda(7, EmpleadosTableModel::kHuellas), QStringLiteral("2"));
+    EXPECT_EQ(guardado(8), nullptr) << "the other employee's deletion went through";
+
+    ASSERT_TRUE(esperarLineas(2));
+    EXPECT_EQ(lineasRecibidas(), (QStringList{"DEL_FP PIN=8\tDesk=1", "DEL_USER PIN=8\tDesk=1"}));
+    (void)luis;
+}
+
 TEST_F(TablaEmpleados, EliminarTodosConUnFiltroBorraTambienLosOcultos) {
     crear(1, QStringLiteral("Ana"), QStringLiteral("Pérez"), std::nullopt, QString(), 1);
     crear(2, QStringLiteral("Luis"), QStringLiteral("Rojas"));
@@ -501,6 +542,9 @@ TEST_F(TablaEmpleados, UnEmpleadoCuyasHuellasNoSePuedenLeerNoSeElimina) {
         SCOPED_TRACE(accion);
         if (!marcado(7)) pulsarCasilla(7);
         dialogos.pulsar(QMessageBox::Yes);
+        // The employee that could not be deleted is not passed over in silence.
+        if (QLatin1String(accion) == QLatin1String("eliminarEmpleado"))
+            dialogos.pulsarTexto(QStringLiteral("Aceptar"));
         QTest::mouseClick(boton(accion), Qt::LeftButton);
         ASSERT_TRUE(dialogos.esperar());
         ASSERT_NE(guardado(7), nullptr);

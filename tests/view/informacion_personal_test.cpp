@@ -7,6 +7,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QTimer>
 
 #include "NubePrueba.h"
 #include "gestionusuarios/DialogoInformacionPersonal.h"
@@ -433,6 +434,59 @@ TEST_F(InformacionPersonal, GuardarDejaElEmpleadoPendienteConElSelloDelServidorH
     EXPECT_TRUE(ana->isPendiente()) << "the refused push leaves it for the pending sends";
     EXPECT_EQ(ana->getOpstamp(), selloAhora());
     EXPECT_EQ(celda(7, EmpleadosTableModel::kNombre), QStringLiteral("María de los Ángeles"));
+}
+
+// The database refuses the update: "Error de guardado", nothing stored or sent, and the
+// dialog comes back with what was typed; a second try, once the database takes it, saves.
+TEST_F(InformacionPersonal, UnaActualizacionRechazadaAvisaYVuelveAlDialogoConLoEscrito) {
+    instalacion->ejecutarSql("UPDATE system_data SET usa_mayus = 0");
+    crear(7, QStringLiteral("Ana"), QStringLiteral("Pérez"), QStringLiteral("12.345.678-5"),
+          QStringLiteral("1234"), 1);
+    instalacion->ejecutarSql(
+        "CREATE TRIGGER sin_cambios BEFORE UPDATE ON empleado BEGIN SELECT RAISE(ABORT, 'no'); END");
+    abrir();
+    bool vuelto = false;
+    QString nombreAlVolver;
+    QString nombreGuardadoAlVolver;
+    size_t lineasAlVolver = 99;
+    editar(7, [&](Dialogo& d) {
+        d.getCampoNombres()->setText(QStringLiteral("Pedro"));
+        dialogos.pulsar(QMessageBox::Yes);
+        dialogos.alAparecer([&, dialogo = QPointer<Dialogo>(&d)](QWidget* alerta) {
+            static_cast<QMessageBox*>(alerta)->buttons().first()->click();
+            dialogos.pasos()
+                .cuando([dialogo] { return dialogo && dialogo->isVisible(); },
+                        QStringLiteral("el diálogo volvió"))
+                .hacer([&, dialogo] {
+                    vuelto = true;
+                    nombreAlVolver = dialogo->getCampoNombres()->text();
+                    nombreGuardadoAlVolver = guardado(7)->getNombres().value_or(QString());
+                    lineasAlVolver =
+                        servidor.peticiones(QStringLiteral("POST"), QStringLiteral("/iclock/cdata")).size();
+                    instalacion->ejecutarSql("DROP TRIGGER sin_cambios");
+                    dialogos.pulsar(QMessageBox::Yes);
+                    QTimer::singleShot(0, dialogo, [dialogo] { dialogo->getBotonAceptar()->click(); });
+                })
+                .cuando([dialogo] { return !dialogo || !dialogo->isVisible(); },
+                        QStringLiteral("el segundo intento cerró el diálogo"));
+        });
+        ::testing::internal::CaptureStderr();
+        d.getBotonAceptar()->click();
+    });
+    ::testing::internal::GetCapturedStderr();
+    ASSERT_GE(dialogos.vistos().size(), 3);
+    const auto& alerta = dialogos.vistos().at(2);
+    EXPECT_EQ(alerta.titulo, QStringLiteral("Error de guardado"));
+    EXPECT_EQ(alerta.cabecera, QStringLiteral("Ha ocurrido un error al intentar guardar la información."));
+    EXPECT_EQ(alerta.contenido, QStringLiteral("Por favor intente nuevamente"));
+    EXPECT_EQ(fin.veces, 0);
+    EXPECT_TRUE(vuelto) << "the dialog came back for another try";
+    EXPECT_EQ(nombreAlVolver, QStringLiteral("Pedro"));
+    EXPECT_EQ(nombreGuardadoAlVolver, QStringLiteral("Ana")) << "nothing was stored";
+    EXPECT_EQ(lineasAlVolver, 0u) << "nothing was sent";
+    ASSERT_TRUE(esperarLineas(1));
+    EXPECT_EQ(guardado(7)->getNombres(), QStringLiteral("Pedro"));
+    EXPECT_EQ(celda(7, EmpleadosTableModel::kNombre), QStringLiteral("Pedro"));
 }
 
 // What the server deleted while the dialog was open is not written back.

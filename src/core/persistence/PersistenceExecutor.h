@@ -17,7 +17,7 @@ class Session;
 //   "update"       writes every stored column of the row with the entity's id -> ok()
 //   "delete"       removes the entity's row                                   -> ok()
 //   "update list"  updates every element, in order                            -> ok()
-//   "delete list"  deletes every element, in order                            -> ok()
+//   "delete list"  deletes every element, in order (entities of any kind)     -> ok()
 //   anything else  touches nothing                                            -> !hayResultado()
 //
 // Database failures become 0 / false; caller errors (a null entity, a null list element)

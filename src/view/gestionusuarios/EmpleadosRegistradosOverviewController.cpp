@@ -7,7 +7,9 @@
 #include "MainApp.h"
 #include "bean/Empleado.h"
 #include "bean/EmpleadoDAO.h"
+#include "bean/HuellaDigital.h"
 #include "bean/HuellaDigitalDAO.h"
+#include "bean/RegistroAsistenciaLocal.h"
 #include "bean/RegistroAsistenciaLocalDAO.h"
 #include "bean/SystemData.h"
 #include "bean/SystemDataDAO.h"
@@ -434,6 +436,17 @@ void EmpleadosRegistradosOverviewController::mostrarAlertaRutRegistrado() {
     Alertas::mostrar(a, this);
 }
 
+void EmpleadosRegistradosOverviewController::mostrarAlertaGuardadoFallido() {
+    Alertas::Alerta a;
+    a.tipo = Alertas::Tipo::Error;
+    a.titulo = QStringLiteral("Error de guardado");
+    a.cabecera = QStringLiteral("Ha ocurrido un error al intentar guardar la información.");
+    a.contenido = QStringLiteral("Por favor intente nuevamente");
+    a.botones = {
+        Alertas::Boton{QStringLiteral("Aceptar"), QMessageBox::RejectRole, QStringLiteral("aceptar")}};
+    Alertas::mostrar(a, this);
+}
+
 // ---- Background pushes ----
 
 void EmpleadosRegistradosOverviewController::enviarEnSegundoPlano(
@@ -456,18 +469,12 @@ void EmpleadosRegistradosOverviewController::proteger(const char* accion, const 
 
 bool EmpleadosRegistradosOverviewController::eliminarDeBase(const std::shared_ptr<Empleado>& e) {
     const QString quien = QString::number(e->getCodigo());
-    // Fingerprints and records go first; an employee whose rows could not all be removed
-    // stays, so that nothing is left pointing at a deleted employee.
     const auto huellas = huellaDigitalDAO->obtenerHuellasDeEmpleado(e);
     if (!huellas) {
         Consola::error(QStringLiteral("No se pudieron leer las huellas del empleado %1; no se elimina.").arg(quien));
         return false;
     }
     e->setHuellas(*huellas);
-    if (!PersistenceExecutor::ejecutar(QStringLiteral("delete list"), nullptr, *huellas).ok()) {
-        Consola::error(QStringLiteral("No se pudieron eliminar las huellas del empleado %1.").arg(quien));
-        return false;
-    }
     QList<std::shared_ptr<RegistroAsistenciaLocal>> registros;
     try {
         registros = registroAsistenciaLocalDAO->obtenerListaRegistrosAsistenciaLocalPorEmpleado(e);
@@ -476,11 +483,13 @@ bool EmpleadosRegistradosOverviewController::eliminarDeBase(const std::shared_pt
                            .arg(quien, QString::fromLocal8Bit(ex.what())));
         return false;
     }
-    if (!PersistenceExecutor::ejecutar(QStringLiteral("delete list"), nullptr, registros).ok()) {
-        Consola::error(QStringLiteral("No se pudieron eliminar los registros del empleado %1.").arg(quien));
-        return false;
-    }
-    if (!PersistenceExecutor::ejecutar(QStringLiteral("delete"), e).ok()) {
+    // One write: fingerprints, records, then the employee. Either all go or the employee stays
+    // exactly as it was, fingerprints included.
+    QList<std::shared_ptr<Entidad>> filas;
+    for (const auto& h : std::as_const(*huellas)) filas.append(h);
+    for (const auto& r : std::as_const(registros)) filas.append(r);
+    filas.append(e);
+    if (!PersistenceExecutor::ejecutar(QStringLiteral("delete list"), nullptr, filas).ok()) {
         Consola::error(QStringLiteral("No se pudo eliminar el empleado %1.").arg(quien));
         return false;
     }
@@ -510,14 +519,20 @@ void EmpleadosRegistradosOverviewController::handleEliminarEmpleado() {
             mostrarAlertaModificacionDesdeServidorList();
             return;
         }
+        bool fallida = false;
         for (const auto& e : copia) {
-            if (!eliminarDeBase(e)) continue;
+            if (!eliminarDeBase(e)) {
+                // Its row stays, and the server is not told about a deletion that did not happen.
+                fallida = true;
+                continue;
+            }
             modelo->quitar(e);
             enviarEnSegundoPlano(e, [](ClienteConexion& cliente, const std::shared_ptr<Empleado>& x) {
                 cliente.eliminarHuellas(x);
                 cliente.eliminarEmpleado(x);
             });
         }
+        if (fallida) mostrarAlertaGuardadoFallido();
         // The checks and buttons stay: a later action meets the existence check.
     });
 }
@@ -658,8 +673,10 @@ void EmpleadosRegistradosOverviewController::handleEditarInformacion() {
             proteger("Validación de la edición", [&] { valido = validarEdicion(dialogo); });
             return valido;
         });
-        if (dialogo.exec() != QDialog::Accepted) return;
-        guardarEdicion(dialogo);
+        // A refused write brings the dialog back with what was typed, for another try.
+        while (dialogo.exec() == QDialog::Accepted) {
+            if (guardarEdicion(dialogo)) break;
+        }
     });
 }
 
@@ -752,20 +769,22 @@ bool EmpleadosRegistradosOverviewController::validarEdicion(DialogoInformacionPe
                      QStringLiteral("Está seguro que desea modificar la información?"), &dialogo);
 }
 
-void EmpleadosRegistradosOverviewController::guardarEdicion(DialogoInformacionPersonal& dialogo) {
+bool EmpleadosRegistradosOverviewController::guardarEdicion(DialogoInformacionPersonal& dialogo) {
     const std::shared_ptr<Empleado> e = empleadoSeleccionado;
-    if (!e) return;
+    if (!e) return true;
     if (!existe(e)) {
         mostrarAlertaModificacionDesdeServidor();
-        return;
+        return true;
     }
     // Without fingerprints the password is the only way to clock: if the server removed the
     // fingerprints meanwhile, an empty password must not be stored.
     const auto huellas = huellaDigitalDAO->obtenerHuellasDeEmpleado(e);
     if ((!huellas || huellas->isEmpty()) && TextoUtil::recortar(dialogo.getCampoClave()->text()).isEmpty()) {
         mostrarAlertaModificacionDesdeServidor();
-        return;
+        return true;
     }
+    // The table's object as it was, should the database refuse the change.
+    const Empleado antes = *e;
 
     const std::shared_ptr<SystemData> ajustes = systemDataDAO->obtenerSystemData();
     const bool mayus = ajustes ? ajustes->isUsaMayus() : VariablesSesion::getInstance().isUsaMayus();
@@ -780,15 +799,17 @@ void EmpleadosRegistradosOverviewController::guardarEdicion(DialogoInformacionPe
     e->setUsaClave(dialogo.isClavePermitida());
     e->setClaveRegistro(dialogo.getCampoClave()->text());
 
-    const bool guardado = PersistenceExecutor::ejecutar(QStringLiteral("update"), e).ok();
+    if (!PersistenceExecutor::ejecutar(QStringLiteral("update"), e).ok()) {
+        // Nothing was stored, so nothing is sent; the table keeps what the database holds.
+        Consola::error(QStringLiteral("No se pudo guardar la información del empleado %1.").arg(e->getCodigo()));
+        *e = antes;
+        mostrarAlertaGuardadoFallido();
+        return false;
+    }
     refrescarColumnaCheck();
     inicializarTablaEmpleados();
-    if (!guardado) {
-        // The server must not get data the terminal itself does not hold.
-        Consola::error(QStringLiteral("No se pudo guardar la información del empleado %1.").arg(e->getCodigo()));
-        return;
-    }
     enviarEnSegundoPlano(e, [](ClienteConexion& cliente, const std::shared_ptr<Empleado>& x) {
         cliente.enviarEmpleado(x);
     });
+    return true;
 }

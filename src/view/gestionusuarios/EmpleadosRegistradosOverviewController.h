@@ -86,6 +86,9 @@ public:
     void mostrarAlertaModificacionDesdeServidor();
     void mostrarAlertaModificacionDesdeServidorList();
     void mostrarAlertaRutRegistrado();
+    // A change the database refused: nothing of it was kept and nothing is sent; the
+    // administrator may try again.
+    void mostrarAlertaGuardadoFallido();
 
     // State, for the screen's tests.
     std::shared_ptr<Empleado> getEmpleadoSeleccionado() const { return empleadoSeleccionado; }
@@ -114,9 +117,11 @@ private:
     // The employee still has its row in the database (by code).
     bool existe(const std::shared_ptr<Empleado>& empleado);
     bool existenTodos(const ListaEmpleados& empleados);
-    void guardarEdicion(DialogoInformacionPersonal& dialogo);
-    // Removes the employee's fingerprints, records and row; false (and nothing more) as soon
-    // as one of them cannot be read or written.
+    // False only when the database refused the update: the employee is as it was, the dialog
+    // may try again.
+    bool guardarEdicion(DialogoInformacionPersonal& dialogo);
+    // Removes the employee's fingerprints, records and row in one write, all or nothing; false
+    // (and nothing removed) when one of them cannot be read or the write fails.
     bool eliminarDeBase(const std::shared_ptr<Empleado>& empleado);
     // A push on a thread of its own, with a copy of the employee as it is now.
     void enviarEnSegundoPlano(const std::shared_ptr<Empleado>& empleado,
