@@ -386,16 +386,20 @@ TEST_F(EstadoAutomatico, CancelarVuelveSinEscribir) {
     EXPECT_EQ(delTipo(0)[0]->getActivado(), false);
 }
 
-// A rule that cannot be written is not passed over in silence.
+// A rule that cannot be written is not passed over in silence, and takes the others with it:
+// the exit rule changed and written before it is not kept either.
 TEST_F(EstadoAutomatico, UnaEscrituraFallidaMuestraErrorDeGuardadoYTerminaCerrandoElLector) {
     ASSERT_NE(abrirPantalla(), nullptr);
     instalacion->ejecutarSql(
         "CREATE TRIGGER sin_cambios BEFORE UPDATE ON estado_automatico_registro "
         "WHEN NEW.tipo = 0 AND NEW.dia = 4 BEGIN SELECT RAISE(ABORT, 'bloqueada'); END");
+    pulsarActivar(1, 6);
     pulsarActivar(0, 3);
     dialogos.pulsarNombre(QStringLiteral("botonAceptar"));
     ASSERT_TRUE(pulsarYResponder(pantalla->findChild<QPushButton*>(QStringLiteral("guardar"))));
 
+    EXPECT_EQ(delTipo(1)[6]->getActivado(), false) << "nothing of the save is kept";
+    EXPECT_EQ(delTipo(0)[3]->getActivado(), false);
     ASSERT_EQ(dialogos.vistos().size(), 1);
     EXPECT_EQ(dialogos.vistos()[0].titulo, QStringLiteral("Error de guardado"));
     EXPECT_EQ(dialogos.vistos()[0].contenido, QStringLiteral("El programa debe cerrarse"));

@@ -174,21 +174,21 @@ std::shared_ptr<EstadoAutomaticoRegistro> EstadoMarcacionAutomaticoOverviewContr
 }
 
 void EstadoMarcacionAutomaticoOverviewController::handleGuardar() {
-    int fallidas = 0;
+    // Every rule shown, exit rules first, in one write: all of them or none.
+    QList<std::shared_ptr<EstadoAutomaticoRegistro>> estados;
     for (const EstadoAutomaticoTableModel* modelo : {modeloSalida, modeloEntrada}) {
         for (const auto& estado : modelo->getEstados()) {
-            if (!estado) continue;
-            bool ok = false;
-            try {
-                ok = PersistenceExecutor::ejecutar(QStringLiteral("update"), estado).ok();
-            } catch (const std::exception& e) {
-                Consola::error(QString::fromUtf8(e.what()));
-            }
-            if (!ok) ++fallidas;
+            if (estado) estados.append(estado);
         }
     }
-    if (fallidas > 0) {
-        Consola::error(QStringLiteral("No se guardaron %1 de los estados automáticos.").arg(fallidas));
+    bool ok = false;
+    try {
+        ok = PersistenceExecutor::ejecutar(QStringLiteral("update list"), nullptr, estados).ok();
+    } catch (const std::exception& e) {
+        Consola::error(QString::fromUtf8(e.what()));
+    }
+    if (!ok) {
+        Consola::error(QStringLiteral("No se guardaron los estados automáticos."));
         mostrarAlertaGuardadoFallido();
         return;
     }
