@@ -22,6 +22,10 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
+
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -487,6 +491,110 @@ TEST_F(RegistrarHuellas, FinalizarGuardaLasHuellasPendientesLasPoneEnLaSesionYLa
     for (const auto& h : huellasGuardadas(empleado)) {
         if (h->getNumero() > 0) EXPECT_FALSE(h->isPendiente()) << "el servidor respondió 200";
     }
+}
+
+// The database refuses the second fingerprint: the first one is taken back too, nothing is
+// sent, the screen says so and stays with both for another try, which then saves them.
+TEST_F(RegistrarHuellas, UnaHuellaRechazadaAlFinalizarNoDejaNadaGuardadoYLaPantallaSigue) {
+    AppPrueba app;
+    app.start();
+    app.setSecuenciaVistas({"L", "M", "GE", "ER", "RH"});
+    crearPantalla(&app);
+    inscribir("pulgar");
+    inscribir("indice");
+    instalacion->ejecutarSql(
+        "CREATE TRIGGER segunda_rechazada BEFORE INSERT ON huella_digital WHEN NEW.numero = 1 "
+        "BEGIN SELECT RAISE(ABORT, 'no'); END");
+    app.llamadas.clear();
+
+    dialogos.pulsarTexto(QStringLiteral("Aceptar"));
+    ::testing::internal::CaptureStderr();
+    pulsarBoton("finalizar");
+    ASSERT_TRUE(dialogos.esperar());
+    ::testing::internal::GetCapturedStderr();
+
+    ASSERT_EQ(dialogos.vistos().size(), 1);
+    const auto& visto = dialogos.vistos().first();
+    EXPECT_EQ(visto.titulo, QStringLiteral("Error de registro"));
+    EXPECT_EQ(visto.cabecera, QStringLiteral("No se pudo realizar el registro del usuario"));
+    EXPECT_EQ(visto.contenido, QStringLiteral("Por favor intente nuevamente"));
+    EXPECT_EQ(visto.botones, QStringList{QStringLiteral("Aceptar")});
+    EXPECT_EQ(HuellaDigitalDAO().obtenerCantidadHuellas(), 0) << "the first one is not kept alone";
+    EXPECT_TRUE(VariablesSesion::getInstance()
+                    .getHuellasListBD()
+                    .value_or(QList<std::shared_ptr<HuellaDigital>>())
+                    .isEmpty());
+    EXPECT_TRUE(app.llamadas.isEmpty()) << "the screen stays";
+    EXPECT_EQ(app.getSecuenciaVistas(), (QStringList{"L", "M", "GE", "ER", "RH"}));
+    ASSERT_EQ(pantalla->getHuellasIngresadas().size(), 2);
+    for (const auto& h : pantalla->getHuellasIngresadas()) EXPECT_FALSE(h->getIdHuellaDigital().has_value());
+    esperarTareas();
+    EXPECT_EQ(envios(), 0u) << "nothing is sent that the terminal does not hold";
+
+    instalacion->ejecutarSql("DROP TRIGGER segunda_rechazada");
+    pulsarBoton("finalizar");
+    EXPECT_EQ(app.llamadas, QStringList{"showEmpleadosRegistradosOverviewController"});
+    EXPECT_EQ(huellasGuardadas(empleado).size(), 2);
+    esperarTareas();
+    EXPECT_EQ(envios(), 1u);
+}
+
+// The capture thread is held in the success pattern that follows the merge, after the waiting
+// dialog has closed and before the new fingerprint reaches the screen: "Finalizar" and
+// "< volver" are off then, and the finger is not lost.
+TEST_F(RegistrarHuellas, FinalizarEsperaLaHuellaQueSeEstaFusionando) {
+    std::mutex m;
+    std::condition_variable cv;
+    bool retener = true;
+    std::atomic<bool> retenido{false};
+    FS* lector = nullptr;
+    FS::Opciones o = LectorPrueba::opciones(spool);
+    o.pausaPatron = [&](int32_t) {
+        // Only the patterns after the merge: enrolment is off by then.
+        if (lector->isEstado_registrando()) return;
+        std::unique_lock lock(m);
+        if (!retener) return;
+        retenido = true;
+        // Also let go once the reader is being closed, so that no close waits for ever.
+        for (int i = 0; i < 1000 && retener && !lector->isDetenido(); ++i) cv.wait_for(lock, 10ms);
+        retener = false;
+        retenido = false;
+    };
+    fs = std::make_unique<FS>(std::move(o));
+    lector = fs.get();
+    AppPrueba app;
+    app.start();
+    app.setSecuenciaVistas({"L", "M", "GE", "ER", "RH"});
+    crearPantalla(&app);
+    app.llamadas.clear();
+
+    pulsarBoton("ingresarNuevaHuella");
+    ASSERT_NE(alertaVisible(QStringLiteral("Registro de usuario")), nullptr);
+    tresPulsaciones("pulgar");
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return retenido.load() && !alertaVisible(QStringLiteral("Registro de usuario")); }, 5000))
+        << "the waiting dialog closed while the result was still on its way";
+    EXPECT_TRUE(pantalla->getHuellasIngresadas().isEmpty());
+    auto* finalizar = pantalla->findChild<QPushButton*>(QStringLiteral("finalizar"));
+    auto* volver = pantalla->findChild<QPushButton*>(QStringLiteral("volver"));
+    EXPECT_FALSE(finalizar->isEnabled());
+    EXPECT_FALSE(volver->isEnabled());
+    pulsarBoton("finalizar");
+    pulsarBoton("volver");
+    EXPECT_TRUE(app.llamadas.isEmpty()) << "the visit did not end without its last finger";
+    EXPECT_EQ(fs->getDispositivo() != 0, true);
+
+    {
+        std::lock_guard lock(m);
+        retener = false;
+    }
+    cv.notify_all();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pantalla->getHuellasIngresadas().size() == 1; }, 5000));
+    EXPECT_TRUE(finalizar->isEnabled());
+    EXPECT_TRUE(volver->isEnabled());
+    pulsarBoton("finalizar");
+    EXPECT_EQ(app.llamadas, QStringList{"showEmpleadosRegistradosOverviewController"});
+    EXPECT_EQ(huellasGuardadas(empleado).size(), 1);
 }
 
 TEST_F(RegistrarHuellas, SinRespuestaDelServidorLasHuellasQuedanPendientes) {

@@ -138,6 +138,7 @@ void RegistrarHuellasOverviewController::mostrarAlertaRegistroEsperando() {
 
 void RegistrarHuellasOverviewController::mostrarHuella(const QString& base64, const QByteArray& plantilla,
                                                        int32_t /*longitud*/) {
+    esperarResultado(false);
     // 1
     auto huella = InscripcionHuellas::crearHuella(base64, plantilla, siguienteNumeroHuella());
     // 2
@@ -184,7 +185,8 @@ int RegistrarHuellasOverviewController::siguienteNumeroHuella() {
 // ---- Leaving ----
 
 void RegistrarHuellasOverviewController::handleFinalizar() {
-    if (!empleado) return;
+    // The finger being merged would be lost; the button comes back with its result.
+    if (!empleado || esperandoResultado) return;
     // 1
     const auto actual = empleadoDAO->obtenerEmpleadoPorCodigo(empleado->getCodigo());
     if (!actual || !actual->getIdEmpleado()) {
@@ -201,21 +203,24 @@ void RegistrarHuellasOverviewController::handleFinalizar() {
             return;
         }
     }
-    // 4
-    ListaHuellas aSubir;
-    VariablesSesion& sesion = VariablesSesion::getInstance();
+    // 4: all of them or none. A refused one takes back those saved before it, and the screen
+    // stays with the visit's fingerprints for another try.
+    ListaHuellas guardadas;
     for (const auto& h : nuevas) {
         h->setEmpleado(empleado);
-        const int64_t id = PersistenceExecutor::ejecutar(QStringLiteral("save"), h).id();
-        if (id == 0) {
-            // Not stored here, so not sent either: the server would keep a finger this
-            // terminal does not have.
+        if (PersistenceExecutor::ejecutar(QStringLiteral("save"), h).id() == 0) {
             Consola::error(QStringLiteral("No se pudo guardar la huella %1 del empleado %2")
                                .arg(h->getNumero())
                                .arg(empleado->getCodigo()));
-            continue;
+            deshacerGuardado(guardadas, nuevas);
+            mostrarAlertaRegistroFallido();
+            return;
         }
-        aSubir.append(h);
+        guardadas.append(h);
+    }
+    VariablesSesion& sesion = VariablesSesion::getInstance();
+    for (const auto& h : std::as_const(guardadas)) {
+        const int64_t id = h->getIdHuellaDigital().value_or(0);
         if (const auto guardada = huellaDigitalDAO->obtenerHuellaDigital(id)) {
             sesion.actualizarHuellasBD(
                 [&](std::optional<VariablesSesion::ListaHuellas>& lista, VariablesSesion::MapaHuellas& mapa) {
@@ -231,12 +236,28 @@ void RegistrarHuellasOverviewController::handleFinalizar() {
     lectorAbierto = false;
     dejarLector();
     // 6: the screen does not wait for the answer.
-    HiloFondo::lanzar([cliente = clienteConexion, aSubir] { cliente->enviarHuellas(aSubir); });
+    HiloFondo::lanzar([cliente = clienteConexion, guardadas] { cliente->enviarHuellas(guardadas); });
     // 7
     if (mainApp) mainApp->manejarVolver();
 }
 
+void RegistrarHuellasOverviewController::deshacerGuardado(const ListaHuellas& guardadas,
+                                                          const ListaHuellas& nuevas) {
+    if (!guardadas.isEmpty() &&
+        !PersistenceExecutor::ejecutar(QStringLiteral("delete list"), nullptr, guardadas).ok()) {
+        Consola::error(QStringLiteral("No se pudieron quitar las huellas ya guardadas del empleado %1")
+                           .arg(empleado->getCodigo()));
+        return;
+    }
+    // Back to what they were before "Finalizar": new fingerprints without a row or an owner.
+    for (const auto& h : nuevas) {
+        h->setIdHuellaDigital(std::nullopt);
+        h->setEmpleado(nullptr);
+    }
+}
+
 void RegistrarHuellasOverviewController::handleVolver() {
+    if (esperandoResultado) return;
     cerrarLector();
     if (mainApp) mainApp->manejarVolver();
 }
@@ -306,7 +327,19 @@ void RegistrarHuellasOverviewController::enAlertaActual(std::function<void(QMess
 }
 
 void RegistrarHuellasOverviewController::cerrarAlertaActiva() {
+    // Called after the third press: the result (a new fingerprint or an error dialog) follows
+    // once the reader has played its pattern. Until then the visit may not end, or that
+    // finger would be dropped. Posted before the closing, so the buttons are off by the
+    // time the waiting dialog has gone.
+    QMetaObject::invokeMethod(
+        this, [this] { esperarResultado(true); }, Qt::QueuedConnection);
     enAlertaActual([](QMessageBox& caja) { Alertas::cerrar(&caja); });
+}
+
+void RegistrarHuellasOverviewController::esperarResultado(bool esperando) {
+    esperandoResultado = esperando;
+    ui->finalizar->setEnabled(!esperando);
+    ui->volver->setEnabled(!esperando);
 }
 
 void RegistrarHuellasOverviewController::setContextAlertaHuellasFaltantes(const QString& texto) {
@@ -329,6 +362,7 @@ void RegistrarHuellasOverviewController::mostrarAlertaErrorSensor() {
 }
 
 void RegistrarHuellasOverviewController::mostrarAlertaErrorRegistro() {
+    esperarResultado(false);
     fs->setEstado_registrando(false);
     mostrar(InscripcionHuellas::alertaErrorRegistro(), true, [this](const Alertas::Respuesta&) {
         errorIngresoHuella = false;
@@ -337,6 +371,7 @@ void RegistrarHuellasOverviewController::mostrarAlertaErrorRegistro() {
 }
 
 void RegistrarHuellasOverviewController::mostrarAlertaErrorHuellaExistente() {
+    esperarResultado(false);
     fs->setEstado_registrando(false);
     mostrar(InscripcionHuellas::alertaErrorHuellaExistente(), true, [this](const Alertas::Respuesta&) {
         errorIngresoHuella = false;
@@ -355,6 +390,13 @@ void RegistrarHuellasOverviewController::mostrarAlertaErrorHuellasRecibidas() {
             cerrarActual();
             mostrarAlertaNuevoRegistro();
         });
+}
+
+void RegistrarHuellasOverviewController::mostrarAlertaRegistroFallido() {
+    mostrar(alerta(Alertas::Tipo::Error, QStringLiteral("Error de registro"),
+                   QStringLiteral("No se pudo realizar el registro del usuario"),
+                   QStringLiteral("Por favor intente nuevamente"), {boton(QStringLiteral("Aceptar"))}),
+            true, [this](const Alertas::Respuesta&) { cerrarActual(); });
 }
 
 void RegistrarHuellasOverviewController::mostrarAlertaNuevoRegistro() {

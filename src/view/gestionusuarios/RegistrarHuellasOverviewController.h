@@ -31,8 +31,8 @@ class RegistrarHuellasOverview;
 // Extra fingerprints of one existing employee ("RH"): up to 10 new fingerprints per visit,
 // each by three presses on the reader (mode 3 of FS). Nothing is written until "Finalizar",
 // which checks again that the employee still exists and that no new finger arrived from the
-// server meanwhile, saves the new fingerprints as pending, adds them to the session and starts
-// their upload on a thread of its own.
+// server meanwhile, saves the new fingerprints as pending (all of them or none), adds them to
+// the session and starts their upload on a thread of its own.
 //
 // The screen keeps one current alert: every dialog but the deleted-employee warning first
 // closes the current one and then becomes the current one. Dialogs are modal and answered
@@ -95,6 +95,8 @@ public:
     void mostrarAlertaNuevoRegistro();
     void mostrarAlertaErrorSensor();
     void mostrarAlertaModificacionDesdeServidor();
+    // "Finalizar" could not save every new fingerprint: none was kept, the screen stays.
+    void mostrarAlertaRegistroFallido();
 
     // The current alert (null when it is gone); showing or not.
     QMessageBox* getAlertaActual() const { return alertaActual.data(); }
@@ -110,6 +112,10 @@ private:
     // Ends enrolment, drops the visit's temporary cache entries and closes the reader.
     void cerrarLector();
     void dejarLector();
+    // Removes the rows of `guardadas` and leaves the visit's fingerprints unsaved again.
+    void deshacerGuardado(const ListaHuellas& guardadas, const ListaHuellas& nuevas);
+    // While an enrolment's result is on its way, "Finalizar" and "< volver" are off.
+    void esperarResultado(bool esperando);
 
     std::unique_ptr<Ui::RegistrarHuellasOverview> ui;
     MainApp* mainApp = nullptr;
@@ -125,6 +131,8 @@ private:
     std::atomic<bool> errorIngresoHuella{false};
     // This visit opened the reader and has not closed it.
     bool lectorAbierto = false;
+    // The third press was taken and its result has not reached the screen (GUI thread).
+    bool esperandoResultado = false;
 
     // The current alert; `generacion` names it for posts made on other threads.
     QPointer<QMessageBox> alertaActual;
