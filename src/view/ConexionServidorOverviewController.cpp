@@ -208,7 +208,38 @@ void ConexionServidorOverviewController::mostrarAlertaSinConexion() {
 
 // ---- Administrator verification ----
 
+uint64_t ConexionServidorOverviewController::abrirVerificacion() {
+    std::lock_guard lock(bloqueoVerificacion_);
+    verificacion_ = Verificacion::Esperando;
+    huellaEnVerificacion_.store(false);
+    return ++numeroVerificacion_;
+}
+
+bool ConexionServidorOverviewController::pasarVerificacion(std::initializer_list<Verificacion> desde,
+                                                           Verificacion hacia, uint64_t numero,
+                                                           Verificacion* anterior) {
+    std::lock_guard lock(bloqueoVerificacion_);
+    if (anterior) *anterior = verificacion_;
+    if (numero != numeroVerificacion_) return false;
+    for (const Verificacion v : desde) {
+        if (verificacion_ != v) continue;
+        verificacion_ = hacia;
+        // A finger is being checked, or its alert waits for an answer.
+        huellaEnVerificacion_.store(hacia == Verificacion::Comprobando || hacia == Verificacion::Fallo ||
+                                    (hacia == Verificacion::Decidida && v == Verificacion::Comprobando));
+        return true;
+    }
+    return false;
+}
+
+uint64_t ConexionServidorOverviewController::verificacionActual() const {
+    std::lock_guard lock(bloqueoVerificacion_);
+    return numeroVerificacion_;
+}
+
 void ConexionServidorOverviewController::abrirLectorParaVerificacion(int32_t vistaActiva) {
+    // Before the reader takes fingers for it.
+    abrirVerificacion();
     FS& fs = fs_;
     if (fs.iniciarFS() != 0) {
         mostrarAlertaErrorSensor();
@@ -226,6 +257,14 @@ void ConexionServidorOverviewController::mostrarAlertaLogin() { mostrarVerificac
 void ConexionServidorOverviewController::mostrarAlertaLoginModoOffline() { mostrarVerificacion(true); }
 
 void ConexionServidorOverviewController::mostrarVerificacion(bool offline) {
+    // Opened with the reader; shown on its own, the dialog opens one of its own.
+    uint64_t numero = 0;
+    {
+        std::lock_guard lock(bloqueoVerificacion_);
+        if (verificacion_ != Verificacion::Ninguna && verificacion_ != Verificacion::Decidida)
+            numero = numeroVerificacion_;
+    }
+    if (numero == 0) numero = abrirVerificacion();
     auto* dialogo = new DialogoVerificacionAdministrador(
         offline ? DialogoVerificacionAdministrador::Tipo::InicioOffline
                 : DialogoVerificacionAdministrador::Tipo::ConfiguracionServidor,
@@ -251,10 +290,15 @@ void ConexionServidorOverviewController::mostrarVerificacion(bool offline) {
         }
         return;
     }
-    // Closed by the fingerprint road: it has closed the reader and goes on by itself (the
-    // clocking screen may already have opened the reader again). The mark is spent here, so
-    // that a later verification closed by Cancel brings the connection-error dialog back.
-    if (huellaEnVerificacion_.exchange(false)) return;
+    // Cancelled: the verification ends here, also for a finger still being checked, whose
+    // result is then dropped. Decided by an administrator's finger instead: that road has
+    // closed the reader and goes on by itself (the clocking screen may already have opened
+    // the reader again).
+    if (!pasarVerificacion({Verificacion::Esperando, Verificacion::Comprobando, Verificacion::Fallo},
+                           Verificacion::Ninguna, numero)) {
+        huellaEnVerificacion_.store(false);
+        return;
+    }
     FS& fs = fs_;
     fs.setEstado_identificando_admin(false);
     fs.FreeSensor();
@@ -281,6 +325,10 @@ bool ConexionServidorOverviewController::comprobarCodigoYClave(const QString& co
         delete guardada.data();
         return false;
     }
+    // A finger that decided first has the dialog closed by its own road.
+    if (!pasarVerificacion({Verificacion::Esperando, Verificacion::Comprobando, Verificacion::Fallo},
+                           Verificacion::Decidida, verificacionActual()))
+        return false;
     FS& fs = fs_;
     fs.setEstado_identificando_admin(false);
     fs.FreeSensor();
@@ -289,7 +337,9 @@ bool ConexionServidorOverviewController::comprobarCodigoYClave(const QString& co
 }
 
 void ConexionServidorOverviewController::verificarAdmin(const QByteArray& plantilla, const QString&, int32_t tipo) {
-    huellaEnVerificacion_.store(true);
+    // Only a verification that still waits takes the finger.
+    const uint64_t numero = verificacionActual();
+    if (!pasarVerificacion({Verificacion::Esperando}, Verificacion::Comprobando, numero)) return;
     FS& fs = fs_;
 
     const QList<std::shared_ptr<HuellaDigital>> huellas = huellaDigitalDAO_.obtenerListaHuellasDigitales();
@@ -300,21 +350,21 @@ void ConexionServidorOverviewController::verificarAdmin(const QByteArray& planti
     fs.cargarTemplatesEnMemoriaFromDB(huellas);
 
     const int32_t encontrada = fs.buscarHuellaEnMemoria(plantilla);
-    if (encontrada <= 0) {
-        fs.setEstado_identificando_admin(false);
-        fs.lucesSonidoError();
-        enGui([](ConexionServidorOverviewController& c) { c.mostrarAlertaVerificacionFallida(); });
-        return;
-    }
-    const std::shared_ptr<HuellaDigital> huella = porId.value(encontrada);
+    const std::shared_ptr<HuellaDigital> huella = encontrada > 0 ? porId.value(encontrada) : nullptr;
     const std::shared_ptr<Empleado> empleado = huella ? huella->getEmpleado() : nullptr;
-    if (!empleado || !empleado->isAdministradorReloj()) {
+    if (encontrada <= 0 || !empleado || !empleado->isAdministradorReloj()) {
+        const bool noAdmin = encontrada > 0;
         fs.setEstado_identificando_admin(false);
         fs.lucesSonidoError();
-        enGui([](ConexionServidorOverviewController& c) { c.mostrarAlertaNoAdmin(); });
+        // Cancelled or decided by a password during the pattern: nothing more to say.
+        if (!pasarVerificacion({Verificacion::Comprobando}, Verificacion::Fallo, numero)) return;
+        enGui([noAdmin, numero](ConexionServidorOverviewController& c) {
+            c.mostrarFalloHuella(noAdmin, numero);
+        });
         return;
     }
 
+    if (!pasarVerificacion({Verificacion::Comprobando}, Verificacion::Decidida, numero)) return;
     fs.setEstado_identificando_admin(false);
     fs.lucesSonidoCorrecto();
     fs.FreeSensor();
@@ -331,40 +381,46 @@ void ConexionServidorOverviewController::verificarAdmin(const QByteArray& planti
     }
 }
 
-void ConexionServidorOverviewController::alResponderFalloHuella() {
-    FS& fs = fs_;
-    huellaEnVerificacion_.store(false);
-    if (alertaVerificacion_ && alertaVerificacion_->isVisible()) {
-        // The next finger is taken.
-        fs.setEstado_identificando_admin(true);
-        return;
+void ConexionServidorOverviewController::alResponderFalloHuella(uint64_t numero) {
+    // Ended meanwhile (the dialog was cancelled): its own close takes care of what follows.
+    if (!pasarVerificacion({Verificacion::Fallo}, Verificacion::Esperando, numero)) return;
+    // The next finger is taken. Should the dialog have gone while the alert was up, its
+    // close, which runs next, finds the verification waiting and brings back the
+    // connection-error dialog.
+    if (alertaVerificacion_ && alertaVerificacion_->isVisible()) fs_.setEstado_identificando_admin(true);
+}
+
+void ConexionServidorOverviewController::mostrarFalloHuella(bool noAdmin, uint64_t numero) {
+    {
+        std::lock_guard lock(bloqueoVerificacion_);
+        if (numero != numeroVerificacion_ || verificacion_ != Verificacion::Fallo) return;
     }
-    // The verification dialog was closed while this finger was being checked: nothing else
-    // would bring back the connection-error dialog.
-    fs.setEstado_identificando_admin(false);
-    fs.FreeSensor();
-    enGui([](ConexionServidorOverviewController& c) { c.mostrarAlertaSinConexion(); });
+    QPointer<ConexionServidorOverviewController> vivo(this);
+    QWidget* padre = alertaVerificacion_ ? static_cast<QWidget*>(alertaVerificacion_.data()) : ventana();
+    if (noAdmin) {
+        QMessageBox* caja = Alertas::crear(
+            alertaAceptar(Alertas::Tipo::Error, QStringLiteral("Error de verificación"), QString(),
+                          QStringLiteral("La huella ingresada no corresponde a la de un administrador")),
+            padre);
+        QPointer<QMessageBox> guardada(caja);
+        alertaError_ = caja;
+        caja->exec();
+        delete guardada.data();
+    } else {
+        Alertas::mostrar(
+            alertaAceptar(Alertas::Tipo::Error, QStringLiteral("Error de verificación"),
+                          QStringLiteral("No se pudo validar la huella ingresada"), kIntenteNuevamente),
+            padre);
+    }
+    if (vivo) alResponderFalloHuella(numero);
 }
 
 void ConexionServidorOverviewController::mostrarAlertaVerificacionFallida() {
-    QPointer<ConexionServidorOverviewController> vivo(this);
-    Alertas::mostrar(alertaAceptar(Alertas::Tipo::Error, QStringLiteral("Error de verificación"),
-                                   QStringLiteral("No se pudo validar la huella ingresada"), kIntenteNuevamente),
-                     alertaVerificacion_ ? static_cast<QWidget*>(alertaVerificacion_.data()) : ventana());
-    if (vivo) alResponderFalloHuella();
+    mostrarFalloHuella(false, verificacionActual());
 }
 
 void ConexionServidorOverviewController::mostrarAlertaNoAdmin() {
-    QPointer<ConexionServidorOverviewController> vivo(this);
-    QMessageBox* caja = Alertas::crear(
-        alertaAceptar(Alertas::Tipo::Error, QStringLiteral("Error de verificación"), QString(),
-                      QStringLiteral("La huella ingresada no corresponde a la de un administrador")),
-        alertaVerificacion_ ? static_cast<QWidget*>(alertaVerificacion_.data()) : ventana());
-    QPointer<QMessageBox> guardada(caja);
-    alertaError_ = caja;
-    caja->exec();
-    delete guardada.data();
-    if (vivo) alResponderFalloHuella();
+    mostrarFalloHuella(true, verificacionActual());
 }
 
 void ConexionServidorOverviewController::mostrarAlertaErrorSensor() {

@@ -4,7 +4,10 @@
 #include <QString>
 #include <QWidget>
 #include <atomic>
+#include <cstdint>
+#include <initializer_list>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 #include "EnlaceServidor.h"
@@ -89,10 +92,26 @@ public:
     void pedirPantallasPrincipales() override;
 
 private:
+    // Where the administrator verification on screen stands. Cancel, an accepted password and
+    // an administrator's finger each decide it; whichever comes first wins and the others
+    // find it decided, so a late finger (the reader plays its pattern before handing it on)
+    // is ignored and only one start-up dialog is ever on screen.
+    enum class Verificacion { Ninguna, Esperando, Comprobando, Fallo, Decidida };
+
+    // A new verification, waiting for a finger or a password; its number.
+    uint64_t abrirVerificacion();
+    // Moves verification `numero` from one of `desde` to `hacia`; false when it is elsewhere
+    // (or another verification has started). `anterior` receives the state it was in.
+    bool pasarVerificacion(std::initializer_list<Verificacion> desde, Verificacion hacia, uint64_t numero,
+                           Verificacion* anterior = nullptr);
+    uint64_t verificacionActual() const;
+
     void mostrarVerificacion(bool offline);
     void abrirLectorParaVerificacion(int32_t vistaActiva);
     bool comprobarCodigoYClave(const QString& codigo, const QString& clave);
-    void alResponderFalloHuella();
+    // The alert of a finger that did not verify, unless its verification ended meanwhile.
+    void mostrarFalloHuella(bool noAdmin, uint64_t numero);
+    void alResponderFalloHuella(uint64_t numero);
     void mostrarErrorInformacion(const QString& cabecera);
     // Runs f on the GUI thread while this screen exists.
     void enGui(std::function<void(ConexionServidorOverviewController&)> f);
@@ -109,6 +128,9 @@ private:
 
     TareaConexionInicial::Estado estado_;
     std::atomic<bool> huellaEnVerificacion_{false};
+    mutable std::mutex bloqueoVerificacion_;
+    Verificacion verificacion_ = Verificacion::Ninguna;
+    uint64_t numeroVerificacion_ = 0;
     QPointer<DialogoVerificacionAdministrador> alertaVerificacion_;
     QPointer<QMessageBox> alertaError_;
     QString direccionIngresada_;

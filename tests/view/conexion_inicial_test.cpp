@@ -12,8 +12,16 @@
 #include "util/Reloj.h"
 
 #include <QAbstractButton>
+#include <QDialog>
 #include <QLineEdit>
 #include <QPushButton>
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -853,6 +861,161 @@ TEST_F(VerificacionConexion, SinLectorConectadoErrorDeDispositivoYLaClaveSigueVe
     EXPECT_FALSE(VariablesSesion::getInstance().isSensorConectado());
     conexion.reset();
 }
+
+// ---- A finger on its way while the verification is cancelled or decided by a password ----
+
+// The reader plays its pattern before it hands a finger to the verification. Here the
+// capture thread is held in that pattern until the test has cancelled the dialog or given a
+// password (or the reader is closed), so the finger arrives exactly when a user's late
+// finger would. Exactly one start-up dialog may be on screen at any moment.
+struct CasoDedoTardio {
+    const char* nombre;
+    bool offline;         // the offline verification, else the settings one
+    const char* dedo;     // "ana-indice" is the administrator's
+    bool conClave;        // the administrator's password instead of "Cancelar"
+    QStringList titulos;  // the dialogs, in order
+    bool arranca;         // the offline start happens (once)
+};
+
+void PrintTo(const CasoDedoTardio& caso, std::ostream* os) {
+    *os << caso.nombre;
+}
+
+class DedoTardio : public VerificacionConexion, public ::testing::WithParamInterface<CasoDedoTardio> {
+protected:
+    void SetUp() override {
+        VerificacionConexion::SetUp();
+        FS::Opciones o = LectorPrueba::opciones(spool);
+        o.pausaPatron = [this](int32_t) { retenerSiToca(); };
+        fs = std::make_unique<FS>(std::move(o));
+        monitor.setInterval(2);
+        QObject::connect(&monitor, &QTimer::timeout, [this] {
+            int visibles = 0;
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                if (w->isVisible() && qobject_cast<QDialog*>(w)) ++visibles;
+            }
+            maximoALaVez = std::max(maximoALaVez, visibles);
+        });
+        monitor.start();
+    }
+    void TearDown() override {
+        monitor.stop();
+        {
+            std::lock_guard lock(m);
+            liberado = true;
+        }
+        cv.notify_all();
+        VerificacionConexion::TearDown();
+    }
+    // The first pattern after arming waits until released or until the reader is closed.
+    void retenerSiToca() {
+        std::unique_lock lock(m);
+        if (!armado) return;
+        armado = false;
+        enPatron = true;
+        for (int i = 0; i < 1000 && !liberado && !fs->isDetenido(); ++i) cv.wait_for(lock, 10ms);
+    }
+    void armar() {
+        std::lock_guard lock(m);
+        armado = true;
+    }
+
+    std::mutex m;
+    std::condition_variable cv;
+    bool armado = false;
+    bool liberado = false;
+    std::atomic<bool> enPatron{false};
+    QTimer monitor;
+    int maximoALaVez = 0;
+};
+
+TEST_P(DedoTardio, UnSoloDialogoYElDedoTardioNoCuenta) {
+    const CasoDedoTardio& caso = GetParam();
+    auto admin = empleadoConHuella(7, "ana-indice", true);
+    guardarClave(admin, QStringLiteral("1234"));
+    dialogos.pulsarTexto(caso.offline ? kSinConexion : kConfiguracion);
+    dialogos.alAparecer([&](QWidget* d) {
+        QPointer<DialogoVerificacionAdministrador> v = qobject_cast<DialogoVerificacionAdministrador*>(d);
+        ASSERT_NE(v, nullptr);
+        armar();
+        pulsar(caso.dedo);
+        dialogos.pasos()
+            .cuando([&] { return enPatron.load(); },
+                    QStringLiteral("el lector tomó el dedo y toca su patrón"), 10000,
+                    [v] {
+                        if (v) v->reject();
+                    })
+            .hacer([&, v] {
+                if (!v) return;
+                if (caso.conClave) {
+                    v->campoCodigo()->setText(QStringLiteral("7"));
+                    v->campoClave()->setText(QStringLiteral("1234"));
+                    pulsarLuego(v->botonAceptar());
+                } else {
+                    pulsarLuego(v->botonCancelar());
+                }
+            });
+    });
+    for (qsizetype i = 2; i < caso.titulos.size(); ++i) {
+        const QString& t = caso.titulos.at(i);
+        if (t == kConfiguracion) dialogos.pulsarTexto(QStringLiteral("Cancelar"));
+        if (t == kErrorConexion) dialogos.pulsarTexto(kSalir);
+        if (t == QStringLiteral("Aviso de conexión")) dialogos.pulsarTexto(QStringLiteral("Aceptar"));
+    }
+    iniciar();
+
+    if (caso.arranca) {
+        ASSERT_TRUE(esperarPantallas());
+    } else {
+        ASSERT_TRUE(esperarFin());
+    }
+    ASSERT_TRUE(dialogos.esperar());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(titulosVistos(), caso.titulos);
+    EXPECT_EQ(maximoALaVez, 1) << "two start-up dialogs were on screen at once";
+    EXPECT_EQ(app->llamadas, caso.arranca ? kPantallas : QStringList())
+        << "the main screens, once or not at all";
+    EXPECT_EQ(fila()->isInicioOffline(), caso.arranca);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    if (caso.arranca)
+        VariablesSesion::getFS().FreeSensor();  // the clocking screen opened the session's reader
+}
+
+const QString kVerificacion = QStringLiteral("Verificación de administrador");
+
+INSTANTIATE_TEST_SUITE_P(
+    CancelarOClaveDuranteElPatron, DedoTardio,
+    ::testing::Values(CasoDedoTardio{"cancelar_con_un_dedo_desconocido",
+                                     false,
+                                     "desconocido",
+                                     false,
+                                     {kErrorConexion, kVerificacion, kErrorConexion},
+                                     false},
+                      CasoDedoTardio{"cancelar_el_inicio_sin_conexion_con_el_dedo_del_administrador",
+                                     true,
+                                     "ana-indice",
+                                     false,
+                                     {kErrorConexion, kVerificacion, kErrorConexion},
+                                     false},
+                      CasoDedoTardio{"clave_con_un_dedo_desconocido",
+                                     false,
+                                     "desconocido",
+                                     true,
+                                     {kErrorConexion, kVerificacion, kConfiguracion, kErrorConexion},
+                                     false},
+                      CasoDedoTardio{"clave_con_el_dedo_del_administrador",
+                                     false,
+                                     "ana-indice",
+                                     true,
+                                     {kErrorConexion, kVerificacion, kConfiguracion, kErrorConexion},
+                                     false},
+                      CasoDedoTardio{"clave_del_inicio_sin_conexion_con_el_dedo_del_administrador",
+                                     true,
+                                     "ana-indice",
+                                     true,
+                                     {kErrorConexion, kVerificacion, QStringLiteral("Aviso de conexión")},
+                                     true}),
+    [](const ::testing::TestParamInfo<CasoDedoTardio>& info) { return std::string(info.param.nombre); });
 
 // ---- Through the application object ----
 
