@@ -199,13 +199,20 @@ TEST_F(LectorAusente, ReintentarVuelveACargarLaPantalla) {
 
 TEST_F(Marcacion, UnaMarcacionPorHuellaDeExtremoAExtremo) {
     auto e = empleadoConHuella(7, "ana");
-    // The upload is answered late, so the record is seen pending before it is sent.
+    // The upload is answered late, so the record is seen pending before it is sent; the
+    // result stays long enough to be looked at on a busy machine.
     servidor.responder(QStringLiteral("/iclock/cdata"), RespuestaGuion::ok().conDemora(std::chrono::milliseconds(4000)));
+    auto t = tiemposCortos();
+    t.resultadoMs = 3000;
+    LoginOverviewController::fijarTiempos(t);
     LoginOverviewController& p = crearPantallaConectada();
     p.handleSalida();
 
     pulsar("ana");
-    ASSERT_TRUE(QTest::qWaitFor([] { return registros().size() == 1; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return resultado().startsWith(QLatin1String("Registro exitoso: ")); }, 5000));
+    EXPECT_EQ(resultado(), QStringLiteral("Registro exitoso: Ana Rojas|Salida - 10-01-2024 10:00:00"));
+    EXPECT_FALSE(fs->isEstado_identificando()) << "no further finger while the result is shown";
+    ASSERT_EQ(registros().size(), 1);
     auto r = registros().at(0);
     EXPECT_TRUE(r->isPendiente());
     EXPECT_EQ(r->getTipo(), 1);
@@ -213,10 +220,7 @@ TEST_F(Marcacion, UnaMarcacionPorHuellaDeExtremoAExtremo) {
     EXPECT_EQ(r->getStamp(), ahora().toMSecsSinceEpoch() / 1000);
     EXPECT_EQ(r->getEmpleado()->getIdEmpleado(), e->getIdEmpleado());
     EXPECT_EQ(p.getEmpleadoVerificado()->getCodigo(), 7);
-    EXPECT_FALSE(fs->isEstado_identificando()) << "no further finger while the result is shown";
 
-    ASSERT_TRUE(QTest::qWaitFor([&] { return resultado().startsWith(QLatin1String("Registro exitoso: ")); }, 5000));
-    EXPECT_EQ(resultado(), QStringLiteral("Registro exitoso: Ana Rojas|Salida - 10-01-2024 10:00:00"));
     auto* regSucc = p.findChild<QLabel*>(QStringLiteral("regSucc"));
     EXPECT_TRUE(regSucc->styleSheet().contains(QLatin1String("#008000")));
 

@@ -199,15 +199,16 @@ TEST_F(Sincronizacion, SinServidorQuedaDesconectadoYAlVolverEnviaLoMarcadoEntret
 }
 
 TEST_F(Sincronizacion, ElDelayDelServidorSeLeeAntesDeCadaPausa) {
-    VariablesSesion::getInstance().setDelay(60);
+    // Ten minutes (3 s here) against 2 s (10 ms): far apart, also on a busy machine.
+    VariablesSesion::getInstance().setDelay(600);
     enLinea(handshake("Delay=2\n"));
     iniciar();
-    // The first pause is the 60 s the session held; then 2 s apart.
+    // The first pause is the 600 s the session held; then 2 s apart.
     ASSERT_TRUE(esperar([&] { return handshakes() >= 2; }));
     QElapsedTimer reloj;
     reloj.start();
     ASSERT_TRUE(esperar([&] { return handshakes() >= 8; }));
-    EXPECT_LT(reloj.elapsed(), 60 * 5) << "three more rounds take less than one pause of 60 s";
+    EXPECT_LT(reloj.elapsed(), 600 * 5) << "three more rounds take less than one pause of 600 s";
     EXPECT_EQ(VariablesSesion::getInstance().getDelay(), 2);
 }
 
