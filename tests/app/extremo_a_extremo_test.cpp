@@ -86,15 +86,15 @@ QByteArray plantillaDe(const QString& dedo, const QString& spool) {
         QByteArray datos(2048, '\0');
         pulsar(spool, dedo);
         int32_t largo[1] = {2048};
-        for (int intento = 0; intento < 100; ++intento) {
-            largo[0] = 2048;
-            if (adquirir(dispositivo, reinterpret_cast<uint8_t*>(imagen.data()),
-                         reinterpret_cast<uint8_t*>(datos.data()), largo) == 0) {
-                plantilla = datos.left(largo[0]);
-                break;
-            }
-            QThread::msleep(10);
-        }
+        const bool leida = esperarHasta(
+            [&] {
+                largo[0] = 2048;
+                return adquirir(dispositivo, reinterpret_cast<uint8_t*>(imagen.data()),
+                                reinterpret_cast<uint8_t*>(datos.data()), largo) == 0;
+            },
+            10000);
+        if (leida) plantilla = datos.left(largo[0]);
+        else ADD_FAILURE() << "el lector no tomó la pulsación de " << dedo.toStdString();
         close(dispositivo);
         terminate();
     }
