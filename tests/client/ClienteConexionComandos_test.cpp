@@ -528,7 +528,9 @@ TEST_F(Comandos, DedoMovidoMarcaComoSuNuevoDuenio) {
     EXPECT_EQ(marcar("ana-indice"), 2);
     reabrirLectorDesdeLaSesion();
     EXPECT_EQ(marcar("ana-indice"), 2);
-    for (const auto& h : *sesion.getHuellasListBD()) EXPECT_EQ(h->getEmpleado()->getCodigo(), 2);
+    const auto lista = sesion.getHuellasListBD();
+    ASSERT_TRUE(lista);
+    for (const auto& h : *lista) EXPECT_EQ(h->getEmpleado()->getCodigo(), 2);
 }
 
 TEST_F(Comandos, HuellaAgregadaMientrasSeRecargaLaSesionNoSePierde) {

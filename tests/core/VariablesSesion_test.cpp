@@ -310,7 +310,9 @@ TEST_F(VariablesSesionBaseDatos, CambiosDuranteLaRecargaNoSePierden) {
     s.iniciarSesion();
 
     std::set<int64_t> enLista;
-    for (const auto& h : *s.getHuellasListBD()) enLista.insert(*h->getIdHuellaDigital());
+    const auto lista = s.getHuellasListBD();
+    ASSERT_TRUE(lista);
+    for (const auto& h : *lista) enLista.insert(*h->getIdHuellaDigital());
     const std::set<int64_t> esperadas{*quedaUna->getIdHuellaDigital(), *nueva->getIdHuellaDigital()};
     EXPECT_EQ(enLista, esperadas);
     const auto claves = s.getHuellasMapBD().keys();
