@@ -3,6 +3,7 @@
 // library preloaded into it (tests/support/gui/proceso) answers dialogs and closes the window
 // when the test says so.
 #include "InstalacionTemporal.h"
+#include "PrecargaPrueba.h"
 #include "ServidorAsistenciaPrueba.h"
 #include "SpoolPrueba.h"
 #include "bean/EmpleadoDAO.h"
@@ -145,7 +146,8 @@ protected:
         for (const char* v : {"TERMINAL_CONFIG", "LHD_SPOOL", "LHD_NO_DEVICE", "LHD_READ_FAILURE_EVERY"})
             entorno.remove(QString::fromLatin1(v));
         entorno.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        entorno.insert(QStringLiteral("LD_PRELOAD"), binarios() + QStringLiteral("/lib/libconductorproceso.so"));
+        entorno.insert(QStringLiteral("LD_PRELOAD"),
+                       PrecargaPrueba::lista(binarios() + QStringLiteral("/lib/libconductorproceso.so")));
         entorno.insert(QStringLiteral("CONDUCTOR_INFORME"), rutaInforme());
         entorno.insert(QStringLiteral("CONDUCTOR_CERRAR_CON"), archivoCierre());
         if (!boton.isEmpty()) entorno.insert(QStringLiteral("CONDUCTOR_BOTON"), boton);
