@@ -131,6 +131,8 @@ private:
     // The employee of a DATA_PC command; null after answering -1004 or -10 (unless `crear`).
     std::shared_ptr<Empleado> buscarEmpleado(const Comando& c, int32_t codigo, bool crear);
     void limpiarHuella(const std::shared_ptr<HuellaDigital>& huella);
-    void agregarHuellaASesion(const std::shared_ptr<HuellaDigital>& huella);
+    // The session's list and map and the reader's cache take, for this fingerprint id, what
+    // the database now holds: `guardada`, or nothing when it is null.
+    void reflejarHuella(int64_t id, const std::shared_ptr<HuellaDigital>& guardada);
     QString responder(const QString& cuerpo, bool* exito);
 };
