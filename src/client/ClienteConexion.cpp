@@ -135,8 +135,17 @@ int32_t ClienteConexion::handshake(const QString& base, Variante variante) {
                 s.setDelay(v ? *v : (explicito ? -1 : 60));
             } else if (clave == QLatin1String("TimeZone")) {
                 const auto v = entero<int32_t>(valor);
-                if (v) fila->setTimeZone(*v);
-                s.setTimeZoneMinute(v ? *v : (explicito ? -1 : -3));
+                if (v) {
+                    fila->setTimeZone(*v);
+                    s.setTimeZoneMinute(*v);
+                } else {
+                    // A made-up offset would put every clocking hours off, silently; the
+                    // clock keeps the offset it had.
+                    Consola::error(QStringLiteral("TimeZone ilegible en la respuesta del servidor: \"%1\"; "
+                                                  "la hora local sigue con %2 minutos")
+                                       .arg(valor)
+                                       .arg(s.getTimeZoneMinute()));
+                }
             } else if (clave == QLatin1String("Mayus")) {
                 if (valor == QLatin1String("1") || valor == QLatin1String("0")) {
                     fila->setUsaMayus(valor == QLatin1String("1"));
