@@ -139,24 +139,36 @@ protected:
         pulsar(dedo);
         ASSERT_TRUE(QTest::qWaitFor([&] { return SpoolPrueba::vacio(spool); }, 5000));
     }
+    // Queued on the driver's script, so an answer never waits: one press of `dedo`, and
+    // the next step only once the reader has taken it.
+    Pasos& pulsarEnPasos(const std::string& dedo) {
+        return dialogos.pasos()
+            .hacer([this, dedo] { EXPECT_TRUE(SpoolPrueba::pulsar(spool, dedo)) << dedo; })
+            .cuando([this] { return SpoolPrueba::vacio(spool); },
+                    QStringLiteral("el lector tomó la pulsación de %1").arg(QString::fromStdString(dedo)));
+    }
+    // Gives up a dialog a script was waiting on.
+    static std::function<void()> abandonar(QWidget* abierto) {
+        return [dialogo = QPointer<QWidget>(abierto)] {
+            if (auto* d = qobject_cast<QDialog*>(dialogo.data())) d->done(QDialog::Rejected);
+        };
+    }
     // What the next waiting dialog gets: three presses of `dedo`.
     // Any other dialog, or a waiting dialog that stays open, fails the test instead of hanging it.
     void tresPulsaciones(const std::string& dedo) {
         dialogos.alAparecer([this, dedo](QWidget* d) {
-            QPointer<QDialog> dialogo = qobject_cast<QDialog*>(d);
+            QPointer<QWidget> dialogo = d;
             if (d->windowTitle() != QStringLiteral("Registro de usuario")) {
                 ADD_FAILURE() << "se esperaba el diálogo de espera y apareció \""
                               << d->windowTitle().toStdString() << "\"";
-                if (dialogo) dialogo->done(QDialog::Rejected);
+                abandonar(dialogo)();
                 return;
             }
-            for (int i = 0; i < 3; ++i) pulsarYEsperar(dedo);
-            // Not waited for here: what follows the presses may be a dialog the driver answers.
-            QTimer::singleShot(5000, dialogo.data(), [dialogo] {
-                if (!dialogo || !dialogo->isVisible()) return;
-                ADD_FAILURE() << "el diálogo de espera no se cerró tras tres pulsaciones";
-                dialogo->done(QDialog::Rejected);
-            });
+            for (int i = 0; i < 3; ++i) pulsarEnPasos(dedo);
+            // What follows the presses may be a dialog of its own, which the driver answers.
+            dialogos.pasos().cuando([dialogo] { return !dialogo || !dialogo->isVisible(); },
+                                    QStringLiteral("el diálogo de espera se cerró tras tres pulsaciones"),
+                                    10000, abandonar(dialogo));
         });
     }
 

@@ -574,12 +574,17 @@ TEST_F(VerificacionConexion, CodigoYClaveDeUnAdministradorAbrenLaConfiguracion) 
     dialogos.alAparecer([&](QWidget* d) {
         verificacion = qobject_cast<DialogoVerificacionAdministrador*>(d);
         ASSERT_NE(verificacion, nullptr);
-        focoEnCodigo = QTest::qWaitFor([&] { return verificacion->campoCodigo()->hasFocus(); }, 2000);
         cabecera = verificacion->findChild<QLabel*>(QStringLiteral("cabecera"))->text();
         EXPECT_TRUE(fs->isEstado_identificando_admin());
         EXPECT_EQ(fs->getVistaActiva(), FS::VISTA_CONEXION_CONFIGURACION);
         EXPECT_EQ(fs->getConexionOverview(), conexion.get());
-        escribir(QStringLiteral("007"), QStringLiteral("1234"))(d);
+        auto teclear = [&] {
+            focoEnCodigo = verificacion && verificacion->campoCodigo()->hasFocus();
+            if (verificacion) escribir(QStringLiteral("007"), QStringLiteral("1234"))(verificacion);
+        };
+        dialogos.pasos().cuando([&] { return !verificacion || verificacion->campoCodigo()->hasFocus(); },
+                                QStringLiteral("el campo del código tomó el foco"), 5000, teclear)
+            .hacer(teclear);
     });
     dialogos.alAparecer([&](QWidget* d) {  // "La contraseña ingresada es incorrecta"
         qobject_cast<QMessageBox*>(d)->button(QMessageBox::Close)->click();

@@ -94,10 +94,11 @@ TEST_F(Marcacion, TipoElegidoAManoDuraDesdeLaUltimaPulsacion) {
     for (const Caso& c : casos) {
         (p.*c.primera)();
         EXPECT_TRUE(p.isTipoManual());
-        QTest::qWait(expiracion / 2);
-        (p.*c.segunda)();
+        QTest::qWait(expiracion / 2);  // the time between the two presses, part of the case
+        // Started before the press, so that a busy machine can only make it longer.
         QElapsedTimer desdeUltima;
         desdeUltima.start();
+        (p.*c.segunda)();
         EXPECT_EQ(p.getTipoRegistro(), c.tipo) << c.nombre;
         EXPECT_EQ(texto("tipoReg"), QString::fromUtf8(c.texto)) << c.nombre;
 
@@ -351,7 +352,8 @@ TEST_F(Marcacion, UnRegistroQueNoSePuedeGuardarNoSeMuestraNiSeEnvia) {
     EXPECT_EQ(caja->text(), QStringLiteral("No se pudo guardar el registro de asistencia"));
     EXPECT_EQ(caja->informativeText(), QStringLiteral("Por favor intente nuevamente"));
     EXPECT_EQ(caja->icon(), QMessageBox::Critical);
-    QTest::qWait(100);
+    // What the capture thread posted before the alert has been shown.
+    QCoreApplication::processEvents();
     EXPECT_EQ(resultado(), QStringLiteral("|")) << "nothing said it was saved";
     EXPECT_FALSE(fs->isEstado_identificando()) << "identification waits for the alert";
     caja->buttons().at(0)->click();

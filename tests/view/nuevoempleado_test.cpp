@@ -301,20 +301,22 @@ TEST_F(NuevoEmpleado, TresPulsacionesInscribenUnaHuella) {
         abrir(*camino);
         QStringList textos;
         dialogos.alAparecer([&](QWidget* d) {
-            auto* caja = qobject_cast<QMessageBox*>(d);
+            QPointer<QMessageBox> caja = qobject_cast<QMessageBox*>(d);
             ASSERT_NE(caja, nullptr);
             // The front end is enrolling for this screen.
             EXPECT_TRUE(fs->isEstado_registrando());
             EXPECT_EQ(fs->getVistaActiva(), camino->vista);
             EXPECT_EQ((fs.get()->*camino->registrada)(), pantalla);
-            for (int i = 0; i < 2; ++i) {
-                pulsarYEsperar("ana-indice");
-                const QString esperado = i == 0 ? kDos : kUna;
-                EXPECT_TRUE(QTest::qWaitFor([&] { return caja->informativeText() == esperado; }, 3000))
-                    << caja->informativeText().toStdString();
-                textos.append(caja->informativeText());
+            for (const QString& esperado : {kDos, kUna}) {
+                pulsarEnPasos("ana-indice")
+                    .cuando([caja, esperado] { return caja && caja->informativeText() == esperado; },
+                            QStringLiteral("el diálogo de espera pasó a \"%1\"").arg(esperado), 10000,
+                            abandonar(caja))
+                    .hacer([&textos, caja] {
+                        if (caja) textos.append(caja->informativeText());
+                    });
             }
-            pulsarYEsperar("ana-indice");
+            pulsarEnPasos("ana-indice");
         });
         pulsarBoton("ingresarHuella");
         ASSERT_TRUE(dialogos.esperar());
@@ -382,13 +384,18 @@ TEST_F(NuevoEmpleado, UnaHuellaYaRegistradaORepetidaVuelveAlDialogoDeEspera) {
         // Back in the waiting dialog the count starts again at the first press.
         QString trasUnaPulsacion;
         dialogos.alAparecer([&](QWidget* d) {
-            auto* caja = qobject_cast<QMessageBox*>(d);
+            QPointer<QMessageBox> caja = qobject_cast<QMessageBox*>(d);
             EXPECT_TRUE(fs->isEstado_registrando());
             EXPECT_FALSE(pantalla->isErrorIngresoHuella());
-            pulsarYEsperar("otro-dedo");
-            (void)QTest::qWaitFor([&] { return caja->informativeText() == kDos; }, 3000);
-            trasUnaPulsacion = caja->informativeText();
-            d->close();
+            pulsarEnPasos("otro-dedo")
+                .cuando([caja] { return !caja || caja->informativeText() == kDos; },
+                        QStringLiteral("el diálogo de espera volvió a contar desde la primera pulsación"), 10000,
+                        abandonar(caja))
+                .hacer([&trasUnaPulsacion, caja] {
+                    if (!caja) return;
+                    trasUnaPulsacion = caja->informativeText();
+                    caja->close();
+                });
         });
         pulsarBoton("ingresarHuella");
         ASSERT_TRUE(dialogos.esperar());
@@ -411,9 +418,7 @@ TEST_F(NuevoEmpleado, UnaHuellaYaRegistradaORepetidaVuelveAlDialogoDeEspera) {
 TEST_F(NuevoEmpleado, UnaFusionFallidaMuestraSuErrorYPermiteReintentar) {
     abrir();
     dialogos.alAparecer([this](QWidget*) {
-        pulsarYEsperar("dedo-a");
-        pulsarYEsperar("dedo-b");
-        pulsarYEsperar("dedo-c");
+        for (const char* dedo : {"dedo-a", "dedo-b", "dedo-c"}) pulsarEnPasos(dedo);
     });
     dialogos.pulsarTexto(QStringLiteral("Aceptar"));
     tresPulsaciones("dedo-a");
@@ -432,9 +437,13 @@ TEST_F(NuevoEmpleado, UnaFusionFallidaMuestraSuErrorYPermiteReintentar) {
 TEST_F(NuevoEmpleado, CancelarTerminaElIntentoSinHuella) {
     abrir();
     dialogos.alAparecer([this](QWidget* d) {
-        pulsarYEsperar("ana-indice");
-        ASSERT_TRUE(QTest::qWaitFor([this] { return fs->getIndicePulsacion() == 1; }, 3000));
-        d->close();
+        QPointer<QWidget> dialogo = d;
+        pulsarEnPasos("ana-indice")
+            .cuando([this] { return fs->getIndicePulsacion() == 1; },
+                    QStringLiteral("el lector contó la primera pulsación"), 10000, abandonar(dialogo))
+            .hacer([dialogo] {
+                if (dialogo) dialogo->close();
+            });
     });
     pulsarBoton("ingresarHuella");
     ASSERT_TRUE(dialogos.esperar());

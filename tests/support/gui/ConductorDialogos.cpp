@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int kIntervaloMs = 10;
@@ -23,8 +25,10 @@ void pulsarBoton(QWidget* dialogo, QAbstractButton* boton, const QString& buscad
         ADD_FAILURE() << "El diálogo \"" << dialogo->windowTitle().toStdString() << "\" no tiene el botón "
                       << buscado.toStdString();
         // Give the dialog up, or the test would wait inside it for ever.
-        if (auto* d = qobject_cast<QDialog*>(dialogo)) d->done(QDialog::Rejected);
-        else dialogo->close();
+        if (auto* d = qobject_cast<QDialog*>(dialogo))
+            d->done(QDialog::Rejected);
+        else
+            dialogo->close();
         return;
     }
     boton->click();
@@ -35,13 +39,14 @@ void pulsarBoton(QWidget* dialogo, QAbstractButton* boton, const QString& buscad
 ConductorDialogos::ConductorDialogos(QObject* parent) : QObject(parent) {
     sondeo.setInterval(kIntervaloMs);
     connect(&sondeo, &QTimer::timeout, this, &ConductorDialogos::revisar);
+    // Always on: it also gives up dialogs that nobody answers.
+    sondeo.start();
 }
 
 ConductorDialogos::~ConductorDialogos() = default;
 
 void ConductorDialogos::alAparecer(Accion accion) {
     acciones.append(std::move(accion));
-    sondeo.start();
 }
 
 void ConductorDialogos::pulsar(QMessageBox::StandardButton estandar) {
@@ -101,22 +106,69 @@ void ConductorDialogos::cerrarVentana() {
     alAparecer([](QWidget* dialogo) { dialogo->close(); });
 }
 
-bool ConductorDialogos::esperar(int ms) { return QTest::qWaitFor([this] { return acciones.isEmpty(); }, ms); }
+bool ConductorDialogos::esperar(int ms) {
+    QElapsedTimer reloj;
+    reloj.start();
+    // Called from inside an answer, the answers running below it cannot end meanwhile.
+    const int debajo = ejecutando;
+    if (!QTest::qWaitFor([this, debajo] { return acciones.isEmpty() && enCola == 0 && ejecutando <= debajo; },
+                         ms)) {
+        QWidget* abierto = QApplication::activeModalWidget();
+        ADD_FAILURE() << "Tras " << ms << " ms quedan " << acciones.size() << " respuestas sin dar y "
+                      << (enCola + ejecutando - debajo) << " en curso; diálogo a la vista: "
+                      << (abierto ? ("\"" + abierto->windowTitle().toStdString() + "\"")
+                                  : std::string("ninguno"));
+        return false;
+    }
+    return guion.esperar(std::max<int>(1, ms - int(reloj.elapsed())));
+}
 
 void ConductorDialogos::revisar() {
-    if (acciones.isEmpty()) {
-        sondeo.stop();
+    QWidget* dialogo = QApplication::activeModalWidget();
+    if (!dialogo || !dialogo->isVisible()) {
+        superior = nullptr;
         return;
     }
-    QWidget* dialogo = QApplication::activeModalWidget();
-    if (!dialogo || !dialogo->isVisible()) return;
+    vigilar(dialogo);
+    if (acciones.isEmpty()) return;
     for (const auto& visto : std::as_const(atendidos)) {
         if (visto == dialogo) return;
     }
     atendidos.append(dialogo);
     registro.append(describir(dialogo));
-    const Accion accion = acciones.takeFirst();
-    accion(dialogo);
+    // The answer runs outside this timer's slot: Qt never fires a timer inside its own slot,
+    // so a dialog opened by the answer (its nested event loop) would go unanswered.
+    ++enCola;
+    QMetaObject::invokeMethod(
+        this,
+        [this, accion = acciones.takeFirst(), destino = QPointer<QWidget>(dialogo)] {
+            --enCola;
+            ++ejecutando;
+            if (destino) {
+                accion(destino);
+            } else {
+                ADD_FAILURE() << "El diálogo se cerró antes de recibir su respuesta";
+            }
+            --ejecutando;
+        },
+        Qt::QueuedConnection);
+}
+
+void ConductorDialogos::vigilar(QWidget* dialogo) {
+    if (superior != dialogo) {
+        superior = dialogo;
+        superiorDesde.start();
+        return;
+    }
+    if (superiorDesde.elapsed() < limiteMs) return;
+    const Visto visto = describir(dialogo);
+    ADD_FAILURE() << "El diálogo \"" << visto.titulo.toStdString() << "\" (" << visto.cabecera.toStdString()
+                  << ") siguió abierto " << limiteMs << " ms sin que nadie lo cerrara; se abandona";
+    superior = nullptr;
+    if (auto* d = qobject_cast<QDialog*>(dialogo))
+        d->done(QDialog::Rejected);
+    else
+        dialogo->close();
 }
 
 ConductorDialogos::Visto ConductorDialogos::describir(QWidget* dialogo) {
@@ -137,8 +189,10 @@ void ConductorDialogos::cerrarModalesRestantes() {
     for (int intento = 0; intento < 20; ++intento) {
         QWidget* dialogo = QApplication::activeModalWidget();
         if (!dialogo) return;
-        if (auto* d = qobject_cast<QDialog*>(dialogo)) d->done(QDialog::Rejected);
-        else dialogo->hide();
+        if (auto* d = qobject_cast<QDialog*>(dialogo))
+            d->done(QDialog::Rejected);
+        else
+            dialogo->hide();
         QCoreApplication::processEvents();
     }
 }
