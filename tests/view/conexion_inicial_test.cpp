@@ -318,8 +318,6 @@ TEST_F(ConexionInicial, SubidasCortadasOLentasNoCierranElArranqueYLasFilasQuedan
         filas.marcarPendientes();
         servidor.responder(QStringLiteral("POST"), QStringLiteral("/iclock/cdata"), falla.respuesta);
         servidor.olvidarPeticiones();
-        // Answers a fatal alert, were one shown, so that the test ends instead of waiting on it.
-        if (dialogos.pendientes() == 0) dialogos.pulsarTexto(QStringLiteral("Aceptar"));
         ::testing::internal::CaptureStderr();
         iniciar();
         const bool pantallas = esperarPantallas();
