@@ -3,6 +3,7 @@
 // library preloaded into it (tests/support/gui/proceso) answers dialogs and closes the window
 // when the test says so.
 #include "InstalacionTemporal.h"
+#include "CarpetasPrueba.h"
 #include "PrecargaPrueba.h"
 #include "ServidorAsistenciaPrueba.h"
 #include "SpoolPrueba.h"
@@ -197,7 +198,7 @@ protected:
 
     static inline const QDateTime kHoraServidor{QDate(2024, 3, 5), QTime(10, 0, 0)};
 
-    QTemporaryDir carpeta;
+    QTemporaryDir carpeta{CarpetasPrueba::plantilla()};
     QString carpetaSpool;
     ServidorAsistenciaPrueba servidor;
     std::unique_ptr<InstalacionTemporal> instalacion;

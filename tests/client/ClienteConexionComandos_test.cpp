@@ -1,3 +1,4 @@
+#include "CarpetasPrueba.h"
 #include "BibliotecaLector.h"
 #include "ClienteConexion.h"
 #include "EntornoCliente.h"
@@ -45,7 +46,7 @@ QByteArray plantillaDe(const std::string& dedo) {
     static std::shared_ptr<BibliotecaLector> lib = BibliotecaLector::cargar(BibliotecaLector::rutaPorDefecto(), nullptr);
     EXPECT_TRUE(lib);
     if (!lib) return {};
-    QTemporaryDir spool;
+    QTemporaryDir spool{CarpetasPrueba::plantilla()};
     lib->Configure("spool", QFile::encodeName(spool.path()).constData());
     lib->Configure("noDevice", "0");
     lib->Configure("readFailureEvery", "0");
