@@ -363,20 +363,13 @@ TEST(EnviosSinRespuesta, UnaSubidaCortadaOLentaDejaSusFilasPendientesYElEnvioSig
     ClienteConexion cliente;
     FilasPendientes filas(entorno.instalacion, EntornoCliente::ahora() - 60);
     const struct {
-        const char* caso;
-        RespuestaGuion respuesta;
-    } fallas[] = {
-        {"respuesta cortada a medio cuerpo", RespuestaGuion::cortada("OK: recibido")},
-        {"respuesta más lenta que el límite", RespuestaGuion::ok().conDemora(1500ms)},
-    };
-    const struct {
         const char* envio;
         std::function<bool()> enviar;
     } envios[] = {
         {"pendiente", [&] { return cliente.ejecutarEnviosPendientes(); }},
         {"por sello", [&] { return cliente.ejecutarEnviosPorStamp(0, 0); }},
     };
-    for (const auto& falla : fallas) {
+    for (const auto& falla : respuestasIncompletas(400ms)) {
         for (const auto& envio : envios) {
             SCOPED_TRACE(std::string(falla.caso) + ", envío " + envio.envio);
             VariablesSesion::getInstance().setConectado(true);

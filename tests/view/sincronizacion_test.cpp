@@ -161,11 +161,6 @@ protected:
     size_t subidas() const {
         return servidor.peticiones(QStringLiteral("POST"), QStringLiteral("/iclock/cdata")).size();
     }
-    // Requests give up after this long, so a slow server costs the test little.
-    void limiteDePeticiones(int ms) {
-        QSettings(instalacion->rutaAjustes(), QSettings::IniFormat)
-            .setValue(QStringLiteral("server/timeoutMs"), QString::number(ms));
-    }
     static bool esperar(const std::function<bool()>& condicion, int ms = 10000) { return QTest::qWaitFor(condicion, ms); }
 
     ServidorAsistenciaPrueba servidor;
@@ -290,18 +285,10 @@ TEST_F(Sincronizacion, UnEnvioPendienteQueNoPuedeMarcarPideLaAlertaYSigue) {
 }
 
 TEST_F(Sincronizacion, SubidasCortadasOLentasNoDetienenElBucleYLasFilasSalenDespues) {
-    limiteDePeticiones(400);
+    instalacion->limitarPeticiones(400);
     // Changed after the server's stamps and pending: both sends of every round carry them.
     FilasPendientes filas(*instalacion, horaServidor().toSecsSinceEpoch() - 60);
-    const struct {
-        const char* caso;
-        RespuestaGuion respuesta;
-    } fallas[] = {
-        {"respuestas cortadas a medio cuerpo", RespuestaGuion::cortada("OK: recibido")},
-        {"respuestas más lentas que el límite",
-         RespuestaGuion::ok().conDemora(std::chrono::milliseconds(1500))},
-    };
-    for (const auto& falla : fallas) {
+    for (const auto& falla : respuestasIncompletas(std::chrono::milliseconds(400))) {
         SCOPED_TRACE(falla.caso);
         filas.marcarPendientes();
         servidor.responder(QStringLiteral("POST"), QStringLiteral("/iclock/cdata"), falla.respuesta);

@@ -105,3 +105,7 @@ void InstalacionTemporal::ejecutarSql(const char* sql) {
     Session sesion = BaseDatosUtil::getSessionFactory()->openSession();
     sesion.exec(sql);
 }
+
+void InstalacionTemporal::limitarPeticiones(int ms) {
+    QSettings(rutaAjustes(), QSettings::IniFormat).setValue(QStringLiteral("server/timeoutMs"), QString::number(ms));
+}

@@ -32,6 +32,11 @@ RespuestaGuion RespuestaGuion::cortada(const QByteArray& cuerpo) {
     return r;
 }
 
+std::vector<RespuestaIncompleta> respuestasIncompletas(std::chrono::milliseconds limite) {
+    return {{"respuestas cortadas a medio cuerpo", RespuestaGuion::cortada("OK: recibido")},
+            {"respuestas más lentas que el límite", RespuestaGuion::ok().conDemora(limite * 4)}};
+}
+
 RespuestaGuion& RespuestaGuion::conFecha(const QString& f) {
     fecha = f;
     return *this;

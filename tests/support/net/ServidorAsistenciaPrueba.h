@@ -28,6 +28,14 @@ struct RespuestaGuion {
     RespuestaGuion& conDemora(std::chrono::milliseconds d);
 };
 
+// The ways a request gets no complete reply from a client that gives up after `limite`: the
+// reply cut in the middle of its body, and a reply later than the limit.
+struct RespuestaIncompleta {
+    const char* caso;
+    RespuestaGuion respuesta;
+};
+std::vector<RespuestaIncompleta> respuestasIncompletas(std::chrono::milliseconds limite);
+
 // One request as the server received it.
 struct PeticionRecibida {
     QString metodo;
