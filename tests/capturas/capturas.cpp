@@ -85,9 +85,12 @@ void capturar(const QString& nombre) {
     salida << "captura " << ruta << "\n";
     for (const QString& v : std::as_const(ventanas)) salida << "  ventana " << v << "\n";
     salida << "  foco " << foco << "\n";
-    if (auto* caja = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-        QAbstractButton* defecto = caja->defaultButton();
-        salida << "  botón por defecto " << (defecto ? defecto->text() : QStringLiteral("(ninguno)")) << "\n";
+    if (QWidget* modal = QApplication::activeModalWidget()) {
+        QString defecto = QStringLiteral("(ninguno)");
+        for (QPushButton* b : modal->findChildren<QPushButton*>()) {
+            if (b->isDefault()) defecto = b->text();
+        }
+        salida << "  botón por defecto " << defecto << "\n";
     }
     salida.flush();
 }

@@ -296,6 +296,9 @@ TEST_F(AlertasPrueba, CadaAlertaEsTanAnchaComoSuTituloYSuLineaMasLarga) {
         if (!caso.alerta.cabecera.isEmpty() && !caso.alerta.contenido.isEmpty()) {
             sinCortes(etiqueta(*caja, "qt_msgbox_informativelabel"));
         }
+        for (const QPushButton* b : caja->findChildren<QPushButton*>()) {
+            EXPECT_GE(b->width(), b->sizeHint().width()) << "botón " << b->text().toStdString();
+        }
         caja->close();
     }
 }

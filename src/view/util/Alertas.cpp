@@ -82,8 +82,11 @@ void fijarAncho(QMessageBox* caja) {
     int margenes = 0;
     if (QLayout* capa = caja->layout())
         margenes = capa->contentsMargins().left() + capa->contentsMargins().right();
-    if (auto* fila = caja->findChild<QDialogButtonBox*>())
-        fila->setMinimumWidth(std::max(kAnchoMinimo, titulo) - margenes);
+    // A minimum width given to a widget replaces the one of its contents: the buttons keep theirs.
+    if (auto* fila = caja->findChild<QDialogButtonBox*>()) {
+        fila->setMinimumWidth(
+            std::max(std::max(kAnchoMinimo, titulo) - margenes, fila->minimumSizeHint().width()));
+    }
 }
 
 // The window an alert is centred on: its parent's window, else the main window.
