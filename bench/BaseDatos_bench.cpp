@@ -1,12 +1,24 @@
 // The hot paths of the local database at growing sizes: n employees with two fingerprints
 // each and 10 n attendance records spread over one year.
+//
+// Two figures are ratios measured in the same run, so that they hold on a busy machine: the
+// write executor's "update" against a bare SQLCipher commit of one row on the same file with
+// the same pragmas (taken in turns, in one loop, on a copy of the file), and the latest-record finder at 1 M records
+// against the same finder at 10 k records.
 #include <benchmark/benchmark.h>
+#include <sqlcipher/sqlite3.h>
 
 #include <QCoreApplication>
 #include <QDateTime>
-#include <memory>
+#include <QDir>
+#include <QFile>
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <map>
+#include <memory>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "InstalacionTemporal.h"
@@ -15,6 +27,7 @@
 #include "bean/RegistroAsistenciaLocalDAO.h"
 #include "persistence/PersistenceExecutor.h"
 #include "util/BaseDatosUtil.h"
+#include "util/Cifrado.h"
 
 namespace {
 
@@ -140,19 +153,141 @@ void MapaDeHuellas(benchmark::State& state, int empleados) {
     state.SetItemsProcessed(filas);
 }
 
+// A bare connection to a copy of the installation's file: the key, the page and cache pragmas, WAL and
+// synchronous FULL, as the program's own connections have them; nothing else.
+class CommitCrudo {
+public:
+    CommitCrudo(const QString& ruta, const QString& clave) {
+        const QByteArray nombre = ruta.toUtf8();
+        const QByteArray k = clave.toUtf8();
+        ok = sqlite3_open_v2(nombre.constData(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK &&
+             sqlite3_key(db, k.constData(), static_cast<int>(k.size())) == SQLITE_OK &&
+             exec(Cifrado::kTamanoPagina) && exec("SELECT count(*) FROM sqlite_master") &&
+             exec(Cifrado::kCachePaginas) && exec("PRAGMA journal_mode=WAL") && exec("PRAGMA synchronous=FULL") &&
+             exec("PRAGMA foreign_keys=ON") &&
+             sqlite3_prepare_v2(db,
+                                "UPDATE registro_asistencia_local SET pendiente = ? "
+                                "WHERE id_registro_asistencia_local = ?",
+                                -1, &update, nullptr) == SQLITE_OK;
+    }
+    ~CommitCrudo() {
+        sqlite3_finalize(update);
+        sqlite3_close(db);
+    }
+    // One transaction that changes one row.
+    bool commit(int64_t id, bool pendiente) {
+        if (!exec("BEGIN IMMEDIATE")) return false;
+        sqlite3_bind_int(update, 1, pendiente ? 1 : 0);
+        sqlite3_bind_int64(update, 2, id);
+        const bool hecho = sqlite3_step(update) == SQLITE_DONE;
+        sqlite3_reset(update);
+        return exec(hecho ? "COMMIT" : "ROLLBACK") && hecho;
+    }
+    bool ok = false;
+
+private:
+    bool exec(const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
+    sqlite3* db = nullptr;
+    sqlite3_stmt* update = nullptr;
+};
+
 void UpdateDeUnRegistro(benchmark::State& state, int empleados) {
     poblar(empleados, empleados * 10);
     auto r = RegistroAsistenciaLocalDAO().obtenerRegistroAsistenciaLocal(1);
-    if (!r) {
-        state.SkipWithError("sin registro");
+    // The bare connection writes to a copy of the file beside it: two connections writing one
+    // WAL file would throw away each other's page cache at every turn.
+    const QString copia = QDir(datos.inst->ruta()).filePath(QStringLiteral("data/crudo.db"));
+    {
+        Session s = BaseDatosUtil::getSessionFactory()->openSession();
+        s.exec("PRAGMA wal_checkpoint(TRUNCATE)");
+    }
+    QFile::remove(copia);
+    if (!QFile::copy(datos.inst->rutaBase(), copia)) {
+        state.SkipWithError("no se pudo copiar la base");
         return;
     }
-    bool pendiente = false;
-    for (auto _ : state) {
-        r->setPendiente(pendiente = !pendiente);
-        if (!PersistenceExecutor::ejecutar("update", r).ok()) state.SkipWithError("update falló");
+    CommitCrudo crudo(copia, datos.inst->clave());
+    if (!r || !crudo.ok) {
+        state.SkipWithError("sin registro o sin conexión directa");
+        return;
     }
-    state.SetItemsProcessed(state.iterations());  // commits per second
+    using Reloj = std::chrono::steady_clock;
+    Reloj::duration enEjecutor{}, enCrudo{};
+    bool pendiente = false;
+    // The two take turns at going first, so that neither always pays the other's checkpoints.
+    auto medirEjecutor = [&] {
+        const auto t0 = Reloj::now();
+        r->setPendiente(pendiente);
+        if (!PersistenceExecutor::ejecutar("update", r).ok()) state.SkipWithError("update falló");
+        enEjecutor += Reloj::now() - t0;
+    };
+    auto medirCrudo = [&] {
+        const auto t0 = Reloj::now();
+        if (!crudo.commit(1, pendiente)) state.SkipWithError("commit directo falló");
+        enCrudo += Reloj::now() - t0;
+    };
+    for (auto _ : state) {
+        pendiente = !pendiente;
+        if (pendiente) {
+            medirEjecutor();
+            medirCrudo();
+        } else {
+            medirCrudo();
+            medirEjecutor();
+        }
+    }
+    const double n = static_cast<double>(state.iterations());
+    const double segEjecutor = std::chrono::duration<double>(enEjecutor).count();
+    const double segCrudo = std::chrono::duration<double>(enCrudo).count();
+    state.counters["ejecutor_commits_s"] = n / segEjecutor;
+    state.counters["crudo_commits_s"] = n / segCrudo;
+    // Commits per second of the executor over those of the bare connection.
+    state.counters["razon_ejecutor_crudo"] = segCrudo / segEjecutor;
+    state.SetItemsProcessed(state.iterations());  // both commits of a turn
+}
+
+// Keeps the time per operation of every run, to print the ratios at the end.
+class Registro : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& r : runs) {
+            if (r.run_type != Run::RT_Iteration || r.iterations == 0) continue;
+            const std::string nombre = r.benchmark_name();
+            tiempos[nombre] = r.GetAdjustedRealTime();
+            for (const auto& [clave, contador] : r.counters) contadores[nombre][clave] = contador.value;
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+    std::map<std::string, double> tiempos;
+    std::map<std::string, std::map<std::string, double>> contadores;
+};
+
+std::string sufijo(int empleados) {
+    return "/empleados:" + std::to_string(empleados) + "/registros:" + std::to_string(empleados * 10);
+}
+
+void imprimirRazones(const Registro& registro) {
+    const auto buscar = [&](const std::string& nombre) -> const double* {
+        const auto it = registro.tiempos.find(nombre);
+        return it == registro.tiempos.end() ? nullptr : &it->second;
+    };
+    std::printf("\nRazones (mismo proceso, mismo sistema de archivos):\n");
+    const double* chico = buscar("obtenerUltimoRegistroAsistenciaLocal" + sufijo(1000));
+    const double* grande = buscar("obtenerUltimoRegistroAsistenciaLocal" + sufijo(100000));
+    if (chico && grande && *chico > 0) {
+        std::printf("  obtenerUltimoRegistroAsistenciaLocal 1 M / 10 k registros: %.2f (meta: a lo sumo 2)\n",
+                    *grande / *chico);
+    }
+    for (int empleados : {1000, 10000, 100000}) {
+        const auto it = registro.contadores.find("ejecutar_update_un_registro" + sufijo(empleados) + "/real_time");
+        if (it == registro.contadores.end()) continue;
+        const auto c = it->second;
+        std::printf("  update del ejecutor / commit directo, %d registros: %.2f (meta: al menos 0,8; %.0f frente a %.0f "
+                    "commits/s)\n",
+                    empleados * 10, c.count("razon_ejecutor_crudo") ? c.at("razon_ejecutor_crudo") : 0.0,
+                    c.count("ejecutor_commits_s") ? c.at("ejecutor_commits_s") : 0.0,
+                    c.count("crudo_commits_s") ? c.at("crudo_commits_s") : 0.0);
+    }
 }
 
 }  // namespace
@@ -161,7 +296,7 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     for (int empleados : {1000, 10000, 100000}) {
-        const std::string sufijo = "/empleados:" + std::to_string(empleados) + "/registros:" + std::to_string(empleados * 10);
+        const std::string sufijo = ::sufijo(empleados);
         benchmark::RegisterBenchmark(("obtenerEmpleadoPorCodigo" + sufijo).c_str(), PorCodigo, empleados)
             ->Unit(benchmark::kMicrosecond);
         benchmark::RegisterBenchmark(("obtenerUltimoRegistroAsistenciaLocal" + sufijo).c_str(), UltimoRegistro,
@@ -177,7 +312,9 @@ int main(int argc, char** argv) {
             ->Unit(benchmark::kMicrosecond)
             ->UseRealTime();
     }
-    benchmark::RunSpecifiedBenchmarks();
+    Registro registro;
+    benchmark::RunSpecifiedBenchmarks(&registro);
+    imprimirRazones(registro);
     datos.inst.reset();
     benchmark::Shutdown();
     return 0;

@@ -36,7 +36,9 @@ function(terminal_tests dir)
     set_target_properties(${exe} PROPERTIES AUTOMOC ON AUTOUIC ON AUTORCC ON)
     target_link_libraries(${exe} PRIVATE ${T_LIBS})
     add_test(NAME ${exe} COMMAND ${exe})
-    set_tests_properties(${exe} PROPERTIES TIMEOUT ${T_TIMEOUT}
-      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TERMINAL_SOURCE_DIR=${PROJECT_SOURCE_DIR};TERMINAL_BINARY_DIR=${PROJECT_BINARY_DIR};${T_ENV}")
+    # Temporary folders go below the build tree, where the cleanup test removes whatever a
+    # killed program left behind.
+    set_tests_properties(${exe} PROPERTIES TIMEOUT ${T_TIMEOUT} FIXTURES_REQUIRED temporales
+      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TMPDIR=${TERMINAL_TEST_TMP};TERMINAL_SOURCE_DIR=${PROJECT_SOURCE_DIR};TERMINAL_BINARY_DIR=${PROJECT_BINARY_DIR};${T_ENV}")
   endforeach()
 endfunction()

@@ -5,6 +5,7 @@
 #include "http/HttpCliente.h"
 #include "persistence/PersistenceExecutor.h"
 #include "util/Consola.h"
+#include "util/DatabaseError.h"
 #include "util/DatosRedUtil.h"
 #include "util/FechaFormatUtil.h"
 #include "util/FormulariosUtil.h"
@@ -19,8 +20,14 @@
 
 namespace {
 
-// A request that got no reply, or a value the request needs that cannot be had.
+// A value the request needs that cannot be had.
 class FallaEnvio : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// A request that got no complete reply: refused, timed out, cut short.
+class SinRespuesta : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
@@ -36,13 +43,22 @@ int64_t ahoraServidor() {
 
 QString serie() {
     const auto sn = SystemUtils::obtenerSerie();
-    if (!sn) throw FallaEnvio("no se pudo leer el número de serie");
+    if (!sn) throw DatabaseError(QStringLiteral("no se pudo leer el número de serie"));
     return *sn;
 }
 
 HttpRespuesta exigir(HttpRespuesta r) {
-    if (!r.respondio()) throw FallaEnvio(r.error.toStdString());
+    if (!r.respondio()) throw SinRespuesta(r.error.toStdString());
     return r;
+}
+
+// Whether the server took the upload. A server answers a terminal it does not accept yet
+// with 200 and a body such as "ERROR: Device not verified": the rows stay pending.
+bool aceptada(const HttpRespuesta& r) {
+    if (r.estado != 200) return false;
+    if (!r.cuerpo.startsWith(QLatin1String("ERROR"))) return true;
+    Consola::error(QStringLiteral("El servidor rechazó el envío: %1").arg(r.cuerpo.left(200).simplified()));
+    return false;
 }
 
 // A decimal integer as the server writes it: optional sign, digits, nothing else (a "\r" fails).
@@ -66,7 +82,9 @@ QString urlAsistencia(const QString& base, const QString& sn, int64_t ahora) {
            QString::number(ahora);
 }
 
-void actualizar(const std::shared_ptr<Entidad>& entidad) { PersistenceExecutor::ejecutar(QStringLiteral("update"), entidad); }
+bool actualizar(const std::shared_ptr<Entidad>& entidad) {
+    return PersistenceExecutor::ejecutar(QStringLiteral("update"), entidad).ok();
+}
 
 void marcarEmpleado(Empleado& e) {
     e.setPendiente(false);
@@ -135,8 +153,17 @@ int32_t ClienteConexion::handshake(const QString& base, Variante variante) {
                 s.setDelay(v ? *v : (explicito ? -1 : 60));
             } else if (clave == QLatin1String("TimeZone")) {
                 const auto v = entero<int32_t>(valor);
-                if (v) fila->setTimeZone(*v);
-                s.setTimeZoneMinute(v ? *v : (explicito ? -1 : -3));
+                if (v) {
+                    fila->setTimeZone(*v);
+                    s.setTimeZoneMinute(*v);
+                } else {
+                    // A made-up offset would put every clocking hours off, silently; the
+                    // clock keeps the offset it had.
+                    Consola::error(QStringLiteral("TimeZone ilegible en la respuesta del servidor: \"%1\"; "
+                                                  "la hora local sigue con %2 minutos")
+                                       .arg(valor)
+                                       .arg(s.getTimeZoneMinute()));
+                }
             } else if (clave == QLatin1String("Mayus")) {
                 if (valor == QLatin1String("1") || valor == QLatin1String("0")) {
                     fila->setUsaMayus(valor == QLatin1String("1"));
@@ -188,7 +215,7 @@ void ClienteConexion::marcarEnviada(const std::shared_ptr<T>& fila, const QStrin
         return;
     }
     marcar(*guardada);
-    actualizar(guardada);
+    if (!actualizar(guardada)) throw DatabaseError(QStringLiteral("no se pudo marcar una fila como enviada"));
 }
 
 template <class T>
@@ -199,7 +226,7 @@ int32_t ClienteConexion::enviarPorPartes(HttpCliente& http, const QString& url, 
     QList<QPair<std::shared_ptr<T>, QString>> actuales;
     auto enviar = [&] {
         const HttpRespuesta r = exigir(http.postTexto(url, cuerpo));
-        if (r.estado == 200) {
+        if (aceptada(r)) {
             for (const auto& [fila, enviada] : actuales) marcarEnviada(fila, enviada, linea, marcar);
         }
         actuales.clear();
@@ -229,7 +256,8 @@ int32_t ClienteConexion::enviarEmpleado(const std::shared_ptr<Empleado>& emplead
         const QString url = urlOperaciones(SystemUtils::obtenerUrlServidor(), serie(), ahoraServidor());
         const QString linea = LineasProtocolo::empleado(*empleado);
         const HttpRespuesta r = exigir(http.postTexto(url, linea));
-        if (r.estado == 200) marcarEnviada<Empleado>(empleado, linea, &LineasProtocolo::empleado, &marcarEmpleado);
+        if (aceptada(r))
+            marcarEnviada<Empleado>(empleado, linea, &LineasProtocolo::empleado, &marcarEmpleado);
         return r.estado;
     } catch (const std::exception& e) {
         Consola::error(QStringLiteral("Envío del empleado: %1").arg(QString::fromUtf8(e.what())));
@@ -268,7 +296,7 @@ int32_t ClienteConexion::enviarRegistroAlServidor(const std::shared_ptr<Registro
         const QString url = urlAsistencia(SystemUtils::obtenerUrlServidor(), serie(), ahoraServidor());
         const QString linea = LineasProtocolo::registro(*registro);
         const HttpRespuesta r = exigir(http.postTexto(url, linea));
-        if (r.estado == 200) {
+        if (aceptada(r)) {
             marcarEnviada<RegistroAsistenciaLocal>(registro, linea, &lineaRegistro, &marcarRegistro);
         }
         return r.estado;
@@ -323,48 +351,57 @@ int32_t ClienteConexion::enviarRegistrosAsistencia() {
     }
 }
 
-bool ClienteConexion::enviarSeccionEmpleados(const QString& base, const QList<std::shared_ptr<Empleado>>& filas,
-                                             std::optional<int64_t> ahora) {
-    if (filas.isEmpty()) return true;
+template <class F>
+ClienteConexion::Seccion ClienteConexion::enviarSeccion(const char* que, F&& envio) {
     try {
+        envio();
+        return Seccion::Enviada;
+    } catch (const DatabaseError& e) {
+        Consola::error(
+            QStringLiteral("Envío de %1: %2").arg(QLatin1String(que), QString::fromUtf8(e.what())));
+        return Seccion::FallaBaseDatos;
+    } catch (const SinRespuesta& e) {
+        Consola::error(
+            QStringLiteral("Envío de %1: %2").arg(QLatin1String(que), QString::fromUtf8(e.what())));
+        sesion().setConectado(false);
+        return Seccion::FallaSubida;
+    } catch (const std::exception& e) {
+        Consola::error(
+            QStringLiteral("Envío de %1: %2").arg(QLatin1String(que), QString::fromUtf8(e.what())));
+        return Seccion::FallaSubida;
+    }
+}
+
+ClienteConexion::Seccion ClienteConexion::enviarSeccionEmpleados(
+    const QString& base, const QList<std::shared_ptr<Empleado>>& filas, std::optional<int64_t> ahora) {
+    if (filas.isEmpty()) return Seccion::Enviada;
+    return enviarSeccion("empleados", [&] {
         HttpCliente http;
         const QString url = urlOperaciones(base, serie(), ahora ? *ahora : ahoraServidor());
         enviarPorPartes<Empleado>(http, url, filas, &LineasProtocolo::empleado, &marcarEmpleado);
-        return true;
-    } catch (const std::exception& e) {
-        Consola::error(QStringLiteral("Envío de empleados: %1").arg(QString::fromUtf8(e.what())));
-        return false;
-    }
+    });
 }
 
-bool ClienteConexion::enviarSeccionHuellas(const QString& base, const QList<std::shared_ptr<HuellaDigital>>& filas,
-                                           std::optional<int64_t> ahora) {
-    if (filas.isEmpty()) return true;
-    try {
+ClienteConexion::Seccion ClienteConexion::enviarSeccionHuellas(
+    const QString& base, const QList<std::shared_ptr<HuellaDigital>>& filas, std::optional<int64_t> ahora) {
+    if (filas.isEmpty()) return Seccion::Enviada;
+    return enviarSeccion("huellas", [&] {
         HttpCliente http;
         const QString url = urlOperaciones(base, serie(), ahora ? *ahora : ahoraServidor());
         enviarPorPartes<HuellaDigital>(http, url, filas, &lineaHuella, &marcarHuella);
-        return true;
-    } catch (const std::exception& e) {
-        Consola::error(QStringLiteral("Envío de huellas: %1").arg(QString::fromUtf8(e.what())));
-        return false;
-    }
+    });
 }
 
-bool ClienteConexion::enviarSeccionRegistros(const QString& base,
-                                             const QList<std::shared_ptr<RegistroAsistenciaLocal>>& filas,
-                                             std::optional<int64_t> ahora) {
-    if (filas.isEmpty()) return true;
-    try {
+ClienteConexion::Seccion ClienteConexion::enviarSeccionRegistros(
+    const QString& base, const QList<std::shared_ptr<RegistroAsistenciaLocal>>& filas,
+    std::optional<int64_t> ahora) {
+    if (filas.isEmpty()) return Seccion::Enviada;
+    return enviarSeccion("registros", [&] {
         HttpCliente http;
         const QString url = urlAsistencia(base, serie(), ahora ? *ahora : ahoraServidor());
         // Each record travels with its own type, on this road as on the immediate upload.
         enviarPorPartes<RegistroAsistenciaLocal>(http, url, filas, &lineaRegistro, &marcarRegistro);
-        return true;
-    } catch (const std::exception& e) {
-        Consola::error(QStringLiteral("Envío de registros: %1").arg(QString::fromUtf8(e.what())));
-        return false;
-    }
+    });
 }
 
 bool ClienteConexion::ejecutarEnviosPendientes() {
@@ -375,9 +412,18 @@ bool ClienteConexion::ejecutarEnviosPendientes() {
         const auto registros = registroAsistenciaLocalDAO_.obtenerRegistrosPendientes();
         if (!empleados || !registros) return false;
 
+        // A failed section leaves its rows pending for the next send; only the database can
+        // make the send fail.
         enviarSeccionEmpleados(base, *empleados, std::nullopt);
         enviarSeccionHuellas(base, huellas, std::nullopt);
-        if (!enviarSeccionRegistros(base, *registros, std::nullopt)) return false;
+        switch (enviarSeccionRegistros(base, *registros, std::nullopt)) {
+            case Seccion::FallaBaseDatos:
+                return false;
+            case Seccion::FallaSubida:
+                return true;  // the stamps are not written
+            case Seccion::Enviada:
+                break;
+        }
 
         try {
             if (const auto fila = systemDataDAO_.obtenerSystemData()) {
@@ -409,8 +455,10 @@ bool ClienteConexion::ejecutarEnviosPorStamp(std::optional<int64_t> stamp, std::
             stamp ? registroAsistenciaLocalDAO_.obtenerRegistrosPorStamp(*stamp, ahora) : Registros();
         if (!empleados || !huellas || !registros) return false;
 
-        if (!enviarSeccionEmpleados(base, *empleados, ahora)) return false;
-        if (!enviarSeccionHuellas(base, *huellas, ahora)) return false;
+        // A failed upload leaves its rows for the next send; only the database can make the
+        // send fail.
+        if (enviarSeccionEmpleados(base, *empleados, ahora) == Seccion::FallaBaseDatos) return false;
+        if (enviarSeccionHuellas(base, *huellas, ahora) == Seccion::FallaBaseDatos) return false;
         enviarSeccionRegistros(base, *registros, ahora);
 
         try {

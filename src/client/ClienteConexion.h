@@ -45,12 +45,19 @@ public:
     virtual int32_t consultarComandosAEjecutar();
     // Runs the queued commands in order, answers each on iclock/devicecmd, empties the queue; 0.
     virtual int32_t ejecutarComandos();
-    // Sends every pending employee, fingerprint and record; false when a list cannot be read or
-    // the record section fails.
+    // The two synchronisation sends. An upload the server does not take (no reply, a status
+    // other than 200, a 200 whose body begins with "ERROR") ends its section and leaves its
+    // rows pending for the next send; a request without reply marks the terminal
+    // disconnected. Only a database failure makes them return false.
+    // Every pending employee, fingerprint and record; false when a list cannot be read or the
+    // marks of the record section cannot be written. The stamps are written only after the
+    // record section went through.
     virtual bool ejecutarEnviosPendientes();
-    // Sends the rows changed between the stamps and now; false when a list cannot be read or the
-    // employee or fingerprint section fails.
+    // The rows changed between the stamps and now; false when a list cannot be read or the
+    // marks of the employee or fingerprint section cannot be written.
     virtual bool ejecutarEnviosPorStamp(std::optional<int64_t> stamp, std::optional<int64_t> opStamp);
+    // Rows are marked sent only after a 200 whose body does not begin with "ERROR"; marks
+    // that cannot be written count as a failure.
     // Single sends: the HTTP status, 0 after a failure.
     virtual int32_t eliminarEmpleado(const std::shared_ptr<Empleado>& empleado);
     virtual int32_t eliminarHuellas(const std::shared_ptr<Empleado>& empleado);
@@ -99,8 +106,9 @@ private:
     enum class Variante { Almacenado, Explicito };
     int32_t handshake(const QString& base, Variante variante);
 
-    // Sends the lines of the rows body by body; marks the rows of each body answered with 200.
-    // Throws on a failure (no reply, a row without its line); returns the last status.
+    // Sends the lines of the rows body by body; marks the rows of each body the server took.
+    // Throws on a failure (no reply, a row without its line, marks not written); returns the
+    // last status.
     template <class T>
     int32_t enviarPorPartes(HttpCliente& http, const QString& url, const QList<std::shared_ptr<T>>& filas,
                             const std::function<QString(T&)>& linea, const std::function<void(T&)>& marcar);
@@ -114,12 +122,20 @@ private:
     std::shared_ptr<HuellaDigital> releer(const HuellaDigital& h);
     std::shared_ptr<RegistroAsistenciaLocal> releer(const RegistroAsistenciaLocal& r);
 
-    bool enviarSeccionEmpleados(const QString& base, const QList<std::shared_ptr<Empleado>>& filas,
-                                std::optional<int64_t> ahora);
-    bool enviarSeccionHuellas(const QString& base, const QList<std::shared_ptr<HuellaDigital>>& filas,
-                              std::optional<int64_t> ahora);
-    bool enviarSeccionRegistros(const QString& base, const QList<std::shared_ptr<RegistroAsistenciaLocal>>& filas,
-                                std::optional<int64_t> ahora);
+    // How one section of a synchronisation send ended. A failed upload (no reply, a row
+    // without its line) leaves the rest of its rows pending; no reply also marks the terminal
+    // disconnected. A database failure (the marks cannot be written) is the only kind that
+    // can make the send fail.
+    enum class Seccion { Enviada, FallaSubida, FallaBaseDatos };
+    template <class F>
+    Seccion enviarSeccion(const char* que, F&& envio);
+    Seccion enviarSeccionEmpleados(const QString& base, const QList<std::shared_ptr<Empleado>>& filas,
+                                   std::optional<int64_t> ahora);
+    Seccion enviarSeccionHuellas(const QString& base, const QList<std::shared_ptr<HuellaDigital>>& filas,
+                                 std::optional<int64_t> ahora);
+    Seccion enviarSeccionRegistros(const QString& base,
+                                   const QList<std::shared_ptr<RegistroAsistenciaLocal>>& filas,
+                                   std::optional<int64_t> ahora);
 
     void ejecutarComando(const Comando& c);
     void datosUsuario(const Comando& c);
@@ -131,6 +147,8 @@ private:
     // The employee of a DATA_PC command; null after answering -1004 or -10 (unless `crear`).
     std::shared_ptr<Empleado> buscarEmpleado(const Comando& c, int32_t codigo, bool crear);
     void limpiarHuella(const std::shared_ptr<HuellaDigital>& huella);
-    void agregarHuellaASesion(const std::shared_ptr<HuellaDigital>& huella);
+    // The session's list and map and the reader's cache take, for this fingerprint id, what
+    // the database now holds: `guardada`, or nothing when it is null.
+    void reflejarHuella(int64_t id, const std::shared_ptr<HuellaDigital>& guardada);
     QString responder(const QString& cuerpo, bool* exito);
 };

@@ -47,6 +47,16 @@ bool ejecutar(const char* palabra, const std::shared_ptr<Entidad>& entidad) {
     return PersistenceExecutor::ejecutar(QString::fromLatin1(palabra), entidad).ok();
 }
 
+// One transaction for all the rows: either every one is deleted or none is.
+bool borrarTodos(const QList<std::shared_ptr<Entidad>>& filas) {
+    return PersistenceExecutor::ejecutar(QStringLiteral("delete list"), nullptr, filas).ok();
+}
+
+template <class T>
+void agregarA(QList<std::shared_ptr<Entidad>>& filas, const QList<std::shared_ptr<T>>& de) {
+    for (const auto& f : de) filas.append(f);
+}
+
 QList<std::shared_ptr<HuellaDigital>> exigirHuellas(std::optional<QList<std::shared_ptr<HuellaDigital>>> huellas) {
     if (!huellas) throw DatabaseError(QStringLiteral("no se pudieron leer las huellas del empleado"));
     return *huellas;
@@ -63,9 +73,15 @@ constexpr Caso kCasos[] = {
     {"CLEAR LOG_PC", "CLEAR LOG_PC"}, {"CLEAR DATA_PC", "CLEAR DATA_PC"},
 };
 
+// The command word begins the text; the same words inside the command's data (a name, a
+// template) mean nothing.
+bool esComando(const QString& texto, const char* palabra) {
+    return texto.startsWith(QLatin1String(palabra));
+}
+
 const Caso* casoDe(const QString& texto) {
     for (const Caso& c : kCasos) {
-        if (texto.contains(QLatin1String(c.palabraClave))) return &c;
+        if (esComando(texto, c.palabraClave)) return &c;
     }
     return nullptr;
 }
@@ -148,21 +164,21 @@ int32_t ClienteConexion::ejecutarComandos() {
 
 void ClienteConexion::ejecutarComando(const Comando& c) {
     const QString& t = c.comando;
-    if (t.contains(QLatin1String("INFO_PC"))) {
+    if (esComando(t, "INFO_PC")) {
         responderOK(c.id, QStringLiteral("INFO_PC"));
-    } else if (t.contains(QLatin1String("CHECK_PC"))) {
+    } else if (esComando(t, "CHECK_PC")) {
         responderOK(c.id, QStringLiteral("CHECK_PC"));
-    } else if (t.contains(QLatin1String("DATA_PC USER"))) {
+    } else if (esComando(t, "DATA_PC USER")) {
         datosUsuario(c);
-    } else if (t.contains(QLatin1String("DATA_PC FP"))) {
+    } else if (esComando(t, "DATA_PC FP")) {
         datosHuella(c);
-    } else if (t.contains(QLatin1String("DATA_PC DEL_USER"))) {
+    } else if (esComando(t, "DATA_PC DEL_USER")) {
         eliminarUsuario(c);
-    } else if (t.contains(QLatin1String("DATA_PC DEL_FP"))) {
+    } else if (esComando(t, "DATA_PC DEL_FP")) {
         eliminarHuellasComando(c);
-    } else if (t.contains(QLatin1String("CLEAR LOG_PC"))) {
+    } else if (esComando(t, "CLEAR LOG_PC")) {
         borrarRegistros(c);
-    } else if (t.contains(QLatin1String("CLEAR DATA_PC"))) {
+    } else if (esComando(t, "CLEAR DATA_PC")) {
         borrarDatos(c);
     } else {
         responderError(c.id, QStringLiteral("UNKNOWN CMD"), StatusReturnCodes::ERROR_COMANDO_DESCONOCIDO);
@@ -213,7 +229,10 @@ void ClienteConexion::datosUsuario(const Comando& c) {
         empleado->setNuevo(false);
         empleado->setUsaClave(usaClave);
         empleado->setIsRut(isRut);
-        ejecutar("update", empleado);
+        if (!ejecutar("update", empleado)) {
+            responderError(c.id, QStringLiteral("DATA"), StatusReturnCodes::ERROR_DATOS_RESTANTES);
+            return;
+        }
 
         // The session's fingerprints of this employee now point at the updated employee. Other
         // threads read them, so changed fingerprints are copies and the collections new ones.
@@ -242,19 +261,33 @@ void ClienteConexion::datosUsuario(const Comando& c) {
         nuevo->setNuevo(false);
         nuevo->setUsaClave(usaClave);
         nuevo->setIsRut(isRut);
-        PersistenceExecutor::ejecutar(QStringLiteral("save"), nuevo);
+        if (!ejecutar("save", nuevo)) {
+            responderError(c.id, QStringLiteral("DATA"), StatusReturnCodes::ERROR_DATOS_RESTANTES);
+            return;
+        }
     }
     responderOK(c.id, QStringLiteral("DATA"));
 }
 
-void ClienteConexion::agregarHuellaASesion(const std::shared_ptr<HuellaDigital>& huella) {
-    sesion().actualizarHuellasBD([&](std::optional<VariablesSesion::ListaHuellas>& lista,
-                                     VariablesSesion::MapaHuellas& mapa) {
-        if (!lista) lista = VariablesSesion::ListaHuellas();
-        lista->append(huella);
-        mapa.insert(*huella->getIdHuellaDigital(), huella);
-    });
-    VariablesSesion::getFS().cargarTemplateEnMemoriaFromDB(huella);
+void ClienteConexion::reflejarHuella(int64_t id, const std::shared_ptr<HuellaDigital>& guardada) {
+    // What the session and the reader held for this id is outdated, whatever it was: the
+    // clocking screen and the administrator check identify through them.
+    sesion().actualizarHuellasBD(
+        [&](std::optional<VariablesSesion::ListaHuellas>& lista, VariablesSesion::MapaHuellas& mapa) {
+            if (!lista) lista = VariablesSesion::ListaHuellas();
+            lista->removeIf(
+                [id](const std::shared_ptr<HuellaDigital>& h) { return h && h->getIdHuellaDigital() == id; });
+            mapa.remove(id);
+            if (guardada) {
+                lista->append(guardada);
+                mapa.insert(id, guardada);
+            }
+        });
+    FS& fs = VariablesSesion::getFS();
+    auto anterior = std::make_shared<HuellaDigital>();
+    anterior->setIdHuellaDigital(id);
+    fs.borrarTemplateMemoria(anterior);
+    if (guardada) fs.cargarTemplateEnMemoriaFromDB(guardada);
 }
 
 void ClienteConexion::datosHuella(const Comando& c) {
@@ -283,17 +316,15 @@ void ClienteConexion::datosHuella(const Comando& c) {
         const auto almacenada = huellaDigitalDAO_.obtenerHuellaDigital(encontrada);
         if (!almacenada) throw DatabaseError(QStringLiteral("la huella %1 ya no está guardada").arg(encontrada));
         if (!almacenada->getEmpleado() || almacenada->getEmpleado()->getCodigo() != codigo) {
-            // The same finger stored for another employee moves to this one. A row that could
-            // not be deleted must not be saved again: the finger would belong to both.
-            if (!ejecutar("delete", almacenada)) {
-                throw DatabaseError(QStringLiteral("no se pudo borrar la huella %1").arg(encontrada));
-            }
-            fs.borrarTemplateMemoria(almacenada);
+            // The same finger stored for another employee moves to this one, with its own
+            // number, size and template. One write of its row: a move that fails leaves the
+            // finger where it was, never lost nor with both.
+            const int64_t id = *almacenada->getIdHuellaDigital();
             almacenada->setEmpleado(empleado);
-            almacenada->setIdHuellaDigital(std::nullopt);
-            const int64_t id = PersistenceExecutor::ejecutar(QStringLiteral("save"), almacenada).id();
-            if (id == 0) throw DatabaseError(QStringLiteral("no se pudo guardar la huella movida"));
-            if (const auto guardada = huellaDigitalDAO_.obtenerHuellaDigital(id)) agregarHuellaASesion(guardada);
+            if (!ejecutar("update", almacenada)) {
+                throw DatabaseError(QStringLiteral("no se pudo mover la huella %1").arg(id));
+            }
+            reflejarHuella(id, huellaDigitalDAO_.obtenerHuellaDigital(id));
         }
     } else {
         std::shared_ptr<HuellaDigital> mismaHuella;
@@ -309,7 +340,13 @@ void ClienteConexion::datosHuella(const Comando& c) {
             mismaHuella->setTemplateByte(plantilla);
             mismaHuella->setTemplateStr(textoTemplate);
             mismaHuella->setPendiente(false);
-            ejecutar("update", mismaHuella);
+            if (!ejecutar("update", mismaHuella)) {
+                responderError(c.id, QStringLiteral("DATA"), StatusReturnCodes::ERROR_DATOS_RESTANTES);
+                return;
+            }
+            // The old template must stop matching at once.
+            const int64_t id = *mismaHuella->getIdHuellaDigital();
+            reflejarHuella(id, huellaDigitalDAO_.obtenerHuellaDigital(id));
         } else {
             auto nueva = std::make_shared<HuellaDigital>();
             nueva->setEmpleado(empleado);
@@ -320,9 +357,12 @@ void ClienteConexion::datosHuella(const Comando& c) {
             nueva->setOpstamp(1000);
             nueva->setPendiente(false);
             const int64_t id = PersistenceExecutor::ejecutar(QStringLiteral("save"), nueva).id();
-            if (const auto guardada = id != 0 ? huellaDigitalDAO_.obtenerHuellaDigital(id) : nullptr) {
-                agregarHuellaASesion(guardada);
+            if (id == 0) {
+                responderError(c.id, QStringLiteral("DATA"), StatusReturnCodes::ERROR_DATOS_RESTANTES);
+                return;
             }
+            if (const auto guardada = huellaDigitalDAO_.obtenerHuellaDigital(id))
+                reflejarHuella(id, guardada);
         }
     }
     responderOK(c.id, QStringLiteral("DATA"));
@@ -333,8 +373,12 @@ void ClienteConexion::limpiarHuella(const std::shared_ptr<HuellaDigital>& huella
     sesion().actualizarHuellasBD([&](std::optional<VariablesSesion::ListaHuellas>& lista,
                                      VariablesSesion::MapaHuellas& mapa) {
         if (lista) {
+            // Also an entry of this id that still names an earlier owner.
             lista->removeIf([&](const std::shared_ptr<HuellaDigital>& h) {
-                return h && h->getEmpleado() && h->getEmpleado()->getCodigo() == codigo &&
+                if (!h) return false;
+                if (huella->getIdHuellaDigital() && h->getIdHuellaDigital() == huella->getIdHuellaDigital())
+                    return true;
+                return h->getEmpleado() && h->getEmpleado()->getCodigo() == codigo &&
                        h->getNumero() == huella->getNumero();
             });
         }
@@ -356,14 +400,17 @@ void ClienteConexion::eliminarUsuario(const Comando& c) {
         if (!empleado) return;
         const auto huellas = exigirHuellas(huellaDigitalDAO_.obtenerHuellasDeEmpleado(empleado));
         empleado->setHuellas(huellas);
-        for (const auto& h : huellas) {
-            ejecutar("delete", h);
-            limpiarHuella(h);
+        // Fingerprints, records and the employee in one transaction: a refused row keeps them all.
+        QList<std::shared_ptr<Entidad>> filas;
+        agregarA(filas, huellas);
+        agregarA(filas,
+                 registroAsistenciaLocalDAO_.obtenerListaRegistrosAsistenciaLocalPorEmpleado(empleado));
+        filas.append(empleado);
+        if (!borrarTodos(filas)) {
+            responderError(c.id, QStringLiteral("DATA"), StatusReturnCodes::ERROR_DATOS_RESTANTES);
+            return;
         }
-        PersistenceExecutor::ejecutar(
-            QStringLiteral("delete list"), nullptr,
-            registroAsistenciaLocalDAO_.obtenerListaRegistrosAsistenciaLocalPorEmpleado(empleado));
-        ejecutar("delete", empleado);
+        for (const auto& h : huellas) limpiarHuella(h);
     } catch (const DatabaseError& e) {
         Consola::error(QStringLiteral("DEL_USER: %1").arg(QString::fromUtf8(e.what())));
         responderError(c.id, QStringLiteral("DATA"), StatusReturnCodes::ERROR_DATOS_RESTANTES);
@@ -391,6 +438,7 @@ void ClienteConexion::eliminarHuellasComando(const Comando& c) {
         for (const auto& h : huellas) {
             if (h && h->getNumero() == numero) {
                 if (ejecutar("delete", h)) {
+                    limpiarHuella(h);
                     responderOK(c.id, QStringLiteral("DATA"));
                 } else {
                     responderError(c.id, QStringLiteral("DATA"), StatusReturnCodes::ERROR_DATOS_RESTANTES);
@@ -401,9 +449,10 @@ void ClienteConexion::eliminarHuellasComando(const Comando& c) {
         return;  // no fingerprint with that number: no reply
     }
 
-    for (const auto& h : huellas) {
-        ejecutar("delete", h);
-        limpiarHuella(h);
+    QList<std::shared_ptr<Entidad>> filas;
+    agregarA(filas, huellas);
+    if (borrarTodos(filas)) {
+        for (const auto& h : huellas) limpiarHuella(h);
     }
     // Whether any remain is read again after the deletions.
     const auto restantes = huellaDigitalDAO_.obtenerHuellasDeEmpleado(empleado);
@@ -415,7 +464,9 @@ void ClienteConexion::eliminarHuellasComando(const Comando& c) {
 }
 
 void ClienteConexion::borrarRegistros(const Comando& c) {
-    for (const auto& r : registroAsistenciaLocalDAO_.obtenerListaRegistrosAsistenciaLocal()) ejecutar("delete", r);
+    QList<std::shared_ptr<Entidad>> filas;
+    agregarA(filas, registroAsistenciaLocalDAO_.obtenerListaRegistrosAsistenciaLocal());
+    borrarTodos(filas);
     if (registroAsistenciaLocalDAO_.obtenerCantidadRegistros() != 0) {
         responderError(c.id, QStringLiteral("CLEAR LOG_PC"), StatusReturnCodes::ERROR_DATOS_RESTANTES);
     } else {
@@ -424,17 +475,20 @@ void ClienteConexion::borrarRegistros(const Comando& c) {
 }
 
 void ClienteConexion::borrarDatos(const Comando& c) {
-    // Records go first: they refer to their employee, and the database refuses to delete an
-    // employee whose records are still there.
-    for (const auto& r : registroAsistenciaLocalDAO_.obtenerListaRegistrosAsistenciaLocal()) ejecutar("delete", r);
+    // One transaction for everything. Records go first: they refer to their employee, and
+    // the database refuses to delete an employee whose records are still there.
+    QList<std::shared_ptr<Entidad>> filas;
+    agregarA(filas, registroAsistenciaLocalDAO_.obtenerListaRegistrosAsistenciaLocal());
+    QList<std::shared_ptr<HuellaDigital>> todas;
     for (const auto& empleado : empleadoDAO_.obtenerListaEmpleados()) {
         const auto huellas = exigirHuellas(huellaDigitalDAO_.obtenerHuellasDeEmpleado(empleado));
         empleado->setHuellas(huellas);
-        for (const auto& h : huellas) {
-            ejecutar("delete", h);
-            limpiarHuella(h);
-        }
-        ejecutar("delete", empleado);
+        agregarA(filas, huellas);
+        todas.append(huellas);
+        filas.append(empleado);
+    }
+    if (borrarTodos(filas)) {
+        for (const auto& h : todas) limpiarHuella(h);
     }
     if (empleadoDAO_.obtenerCantidadEmpleados() != 0 || registroAsistenciaLocalDAO_.obtenerCantidadRegistros() != 0 ||
         huellaDigitalDAO_.obtenerCantidadHuellas() != 0) {

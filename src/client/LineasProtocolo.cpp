@@ -4,7 +4,18 @@
 
 namespace {
 
-QString texto(const std::optional<QString>& valor) { return valor ? *valor : QStringLiteral("null"); }
+// A value never carries a field or line separator into a line: each tab, CR or LF becomes one
+// blank, so a stored name cannot add fields or lines of its own.
+QString campo(QString valor) {
+    for (QChar& c : valor) {
+        if (c == u'\t' || c == u'\r' || c == u'\n') c = u' ';
+    }
+    return valor;
+}
+
+QString texto(const std::optional<QString>& valor) {
+    return valor ? campo(*valor) : QStringLiteral("null");
+}
 QString bandera(bool valor) { return valor ? QStringLiteral("1") : QStringLiteral("0"); }
 
 const Empleado& empleadoDe(const std::shared_ptr<Empleado>& e, const char* que) {
@@ -18,10 +29,12 @@ QString LineasProtocolo::empleado(Empleado& e) {
     if (!e.getClaveRegistro()) e.setClaveRegistro(QString());
     return QStringLiteral("USER PIN=") + QString::number(e.getCodigo()) + QStringLiteral("\tNombre=") +
            texto(e.getNombres()) + QStringLiteral("\tApellido=") + texto(e.getApellidos()) +
-           QStringLiteral("\tPri=") + (e.isAdministradorReloj() ? QStringLiteral("14") : QStringLiteral("0")) +
-           QStringLiteral("\tPasswd=") + *e.getClaveRegistro() + QStringLiteral("\tUsePasswd=") +
-           bandera(e.isUsaClave()) + QStringLiteral("\tRut=") + texto(e.getRut()) + QStringLiteral("\tIsRut=") +
-           bandera(e.isRut()) + QStringLiteral("\tDesk=1\tNew=") + bandera(e.isNuevo());
+           QStringLiteral("\tPri=") +
+           (e.isAdministradorReloj() ? QStringLiteral("14") : QStringLiteral("0")) +
+           QStringLiteral("\tPasswd=") + campo(*e.getClaveRegistro()) + QStringLiteral("\tUsePasswd=") +
+           bandera(e.isUsaClave()) + QStringLiteral("\tRut=") + texto(e.getRut()) +
+           QStringLiteral("\tIsRut=") + bandera(e.isRut()) + QStringLiteral("\tDesk=1\tNew=") +
+           bandera(e.isNuevo());
 }
 
 QString LineasProtocolo::huella(const HuellaDigital& h) {

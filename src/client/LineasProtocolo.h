@@ -9,8 +9,8 @@
 #include "bean/RegistroAsistenciaLocal.h"
 
 // The text lines of the uploads on iclock/cdata, without line end. Values are written as
-// stored, without escaping; an absent text prints as null. A row that cannot make a line
-// (no employee, no date) throws std::invalid_argument.
+// stored, except that each tab, CR or LF in a text becomes one blank; an absent text prints
+// as null. A row that cannot make a line (no employee, no date) throws std::invalid_argument.
 class LineasProtocolo {
 public:
     // "USER PIN=…\tNombre=…\tApellido=…\tPri=…\tPasswd=…\tUsePasswd=…\tRut=…\tIsRut=…\tDesk=1\tNew=…".

@@ -66,6 +66,20 @@ int32_t idCache(const HuellaDigital& h) {
     return static_cast<int32_t>(static_cast<uint32_t>(h.getIdHuellaDigital().value_or(0) & 0xFFFFFFFF));
 }
 
+// Only the Base64 alphabet, with at most two "=" at the end.
+bool soloBase64(const QString& texto) {
+    qsizetype fin = texto.size();
+    for (int relleno = 0; relleno < 2 && fin > 0 && texto.at(fin - 1) == u'='; ++relleno) --fin;
+    if (fin == 0) return false;
+    for (qsizetype i = 0; i < fin; ++i) {
+        const char16_t c = texto.at(i).unicode();
+        const bool valido = (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') ||
+                            (c >= u'0' && c <= u'9') || c == u'+' || c == u'/';
+        if (!valido) return false;
+    }
+    return true;
+}
+
 void marcarSesion(bool iniciado) { VariablesSesion::getInstance().setFsIniciado(iniciado); }
 
 }  // namespace
@@ -414,6 +428,9 @@ QString FS::BlobToBase64(const QByteArray& plantilla) {
 }
 
 int32_t FS::Base64ToBlob(const QString& texto, QByteArray& plantilla) {
+    // The library reads the text as a C string: one with a NUL inside would be decoded only
+    // up to it, and characters outside Latin-1 would reach it changed.
+    if (!soloBase64(texto)) return ReaderResponseCodes::ERROR_PLANTILLA_INVALIDA;
     const auto b = biblioteca();
     if (!b) return ReaderResponseCodes::ERROR_PLANTILLA_INVALIDA;
     const QByteArray ascii = texto.toLatin1();

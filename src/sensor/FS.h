@@ -99,7 +99,7 @@ public:
 
     // Base64 through the reader library: the template's text, and back. Base64ToBlob
     // returns the number of bytes decoded into plantilla, or -5 for any text that does not
-    // give a template.
+    // give a template (also any text that is not entirely Base64).
     QString BlobToBase64(const QByteArray& plantilla);
     int32_t Base64ToBlob(const QString& texto, QByteArray& plantilla);
 

@@ -90,7 +90,7 @@ bool SincronizacionPeriodica::ronda() {
         return true;
     }
     if (!CiclosComandos::ejecutar(enlace_, *espera_, tiempos_.entreCiclos)) return false;
-    enlace_.iniciarConexion();
-    sesion.setConectado(true);
+    // The uploads and polls may have lost the server: the closing handshake says how it stands.
+    sesion.setConectado(enlace_.iniciarConexion() == 200);
     return true;
 }

@@ -17,8 +17,9 @@ struct TiemposSincronizacion {
 
 // The running terminal's periodic synchronisation, started once by the header: it sleeps
 // the server-given delay, then handshake, uploads by stamp, pending uploads, command cycles
-// and a second handshake, without end. A failed upload by stamp asks for the fatal database
-// alert and ends the loop for good.
+// and a second handshake, whose result is the connected flag, without end. An upload by
+// stamp that reports a database failure asks for the fatal database alert and ends the loop
+// for good; a lost server only leaves rows pending.
 class SincronizacionPeriodica {
 public:
     using Tiempos = TiemposSincronizacion;

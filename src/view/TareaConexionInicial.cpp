@@ -105,7 +105,7 @@ void TareaConexionInicial::ejecutarCuerpo() {
         return;
     }
     if (!CiclosComandos::ejecutar(enlace_, espera_, tiempos_.entreCiclos)) return;
-    enlace_.iniciarConexion();
-    sesion.setConectado(true);
+    // The uploads and polls may have lost the server: the second handshake says how it stands.
+    sesion.setConectado(enlace_.iniciarConexion() == 200);
     vista_.pedirPantallasPrincipales();
 }

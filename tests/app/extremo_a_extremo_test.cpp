@@ -3,6 +3,8 @@
 // library preloaded into it (tests/support/gui/proceso) answers dialogs and closes the window
 // when the test says so.
 #include "InstalacionTemporal.h"
+#include "CarpetasPrueba.h"
+#include "PrecargaPrueba.h"
 #include "ServidorAsistenciaPrueba.h"
 #include "SpoolPrueba.h"
 #include "bean/EmpleadoDAO.h"
@@ -86,15 +88,15 @@ QByteArray plantillaDe(const QString& dedo, const QString& spool) {
         QByteArray datos(2048, '\0');
         pulsar(spool, dedo);
         int32_t largo[1] = {2048};
-        for (int intento = 0; intento < 100; ++intento) {
-            largo[0] = 2048;
-            if (adquirir(dispositivo, reinterpret_cast<uint8_t*>(imagen.data()),
-                         reinterpret_cast<uint8_t*>(datos.data()), largo) == 0) {
-                plantilla = datos.left(largo[0]);
-                break;
-            }
-            QThread::msleep(10);
-        }
+        const bool leida = esperarHasta(
+            [&] {
+                largo[0] = 2048;
+                return adquirir(dispositivo, reinterpret_cast<uint8_t*>(imagen.data()),
+                                reinterpret_cast<uint8_t*>(datos.data()), largo) == 0;
+            },
+            10000);
+        if (leida) plantilla = datos.left(largo[0]);
+        else ADD_FAILURE() << "el lector no tomó la pulsación de " << dedo.toStdString();
         close(dispositivo);
         terminate();
     }
@@ -145,7 +147,8 @@ protected:
         for (const char* v : {"TERMINAL_CONFIG", "LHD_SPOOL", "LHD_NO_DEVICE", "LHD_READ_FAILURE_EVERY"})
             entorno.remove(QString::fromLatin1(v));
         entorno.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        entorno.insert(QStringLiteral("LD_PRELOAD"), binarios() + QStringLiteral("/lib/libconductorproceso.so"));
+        entorno.insert(QStringLiteral("LD_PRELOAD"),
+                       PrecargaPrueba::lista(binarios() + QStringLiteral("/lib/libconductorproceso.so")));
         entorno.insert(QStringLiteral("CONDUCTOR_INFORME"), rutaInforme());
         entorno.insert(QStringLiteral("CONDUCTOR_CERRAR_CON"), archivoCierre());
         if (!boton.isEmpty()) entorno.insert(QStringLiteral("CONDUCTOR_BOTON"), boton);
@@ -195,7 +198,7 @@ protected:
 
     static inline const QDateTime kHoraServidor{QDate(2024, 3, 5), QTime(10, 0, 0)};
 
-    QTemporaryDir carpeta;
+    QTemporaryDir carpeta{CarpetasPrueba::plantilla()};
     QString carpetaSpool;
     ServidorAsistenciaPrueba servidor;
     std::unique_ptr<InstalacionTemporal> instalacion;

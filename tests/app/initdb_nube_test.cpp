@@ -1,3 +1,5 @@
+#include "CarpetasPrueba.h"
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -30,7 +32,7 @@ protected:
     }
     bool hayBase() const { return QFile::exists(dir_.filePath("data/data.db")); }
 
-    QTemporaryDir dir_;
+    QTemporaryDir dir_{CarpetasPrueba::plantilla()};
 };
 
 TEST_F(InitdbNube, EscribeLosAjustesDeLaNube) {

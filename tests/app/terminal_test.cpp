@@ -2,6 +2,7 @@
 // (tests/support/gui/proceso) answers its dialogs and closes its window as a user would,
 // and reports what it saw.
 #include "InstalacionTemporal.h"
+#include "PrecargaPrueba.h"
 #include "util/Ajustes.h"
 #include "util/Instalacion.h"
 
@@ -51,7 +52,7 @@ protected:
         QProcessEnvironment entorno = QProcessEnvironment::systemEnvironment();
         entorno.remove("TERMINAL_CONFIG");
         entorno.insert("QT_QPA_PLATFORM", "offscreen");
-        entorno.insert("LD_PRELOAD", binarios + "/lib/libconductorproceso.so");
+        entorno.insert("LD_PRELOAD", PrecargaPrueba::lista(binarios + "/lib/libconductorproceso.so"));
         entorno.insert("CONDUCTOR_INFORME", rutaInforme);
         for (auto it = conductor.cbegin(); it != conductor.cend(); ++it) entorno.insert(it.key(), it.value());
 

@@ -1,16 +1,41 @@
+#include "CarpetasPrueba.h"
 #include "BibliotecaLector.h"
 #include "ClienteConexion.h"
 #include "EntornoCliente.h"
+#include "EstadoSensorCodes.h"
 #include "FS.h"
+#include "PantallaMarcacion.h"
+#include "SpoolPrueba.h"
 #include "bean/EmpleadoDAO.h"
 #include "bean/HuellaDigitalDAO.h"
 #include "bean/RegistroAsistenciaLocalDAO.h"
 #include "util/DatosRedUtil.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+// Readable failure messages.
+static void PrintTo(const QString& texto, std::ostream* os) {
+    *os << '"' << texto.toStdString() << '"';
+}
+static void PrintTo(const QStringList& lista, std::ostream* os) {
+    *os << '[';
+    for (qsizetype i = 0; i < lista.size(); ++i) {
+        if (i) *os << ", ";
+        PrintTo(lista.at(i), os);
+    }
+    *os << ']';
+}
 
 namespace {
 
@@ -21,7 +46,7 @@ QByteArray plantillaDe(const std::string& dedo) {
     static std::shared_ptr<BibliotecaLector> lib = BibliotecaLector::cargar(BibliotecaLector::rutaPorDefecto(), nullptr);
     EXPECT_TRUE(lib);
     if (!lib) return {};
-    QTemporaryDir spool;
+    QTemporaryDir spool{CarpetasPrueba::plantilla()};
     lib->Configure("spool", QFile::encodeName(spool.path()).constData());
     lib->Configure("noDevice", "0");
     lib->Configure("readFailureEvery", "0");
@@ -50,6 +75,60 @@ QByteArray plantillaDe(const std::string& dedo) {
 
 QString base64(const QByteArray& b) { return QString::fromLatin1(b.toBase64()); }
 
+// "DATA_PC FP" for a finger of the simulated reader.
+QByteArray comandoHuella(int id, int pin, int numero, const QByteArray& plantilla) {
+    return "C:" + QByteArray::number(id) + ":DATA_PC FP PIN=" + QByteArray::number(pin) +
+           "\tFID=" + QByteArray::number(numero) + "\tSize=" + QByteArray::number(plantilla.size()) +
+           "\tValid=1\tTMP=" + plantilla.toBase64();
+}
+
+QByteArray comandoUsuario(int id, int pin, const QByteArray& nombre) {
+    return "C:" + QByteArray::number(id) + ":DATA_PC USER PIN=" + QByteArray::number(pin) +
+           "\tNombre=" + nombre + "\tApellido=Paz\tPri=0\tPasswd=\tUsePasswd=0\tRut=\tIsRut=0\tDesk=1";
+}
+
+bool esperarHasta(const std::function<bool()>& condicion, int ms) {
+    QElapsedTimer reloj;
+    reloj.start();
+    while (!condicion()) {
+        if (reloj.elapsed() > ms) return false;
+        QCoreApplication::processEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+// The clocking screen's road for a finger: the reader's match, then the session map from the
+// matched id to the fingerprint and its employee. Runs on the capture thread.
+class MarcacionDoble : public PantallaMarcacion {
+public:
+    void mostrarValidandoRegistro() override {}
+    void huellaAVerificar(const QByteArray& plantilla, const QString&) override {
+        const int32_t id = VariablesSesion::getFS().buscarHuellaEnMemoria(plantilla);
+        int32_t codigo = 0;
+        if (id > 0) {
+            const auto h = VariablesSesion::getInstance().getHuellasMapBD().value(id);
+            if (h && h->getEmpleado()) codigo = h->getEmpleado()->getCodigo();
+        }
+        std::lock_guard lock(m_);
+        codigos_.push_back(codigo);
+    }
+    void verificarAdmin(const QByteArray&, const QString&) override {}
+
+    size_t cantidad() {
+        std::lock_guard lock(m_);
+        return codigos_.size();
+    }
+    int32_t ultimo() {
+        std::lock_guard lock(m_);
+        return codigos_.empty() ? -1 : codigos_.back();
+    }
+
+private:
+    std::mutex m_;
+    std::vector<int32_t> codigos_;
+};
+
 }  // namespace
 
 class Comandos : public ::testing::Test {
@@ -60,6 +139,52 @@ protected:
         sesion.setHuellasListBD(VariablesSesion::ListaHuellas());
         sesion.setHuellasMapBD({});
         sesion.setUsaMayus(false);
+    }
+
+    void TearDown() override {
+        sesion.setAlRecargarHuellas({});
+        FS& fs = VariablesSesion::getFS();
+        fs.setEstado_identificando(false);
+        if (fs.getDispositivo() != 0) fs.FreeSensor();
+        fs.setLoginOverview(nullptr);
+    }
+
+    // The clocking screen at rest, as it opens: the session's reader open, the session
+    // reloaded (`duranteLaRecarga` runs between the read of the database and the replacement
+    // of the session's collections) and the cache filled from the session list. Templates
+    // of plantillaDe must be taken before: it uses the same library.
+    void abrirMarcacion(std::function<void()> duranteLaRecarga = {}) {
+        ASSERT_TRUE(QDir(entorno.instalacion.ruta()).mkpath(QStringLiteral("spool")));
+        FS& fs = VariablesSesion::getFS();
+        ASSERT_EQ(fs.iniciarFS(), EstadoSensorCodes::INICIADO);
+        sesion.setAlRecargarHuellas(std::move(duranteLaRecarga));
+        sesion.iniciarSesion();
+        sesion.setAlRecargarHuellas({});
+        fs.cargarTemplatesEnMemoriaFromDB(sesion.getHuellasListBD());
+        fs.setLoginOverview(&marcacion);
+        fs.setVistaActiva(FS::VISTA_LOGIN);
+        fs.setEstado_identificando(true);
+    }
+
+    // The reader opened again and filled from the session list, as the screens that open it
+    // do (the administrator check of the clocking screen reloads it from there too).
+    void reabrirLectorDesdeLaSesion() {
+        FS& fs = VariablesSesion::getFS();
+        fs.FreeSensor();
+        ASSERT_EQ(fs.iniciarFS(), EstadoSensorCodes::INICIADO);
+        fs.cargarTemplatesEnMemoriaFromDB(sesion.getHuellasListBD());
+    }
+
+    // Whom the clocking screen takes this finger for: the employee's code, 0 for nobody.
+    int32_t marcar(const std::string& dedo) {
+        const size_t antes = marcacion.cantidad();
+        EXPECT_TRUE(
+            SpoolPrueba::pulsar(QDir(entorno.instalacion.ruta()).filePath(QStringLiteral("spool")), dedo));
+        if (!esperarHasta([&] { return marcacion.cantidad() > antes; }, 15000)) {
+            ADD_FAILURE() << "the reader never handed over the press of " << dedo;
+            return -1;
+        }
+        return marcacion.ultimo();
     }
 
     // Polls the given reply and runs what it queued; the bodies posted on devicecmd.
@@ -87,6 +212,7 @@ protected:
     EntornoCliente entorno;
     ClienteConexion cliente;
     VariablesSesion& sesion = VariablesSesion::getInstance();
+    MarcacionDoble marcacion;
 };
 
 TEST_F(Comandos, ConsultaLlevaCuentasEIpYCuentaLineas) {
@@ -252,8 +378,11 @@ TEST_F(Comandos, DataPcFp) {
     const auto movida = deLuis[0]->getNumero() == 3 ? deLuis[0] : deLuis[1];
     EXPECT_EQ(movida->getNumero(), 3);
     EXPECT_EQ(movida->getTemplateByte(), indiceAna);
-    EXPECT_NE(movida->getIdHuellaDigital(), guardada->getIdHuellaDigital());
-    EXPECT_EQ(VariablesSesion::getFS().buscarHuellaEnMemoria(indiceAnaOtraVez), *movida->getIdHuellaDigital());
+    // Its row changes owner in one write.
+    EXPECT_EQ(movida->getIdHuellaDigital(), guardada->getIdHuellaDigital());
+    EXPECT_EQ(VariablesSesion::getFS().buscarHuellaEnMemoria(indiceAnaOtraVez),
+              *movida->getIdHuellaDigital());
+    EXPECT_EQ(sesion.getHuellasMapBD().value(*movida->getIdHuellaDigital())->getEmpleado()->getCodigo(), 2);
 }
 
 TEST_F(Comandos, DataPcFpQueNoPuedeMoverLaHuellaNoLaDuplica) {
@@ -262,7 +391,7 @@ TEST_F(Comandos, DataPcFpQueNoPuedeMoverLaHuellaNoLaDuplica) {
     const QByteArray indice = plantillaDe("ana-indice-fijo");
     auto guardada = entorno.instalacion.insertarHuella(ana, 3, indice);
     entorno.instalacion.ejecutarSql(
-        "CREATE TRIGGER huella_fija BEFORE DELETE ON huella_digital BEGIN SELECT RAISE(ABORT, 'fija'); END");
+        "CREATE TRIGGER huella_fija BEFORE UPDATE ON huella_digital BEGIN SELECT RAISE(ABORT, 'fija'); END");
 
     const QStringList cuerpos = ejecutar("C:35:DATA_PC FP PIN=12\tFID=5\tSize=1\tValid=1\tTMP=" +
                                          base64(plantillaDe("ana-indice-fijo")).toLatin1() + "\nC:36:CHECK_PC\n");
@@ -272,18 +401,6 @@ TEST_F(Comandos, DataPcFpQueNoPuedeMoverLaHuellaNoLaDuplica) {
     EXPECT_TRUE(huellasDe(luis).isEmpty());
     EXPECT_EQ(HuellaDigitalDAO().obtenerCantidadHuellas(), 1);
     EXPECT_EQ(VariablesSesion::getFS().buscarHuellaEnMemoria(indice), *guardada->getIdHuellaDigital());
-}
-
-TEST_F(Comandos, DataPcFpQueNoPuedeGuardarLaHuellaMovidaLoDice) {
-    auto ana = entorno.instalacion.insertarEmpleado(13, "Ana", "Paz");
-    entorno.instalacion.insertarEmpleado(14, "Luis", "Rey");
-    entorno.instalacion.insertarHuella(ana, 3, plantillaDe("ana-medio"));
-    entorno.instalacion.ejecutarSql(
-        "CREATE TRIGGER sin_altas BEFORE INSERT ON huella_digital BEGIN SELECT RAISE(ABORT, 'llena'); END");
-
-    const QStringList cuerpos = ejecutar("C:37:DATA_PC FP PIN=14\tFID=5\tSize=1\tValid=1\tTMP=" +
-                                         base64(plantillaDe("ana-medio")).toLatin1() + "\n");
-    EXPECT_EQ(cuerpos, QStringList{"ID=37&Return=-3&CMD=DATA"});
 }
 
 TEST_F(Comandos, DataPcDelFp) {
@@ -297,15 +414,18 @@ TEST_F(Comandos, DataPcDelFp) {
                                    "C:42:DATA_PC DEL_FP PIN=99\n");
     EXPECT_EQ(cuerpos, (QStringList{"ID=40&Return=0&CMD=DATA", "ID=42&Return=-10&CMD=DATA"}));
     EXPECT_EQ(huellasDe(e).size(), 2);
-    EXPECT_EQ(sesion.getHuellasMapBD().size(), 3);  // this branch leaves the session alone
+    // The session forgets the deleted finger too.
+    EXPECT_EQ(sesion.getHuellasMapBD().size(), 2);
+    EXPECT_FALSE(sesion.getHuellasMapBD().contains(*h1->getIdHuellaDigital()));
+    ASSERT_TRUE(sesion.getHuellasListBD());
+    EXPECT_EQ(sesion.getHuellasListBD()->size(), 2);
 
     cuerpos = ejecutar("C:43:DATA_PC DEL_FP PIN=4\n");
     EXPECT_EQ(cuerpos, QStringList{"ID=43&Return=0&CMD=DATA"});
     EXPECT_TRUE(huellasDe(e).isEmpty());
     ASSERT_TRUE(sesion.getHuellasListBD());
-    EXPECT_EQ(sesion.getHuellasListBD()->size(), 1);  // only the one deleted by finger number
-    EXPECT_TRUE(sesion.getHuellasMapBD().contains(*h1->getIdHuellaDigital()));
-    EXPECT_EQ(sesion.getHuellasMapBD().size(), 1);
+    EXPECT_TRUE(sesion.getHuellasListBD()->isEmpty());
+    EXPECT_TRUE(sesion.getHuellasMapBD().isEmpty());
 }
 
 TEST_F(Comandos, DataPcDelUser) {
@@ -364,4 +484,189 @@ TEST_F(Comandos, FallaNoPrevistaRespondeMenosTresYSigue) {
     const QStringList cuerpos = ejecutar("C:80:DATA_PC FP PIN=10\tFID=0\tSize=1\tValid=1\tTMP=" +
                                          base64(plantillaDe("dedo-huerfano")).toLatin1() + "\nC:81:CHECK_PC\n");
     EXPECT_EQ(cuerpos, (QStringList{"ID=80&Return=-3&CMD=DATA", "ID=81&Return=0&CMD=CHECK_PC"}));
+}
+
+// ---------------------------------------------------------------- a changed finger on the reader
+
+TEST_F(Comandos, DedoBorradoDejaDeMarcarAlInstante) {
+    const QByteArray indice = plantillaDe("ocho-indice");
+    abrirMarcacion();
+    EXPECT_EQ(ejecutar(comandoUsuario(100, 8, "Ocho") + "\n" + comandoHuella(101, 8, 1, indice) + "\n"),
+              (QStringList{"ID=100&Return=0&CMD=DATA", "ID=101&Return=0&CMD=DATA"}));
+    EXPECT_EQ(marcar("ocho-indice"), 8);
+
+    EXPECT_EQ(ejecutar("C:102:DATA_PC DEL_FP PIN=8\tFID=1\n"), QStringList{"ID=102&Return=0&CMD=DATA"});
+    EXPECT_EQ(marcar("ocho-indice"), 0);
+    reabrirLectorDesdeLaSesion();
+    EXPECT_EQ(marcar("ocho-indice"), 0);
+}
+
+TEST_F(Comandos, DedoActualizadoMarcaConSuNuevaPlantilla) {
+    auto luis = entorno.instalacion.insertarEmpleado(2, "Luis", "Rey");
+    const QByteArray viejo = plantillaDe("luis-pulgar-viejo");
+    const QByteArray nuevo = plantillaDe("luis-pulgar-nuevo");
+    entorno.instalacion.insertarHuella(luis, 1, viejo);
+    abrirMarcacion();
+
+    EXPECT_EQ(ejecutar(comandoHuella(110, 2, 1, nuevo) + "\n"), QStringList{"ID=110&Return=0&CMD=DATA"});
+    ASSERT_EQ(huellasDe(luis).size(), 1);
+    EXPECT_EQ(marcar("luis-pulgar-nuevo"), 2);
+    EXPECT_EQ(marcar("luis-pulgar-viejo"), 0);
+    reabrirLectorDesdeLaSesion();
+    EXPECT_EQ(marcar("luis-pulgar-nuevo"), 2);
+}
+
+TEST_F(Comandos, DedoMovidoMarcaComoSuNuevoDuenio) {
+    auto ana = entorno.instalacion.insertarEmpleado(1, "Ana", "Paz");
+    entorno.instalacion.insertarEmpleado(2, "Luis", "Rey");
+    const QByteArray indice = plantillaDe("ana-indice");
+    const QByteArray otraPulsacion = plantillaDe("ana-indice");
+    entorno.instalacion.insertarHuella(ana, 3, indice);
+    abrirMarcacion();
+
+    EXPECT_EQ(ejecutar(comandoHuella(120, 2, 5, otraPulsacion) + "\n"),
+              QStringList{"ID=120&Return=0&CMD=DATA"});
+    EXPECT_EQ(marcar("ana-indice"), 2);
+    reabrirLectorDesdeLaSesion();
+    EXPECT_EQ(marcar("ana-indice"), 2);
+    const auto lista = sesion.getHuellasListBD();
+    ASSERT_TRUE(lista);
+    for (const auto& h : *lista) EXPECT_EQ(h->getEmpleado()->getCodigo(), 2);
+}
+
+TEST_F(Comandos, HuellaAgregadaMientrasSeRecargaLaSesionNoSePierde) {
+    entorno.instalacion.insertarEmpleado(3, "Eva", "Luz");
+    const QByteArray pulgar = plantillaDe("eva-pulgar");
+    entorno.servidor.responder("/iclock/getrequest",
+                               RespuestaGuion::ok(comandoHuella(130, 3, 0, pulgar) + "\n"));
+    ASSERT_EQ(cliente.consultarComandosAEjecutar(), 1);
+
+    // The command saves the finger and adds it to the session after the reload has read the
+    // table and before it replaces the session's collections.
+    abrirMarcacion([&] { cliente.ejecutarComandos(); });
+    ASSERT_EQ(HuellaDigitalDAO().obtenerCantidadHuellas(), 1);
+    ASSERT_TRUE(sesion.getHuellasListBD());
+    EXPECT_EQ(sesion.getHuellasListBD()->size(), 1);
+    EXPECT_EQ(sesion.getHuellasMapBD().size(), 1);
+    EXPECT_EQ(marcar("eva-pulgar"), 3);
+}
+
+// ---------------------------------------------------------------- failures answered as such
+
+TEST_F(Comandos, EscrituraRechazadaRespondeMenosTresYNoCambiaNada) {
+    auto ana = entorno.instalacion.insertarEmpleado(6, "Ana", "Paz");
+    auto luis = entorno.instalacion.insertarEmpleado(7, "Luis", "Rey");
+    entorno.instalacion.insertarHuella(ana, 0, plantillaDe("ana-0"));
+    entorno.instalacion.insertarHuella(ana, 1, plantillaDe("ana-1"));
+    entorno.instalacion.insertarRegistro(ana, EntornoCliente::reloj());
+    entorno.instalacion.insertarRegistro(ana, EntornoCliente::reloj().addSecs(60));
+    entorno.instalacion.insertarRegistro(luis, EntornoCliente::reloj());
+    sesion.iniciarSesion();
+    const QByteArray nueva = plantillaDe("ana-nueva");
+
+    // Everything a command could change, in the database and in the session.
+    auto foto = [&] {
+        QStringList f;
+        f << QString::number(EmpleadoDAO().obtenerCantidadEmpleados())
+          << QString::number(RegistroAsistenciaLocalDAO().obtenerCantidadRegistros());
+        for (const auto& e : EmpleadoDAO().obtenerListaEmpleados()) {
+            f << QString::number(e->getCodigo()) + e->getNombres().value_or(QString());
+            for (const auto& h : huellasDe(e)) {
+                f << QString::number(*h->getIdHuellaDigital()) + ":" + QString::number(h->getNumero()) + ":" +
+                         h->getTemplateStr().value_or(QString());
+            }
+        }
+        for (const auto& h : sesion.getHuellasMapBD()) {
+            f << "s" + QString::number(*h->getIdHuellaDigital()) +
+                     h->getEmpleado()->getNombres().value_or(QString());
+        }
+        f << "l" + QString::number(sesion.getHuellasListBD()->size());
+        return f;
+    };
+    const QStringList antes = foto();
+
+    struct Caso {
+        const char* rechazo;  // the write the database refuses
+        QByteArray comando;
+        QString respuesta;
+    };
+    const Caso casos[] = {
+        {"BEFORE DELETE ON empleado", "C:140:DATA_PC DEL_USER PIN=6", "ID=140&Return=-3&CMD=DATA"},
+        {"BEFORE DELETE ON registro_asistencia_local", "C:141:DATA_PC DEL_USER PIN=6",
+         "ID=141&Return=-3&CMD=DATA"},
+        {"BEFORE DELETE ON huella_digital WHEN OLD.numero = 1", "C:142:DATA_PC DEL_FP PIN=6",
+         "ID=142&Return=-3&CMD=DATA"},
+        {"BEFORE UPDATE ON empleado", comandoUsuario(143, 6, "Otra"), "ID=143&Return=-3&CMD=DATA"},
+        {"BEFORE INSERT ON empleado", comandoUsuario(144, 60, "Nadie"), "ID=144&Return=-3&CMD=DATA"},
+        {"BEFORE UPDATE ON huella_digital", comandoHuella(145, 6, 1, nueva), "ID=145&Return=-3&CMD=DATA"},
+        {"BEFORE INSERT ON huella_digital", comandoHuella(146, 6, 7, nueva), "ID=146&Return=-3&CMD=DATA"},
+        {"BEFORE DELETE ON registro_asistencia_local WHEN OLD.id_empleado = "
+         "(SELECT id_empleado FROM empleado WHERE codigo = 7)",
+         "C:147:CLEAR LOG_PC", "ID=147&Return=-3&CMD=CLEAR LOG_PC"},
+        {"BEFORE DELETE ON empleado WHEN OLD.codigo = 7", "C:148:CLEAR DATA_PC",
+         "ID=148&Return=-3&CMD=CLEAR DATA_PC"},
+    };
+    for (const Caso& c : casos) {
+        entorno.instalacion.ejecutarSql(
+            (QByteArray("CREATE TRIGGER rechazo ") + c.rechazo + " BEGIN SELECT RAISE(ABORT, 'no'); END")
+                .constData());
+        EXPECT_EQ(ejecutar(c.comando + "\n"), QStringList{c.respuesta}) << c.comando.constData();
+        EXPECT_EQ(foto(), antes) << c.comando.constData();
+        entorno.instalacion.ejecutarSql("DROP TRIGGER rechazo");
+    }
+}
+
+// ---------------------------------------------------------------- command lines and their words
+
+TEST_F(Comandos, RespuestaConFinesDeLineaCrLf) {
+    const QByteArray pulgar = plantillaDe("eva-pulgar-crlf");
+    const QStringList cuerpos = ejecutar(comandoUsuario(150, 5, "Eva") + "\r\n" +
+                                         comandoHuella(151, 5, 0, pulgar) + "\r\nC:152:CHECK_PC\r\n");
+    EXPECT_EQ(cuerpos, (QStringList{"ID=150&Return=0&CMD=DATA", "ID=151&Return=0&CMD=DATA",
+                                    "ID=152&Return=0&CMD=CHECK_PC"}));
+    const auto eva = empleado(5);
+    ASSERT_TRUE(eva->getIdEmpleado());
+    EXPECT_EQ(eva->getNombres(), QStringLiteral("Eva"));
+    const auto huellas = huellasDe(eva);
+    ASSERT_EQ(huellas.size(), 1);
+    EXPECT_EQ(huellas[0]->getTemplateByte(), pulgar);
+    EXPECT_EQ(huellas[0]->getTemplateStr(), base64(pulgar));
+}
+
+TEST_F(Comandos, PalabraDeComandoEnLosDatosNoEsElComando) {
+    auto e = entorno.instalacion.insertarEmpleado(9);
+    entorno.instalacion.insertarRegistro(e, EntornoCliente::reloj());
+    sesion.setUsaMayus(true);
+    struct Caso {
+        QByteArray comando;
+        QString respuesta;
+    };
+    const Caso casos[] = {
+        {"C:160:SET USER Nombre=CLEAR LOG_PC", "ID=160&Return=-1002&CMD=UNKNOWN CMD"},
+        {"C:161:X CLEAR DATA_PC", "ID=161&Return=-1002&CMD=UNKNOWN CMD"},
+        {comandoUsuario(162, 58, "INFO_PC"), "ID=162&Return=0&CMD=DATA"},
+        {comandoUsuario(163, 59, "CLEAR DATA_PC"), "ID=163&Return=0&CMD=DATA"},
+    };
+    for (const Caso& c : casos)
+        EXPECT_EQ(ejecutar(c.comando + "\n"), QStringList{c.respuesta}) << c.comando.constData();
+    EXPECT_EQ(RegistroAsistenciaLocalDAO().obtenerCantidadRegistros(), 1);
+    EXPECT_EQ(empleado(58)->getNombres(), QStringLiteral("INFO_PC"));
+    EXPECT_EQ(empleado(59)->getNombres(), QStringLiteral("CLEAR DATA_PC"));
+    EXPECT_EQ(EmpleadoDAO().obtenerCantidadEmpleados(), 3);
+}
+
+TEST_F(Comandos, PlantillaQueNoEsTodaBase64NoSeGuarda) {
+    entorno.instalacion.insertarEmpleado(4);
+    const QByteArray b64 = plantillaDe("con-nulo").toBase64();
+    QByteArray conNulo = "C:170:DATA_PC FP PIN=4\tFID=0\tSize=9\tValid=1\tTMP=" + b64;
+    conNulo.append('\0');
+    conNulo.append("QUJD");
+    const QStringList cuerpos =
+        ejecutar(conNulo + "\nC:171:DATA_PC FP PIN=4\tFID=1\tSize=9\tValid=1\tTMP=" + b64 +
+                 " \nC:172:DATA_PC FP PIN=4\tFID=2\tSize=9\tValid=1\tTMP=" + b64.left(b64.size() / 2) +
+                 "\xc3\xb1" + b64.mid(b64.size() / 2) + "\n");
+    EXPECT_EQ(cuerpos, (QStringList{"ID=170&Return=-12&CMD=DATA", "ID=171&Return=-12&CMD=DATA",
+                                    "ID=172&Return=-12&CMD=DATA"}));
+    EXPECT_EQ(HuellaDigitalDAO().obtenerCantidadHuellas(), 0);
+    EXPECT_TRUE(sesion.getHuellasMapBD().isEmpty());
 }

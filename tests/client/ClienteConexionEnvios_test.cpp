@@ -1,5 +1,6 @@
 #include "ClienteConexion.h"
 #include "EntornoCliente.h"
+#include "FilasPendientes.h"
 #include "LineasProtocolo.h"
 #include "bean/EmpleadoDAO.h"
 #include "bean/HuellaDigitalDAO.h"
@@ -18,9 +19,7 @@ QString operlog() { return "/iclock/cdata?SN=TEST-0001&table=OPERLOG&OpStamp=" +
 QString attlog() { return "/iclock/cdata?SN=TEST-0001&table=ATTLOG&Stamp=" + EntornoCliente::ahoraTexto(); }
 
 RespuestaGuion corte() {
-    RespuestaGuion r;
-    r.cortarConexion = true;
-    return r;
+    return RespuestaGuion::cortada();
 }
 
 std::shared_ptr<Empleado> leerEmpleado(int32_t codigo) { return EmpleadoDAO().obtenerEmpleadoPorCodigo(codigo); }
@@ -294,7 +293,7 @@ TEST_F(Envios, CambioDuranteElEnvioNoSePierde) {
     EXPECT_TRUE(guardado->isPendiente());
 }
 
-TEST_F(Envios, PendientesConFallaEnRegistrosDevuelveFalsoSinSellar) {
+TEST_F(Envios, PendientesConFallaEnRegistrosNoSella) {
     auto e = entorno.instalacion.insertarEmpleado(6);
     e->setPendiente(true);
     PersistenceExecutor::ejecutar(QStringLiteral("update"), e);
@@ -302,7 +301,7 @@ TEST_F(Envios, PendientesConFallaEnRegistrosDevuelveFalsoSinSellar) {
     entorno.servidor.encolar("POST", "/iclock/cdata", RespuestaGuion::ok());
     entorno.servidor.encolar("POST", "/iclock/cdata", corte());
 
-    EXPECT_FALSE(cliente.ejecutarEnviosPendientes());
+    EXPECT_TRUE(cliente.ejecutarEnviosPendientes()) << "a lost server is no database failure";
     EXPECT_FALSE(leerEmpleado(6)->isPendiente());
     EXPECT_EQ(RegistroAsistenciaLocalDAO().obtenerRegistrosPendientes()->size(), 1);
     EXPECT_FALSE(SystemDataDAO().obtenerSystemData()->getStamp().has_value());
@@ -342,13 +341,131 @@ TEST_F(Envios, PorStampEnviaElRangoYGuardaLosSellosDados) {
     EXPECT_EQ(f->getOpStamp(), ahora - 100);
 }
 
-TEST_F(Envios, PorStampConFallaEnEmpleadosDevuelveFalso) {
+TEST_F(Envios, PorStampConFallaEnEmpleadosSigueConLoDemas) {
     auto e = entorno.instalacion.insertarEmpleado(1);
     e->setOpstamp(EntornoCliente::ahora());
+    e->setPendiente(true);
     PersistenceExecutor::ejecutar(QStringLiteral("update"), e);
-    entorno.servidor.responderPorDefecto(corte());
-    EXPECT_FALSE(cliente.ejecutarEnviosPorStamp(0, 0));
-    EXPECT_FALSE(SystemDataDAO().obtenerSystemData()->getStamp().has_value());
+    auto r = entorno.instalacion.insertarRegistro(e, QDateTime(QDate(2026, 12, 17), QTime(9, 0)),
+                                                  EntornoCliente::ahora());
+    entorno.servidor.encolar("POST", "/iclock/cdata", corte());
+    EXPECT_TRUE(cliente.ejecutarEnviosPorStamp(10, 20));
+    EXPECT_EQ(posts(entorno).size(), 2u);
+    EXPECT_TRUE(leerEmpleado(1)->isPendiente());
+    EXPECT_FALSE(RegistroAsistenciaLocalDAO()
+                     .obtenerRegistroAsistenciaLocal(*r->getIdRegistroAsistenciaLocal())
+                     ->isPendiente());
+    EXPECT_EQ(SystemDataDAO().obtenerSystemData()->getStamp(), 10);
+}
+
+TEST(EnviosSinRespuesta, UnaSubidaCortadaOLentaDejaSusFilasPendientesYElEnvioSigue) {
+    EntornoCliente entorno({{"server/connectTimeoutMs", "1000"}, {"server/timeoutMs", "400"}});
+    ClienteConexion cliente;
+    FilasPendientes filas(entorno.instalacion, EntornoCliente::ahora() - 60);
+    const struct {
+        const char* envio;
+        std::function<bool()> enviar;
+    } envios[] = {
+        {"pendiente", [&] { return cliente.ejecutarEnviosPendientes(); }},
+        {"por sello", [&] { return cliente.ejecutarEnviosPorStamp(0, 0); }},
+    };
+    for (const auto& falla : respuestasIncompletas(400ms)) {
+        for (const auto& envio : envios) {
+            SCOPED_TRACE(std::string(falla.caso) + ", envío " + envio.envio);
+            VariablesSesion::getInstance().setConectado(true);
+            entorno.servidor.olvidarPeticiones();
+            entorno.servidor.responder("POST", "/iclock/cdata", falla.respuesta);
+            ::testing::internal::CaptureStderr();
+            EXPECT_TRUE(envio.enviar()) << "a lost server is no database failure";
+            ::testing::internal::GetCapturedStderr();
+            // Each section tried its own upload.
+            const auto p = posts(entorno);
+            ASSERT_EQ(p.size(), 3u);
+            EXPECT_TRUE(p[0].texto().startsWith("USER PIN=6\t"));
+            EXPECT_TRUE(p[1].texto().startsWith("FP PIN=6\t"));
+            EXPECT_EQ(p[2].parametro("table"), QStringLiteral("ATTLOG"));
+            EXPECT_EQ(filas.pendientes(), FilasPendientes::todas());
+            EXPECT_FALSE(VariablesSesion::getInstance().isConectado());
+        }
+    }
+    // The next pending send, with the server back, takes them all.
+    entorno.servidor.responder("POST", "/iclock/cdata", RespuestaGuion::ok());
+    EXPECT_TRUE(cliente.ejecutarEnviosPendientes());
+    EXPECT_TRUE(filas.pendientes().isEmpty());
+}
+
+TEST_F(Envios, UnaRespuestaErrorConEstado200EsUnRechazoEnCadaEnvio) {
+    FilasPendientes filas(entorno.instalacion, EntornoCliente::ahora() - 60);
+    entorno.servidor.responder("POST", "/iclock/cdata", RespuestaGuion::ok("ERROR: Device not verified"));
+    const struct {
+        const char* envio;
+        std::function<void()> enviar;
+    } envios[] = {
+        {"enviarEmpleado", [&] { cliente.enviarEmpleado(filas.empleado); }},
+        {"enviarRegistroAlServidor", [&] { cliente.enviarRegistroAlServidor(filas.registro); }},
+        {"enviarHuellas", [&] { cliente.enviarHuellas({filas.huella}); }},
+        {"enviarEmpleadosExistentes", [&] { cliente.enviarEmpleadosExistentes(); }},
+        {"enviarHuellasRegistradas", [&] { cliente.enviarHuellasRegistradas(); }},
+        {"enviarRegistrosAsistencia", [&] { cliente.enviarRegistrosAsistencia(); }},
+        {"ejecutarEnviosPendientes", [&] { EXPECT_TRUE(cliente.ejecutarEnviosPendientes()); }},
+        {"ejecutarEnviosPorStamp", [&] { EXPECT_TRUE(cliente.ejecutarEnviosPorStamp(0, 0)); }},
+    };
+    ::testing::internal::CaptureStderr();
+    for (const auto& envio : envios) {
+        SCOPED_TRACE(envio.envio);
+        entorno.servidor.olvidarPeticiones();
+        envio.enviar();
+        EXPECT_FALSE(posts(entorno).empty());
+        EXPECT_EQ(filas.pendientes(), FilasPendientes::todas());
+    }
+    ::testing::internal::GetCapturedStderr();
+
+    // Any other reply of 200 is an acceptance; the rows go out with the next pending send.
+    for (const QByteArray cuerpo : {QByteArray(), QByteArray("OK"), QByteArray("ok, ERROR ninguno")}) {
+        SCOPED_TRACE(cuerpo.toStdString());
+        filas.marcarPendientes();
+        entorno.servidor.responder("POST", "/iclock/cdata", RespuestaGuion::ok(cuerpo));
+        EXPECT_TRUE(cliente.ejecutarEnviosPendientes());
+        EXPECT_TRUE(filas.pendientes().isEmpty());
+    }
+}
+
+TEST_F(Envios, UnaMarcaQueNoSePuedeEscribirEsUnFalloDelEnvio) {
+    FilasPendientes filas(entorno.instalacion, EntornoCliente::ahora() - 60);
+    for (const char* tabla : {"empleado", "huella_digital", "registro_asistencia_local"}) {
+        entorno.instalacion.ejecutarSql(QStringLiteral("CREATE TRIGGER sin_marca_%1 BEFORE UPDATE ON %1 "
+                                                       "BEGIN SELECT RAISE(ABORT, 'sin escritura'); END")
+                                            .arg(QLatin1String(tabla))
+                                            .toUtf8()
+                                            .constData());
+    }
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(cliente.enviarEmpleado(filas.empleado), 0);
+    EXPECT_EQ(cliente.enviarRegistroAlServidor(filas.registro), -1);
+    EXPECT_EQ(cliente.enviarHuellas({filas.huella}), -1);
+    EXPECT_EQ(cliente.enviarRegistrosAsistencia(), 0);
+    EXPECT_FALSE(cliente.ejecutarEnviosPendientes()) << "the marks of the record section";
+    EXPECT_FALSE(cliente.ejecutarEnviosPorStamp(0, 0)) << "the marks of the employee section";
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(filas.pendientes(), FilasPendientes::todas());
+    EXPECT_FALSE(SystemDataDAO().obtenerSystemData()->getStamp().has_value())
+        << "no stamps after a failed send";
+}
+
+TEST_F(Envios, UnNombreConTabuladorViajaComoUnSoloCampo) {
+    auto e = entorno.instalacion.insertarEmpleado(6, QStringLiteral("Ana\tPri=14"),
+                                                  QStringLiteral("Paz\r\nDesk=0"));
+    e->setPendiente(true);
+    ASSERT_TRUE(PersistenceExecutor::ejecutar(QStringLiteral("update"), e).ok());
+    ASSERT_TRUE(cliente.ejecutarEnviosPendientes());
+    const auto p = posts(entorno);
+    ASSERT_EQ(p.size(), 1u);
+    EXPECT_EQ(p[0].texto(),
+              "USER PIN=6\tNombre=Ana Pri=14\tApellido=Paz  Desk=0\tPri=0\tPasswd=\tUsePasswd=0\tRut=6"
+              "\tIsRut=0\tDesk=1\tNew=0\n");
+    const auto guardado = leerEmpleado(6);
+    EXPECT_FALSE(guardado->isPendiente()) << "the line sent is the stored row's line";
+    EXPECT_EQ(guardado->getNombres(), QStringLiteral("Ana\tPri=14")) << "the stored name is left as it is";
 }
 
 TEST_F(Envios, PorStampConFallaEnRegistrosTerminaBien) {

@@ -130,13 +130,14 @@ TEST_F(Handshake, ValoresIlegiblesTomanElRespaldoDeCadaVariante) {
         {"ATTLOGStamp=abc", false, [](VariablesSesion* s) { return s->getStamp() == -1; }},
         {"OPERLOGStamp=abc", false, [](VariablesSesion* s) { return s->getOpStamp() == -1; }},
         {"Delay=abc", false, [](VariablesSesion* s) { return s->getDelay() == 60; }},
-        {"TimeZone=abc", false, [](VariablesSesion* s) { return s->getTimeZoneMinute() == -3; }},
+        {"TimeZone=abc", false, [](VariablesSesion* s) { return s->getTimeZoneMinute() == -240; }},
         {"ATTLOGStamp=abc", true, [](VariablesSesion* s) { return s->getStamp() == -1; }},
         {"OPERLOGStamp=abc", true, [](VariablesSesion* s) { return s->getOpStamp() == -1; }},
         {"Delay=abc", true, [](VariablesSesion* s) { return s->getDelay() == -1; }},
-        {"TimeZone=abc", true, [](VariablesSesion* s) { return s->getTimeZoneMinute() == -1; }},
+        {"TimeZone=abc", true, [](VariablesSesion* s) { return s->getTimeZoneMinute() == -240; }},
         {"Delay=99999999999", false, [](VariablesSesion* s) { return s->getDelay() == 60; }},
     };
+    ::testing::internal::CaptureStderr();
     for (const Caso& c : casos) {
         valoresConocidos();
         entorno.servidor.responder("/iclock/cdata", respuesta(QByteArray(c.linea) + "\n"));
@@ -148,6 +149,26 @@ TEST_F(Handshake, ValoresIlegiblesTomanElRespaldoDeCadaVariante) {
         EXPECT_EQ(f->getOpStamp(), 22) << c.linea;
         EXPECT_EQ(f->getDelay(), 33) << c.linea;
         EXPECT_EQ(f->getTimeZone(), 44) << c.linea;
+    }
+    ::testing::internal::GetCapturedStderr();
+}
+
+TEST_F(Handshake, UnaZonaHorariaIlegibleDejaLaHoraLocalComoEstabaYLoDiceEnLaConsola) {
+    for (const bool explicito : {false, true}) {
+        SCOPED_TRACE(explicito ? "dirección explícita" : "servidor guardado");
+        valoresConocidos();
+        entorno.servidor.responder("/iclock/cdata", respuesta("Delay=30\nTimeZone=+08:00\n"));
+        ::testing::internal::CaptureStderr();
+        const int32_t r = explicito ? cliente.iniciarConexion(entorno.base()) : cliente.iniciarConexion();
+        const QString consola = QString::fromStdString(::testing::internal::GetCapturedStderr());
+        ASSERT_EQ(r, 200);
+        EXPECT_EQ(sesion->getTimeZoneMinute(), -240);
+        EXPECT_EQ(fila()->getTimeZone(), 44);
+        EXPECT_EQ(sesion->getFechaHoraReloj(), kFechaLeida.addSecs(-240 * 60))
+            << "the clock keeps its offset";
+        EXPECT_EQ(consola.count(u'\n'), 1) << consola.toStdString();
+        EXPECT_TRUE(consola.contains(QStringLiteral("+08:00"))) << consola.toStdString();
+        EXPECT_EQ(sesion->getDelay(), 30) << "the other values are still read";
     }
 }
 

@@ -1,3 +1,4 @@
+#include "CarpetasPrueba.h"
 #include "http/HttpCliente.h"
 #include "ServidorAsistenciaPrueba.h"
 #include "util/Ajustes.h"
@@ -140,7 +141,7 @@ TEST(HttpCliente, ConexionCortadaEsFalla) {
 }
 
 TEST(HttpCliente, TlsVerificaElCertificadoYAceptaLaCaConfigurada) {
-    QTemporaryDir dir;
+    QTemporaryDir dir{CarpetasPrueba::plantilla()};
     const CertificadoPrueba tls = CertificadoPrueba::generar(dir.path());
     ServidorAsistenciaPrueba servidor(tls.certificado, tls.clavePrivada);
     servidor.responder("/seguro", RespuestaGuion::ok("hola"));
@@ -165,7 +166,7 @@ TEST(HttpCliente, TlsVerificaElCertificadoYAceptaLaCaConfigurada) {
 }
 
 TEST(HttpCliente, OpcionesDelServidorSeLeenDeLosAjustes) {
-    QTemporaryDir dir;
+    QTemporaryDir dir{CarpetasPrueba::plantilla()};
     const QString ini = dir.filePath("terminal.ini");
     qputenv("TERMINAL_CONFIG", QFile::encodeName(ini));
 

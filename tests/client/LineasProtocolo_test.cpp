@@ -41,6 +41,26 @@ TEST(LineasProtocolo, EmpleadoSinClaveNiTextos) {
     EXPECT_EQ(*e.getClaveRegistro(), QString());
 }
 
+TEST(LineasProtocolo, TabuladoresYSaltosDeUnValorSeEscribenComoBlancos) {
+    auto e = ana();
+    e->setNombres(QStringLiteral("Ana\tPri=14"));
+    e->setApellidos(QStringLiteral("Pé\r\nrez"));
+    e->setClaveRegistro(QStringLiteral("12\t34"));
+    e->setRut(QStringLiteral("12.345\n678-5"));
+    const QString linea = LineasProtocolo::empleado(*e);
+    EXPECT_EQ(linea, QStringLiteral("USER PIN=7\tNombre=Ana Pri=14\tApellido=Pé  rez\tPri=14\tPasswd=12 34"
+                                    "\tUsePasswd=1\tRut=12.345 678-5\tIsRut=1\tDesk=1\tNew=1"));
+    EXPECT_EQ(linea.split(u'\t').size(), 10);
+    EXPECT_EQ(e->getNombres(), QStringLiteral("Ana\tPri=14")) << "the employee keeps its values";
+
+    HuellaDigital h;
+    h.setEmpleado(e);
+    h.setNumero(0);
+    h.setSize(3);
+    h.setTemplateStr(QStringLiteral("QU\tJD\r\n"));
+    EXPECT_EQ(LineasProtocolo::huella(h), QStringLiteral("FP PIN=7\tFID=0\tSize=3\tValid=1\tTMP=QU JD  "));
+}
+
 TEST(LineasProtocolo, Huella) {
     HuellaDigital h;
     h.setEmpleado(ana());

@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <sys/stat.h>
 
+#include "CarpetasPrueba.h"
 #include "InstalacionTemporal.h"
 #include "bean/AdmsDAO.h"
 #include "bean/EstadoAutomaticoRegistroDAO.h"
@@ -89,7 +90,7 @@ TEST(Instalacion, UnaInstalacionNuevaTraeSusFilas) {
 }
 
 TEST(Instalacion, ArchivosPrivadosYAjustesAdicionales) {
-    QTemporaryDir dir;
+    QTemporaryDir dir{CarpetasPrueba::plantilla()};
     OpcionesInstalacion o = InstalacionTemporal::opcionesPorDefecto();
     o.ajustes = {{QStringLiteral("reader/spool"), QStringLiteral("/var/spool/a, b")}};
     Instalacion::crear(dir.path(), o);
@@ -103,7 +104,7 @@ TEST(Instalacion, ArchivosPrivadosYAjustesAdicionales) {
 }
 
 TEST(Instalacion, NoSobrescribeUnaBaseExistente) {
-    QTemporaryDir dir;
+    QTemporaryDir dir{CarpetasPrueba::plantilla()};
     Instalacion::crear(dir.path(), InstalacionTemporal::opcionesPorDefecto());
     QFile base(dir.filePath(QStringLiteral("data/data.db")));
     ASSERT_TRUE(base.open(QIODevice::ReadOnly));
@@ -142,7 +143,7 @@ TEST(Instalacion, OpcionesNoValidasNoDejanNada) {
         con([](auto& o) { o.ajustes = {{QStringLiteral("database/key/"), QStringLiteral("x")}}; }),
     };
     for (const auto& o : casos) {
-        QTemporaryDir dir;
+        QTemporaryDir dir{CarpetasPrueba::plantilla()};
         EXPECT_THROW(Instalacion::crear(dir.path(), o), std::invalid_argument);
         EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("data/data.db"))));
     }
@@ -162,7 +163,7 @@ protected:
         if (!p.waitForFinished(30000)) return {-1, QStringLiteral("sin respuesta")};
         return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardError())};
     }
-    QTemporaryDir dir;
+    QTemporaryDir dir{CarpetasPrueba::plantilla()};
     const QStringList buenos{QStringLiteral("--serial"),   QStringLiteral("SN1"),   QStringLiteral("--pais"),
                              QStringLiteral("214"),        QStringLiteral("--servidor"), QStringLiteral("http://h"),
                              QStringLiteral("--puerto"),   QStringLiteral("8081")};

@@ -284,3 +284,43 @@ TEST_F(VariablesSesionBaseDatos, IniciarSesionCargaListaYMapaNuevos) {
     EXPECT_TRUE(listaAntes->isEmpty());
     EXPECT_TRUE(mapaAntes.isEmpty());
 }
+
+TEST_F(VariablesSesionBaseDatos, CambiosDuranteLaRecargaNoSePierden) {
+    const auto ana = inst.insertarEmpleado(10, QStringLiteral("Ana"), QStringLiteral("Soto"));
+    const auto quedaUna = inst.insertarHuella(ana, 0, QByteArray("uno"));
+    const auto seBorra = inst.insertarHuella(ana, 1, QByteArray("dos"));
+    SesionPrueba s;
+    s.iniciarSesion();
+
+    // While the next reload reads the table, a finger is stored and added, and another one is
+    // taken out, as the server's commands do.
+    std::shared_ptr<HuellaDigital> nueva;
+    s.setAlRecargarHuellas([&] {
+        nueva = inst.insertarHuella(ana, 2, QByteArray("tres"));
+        inst.ejecutarSql("DELETE FROM huella_digital WHERE numero = 1");
+        s.actualizarHuellasBD(
+            [&](std::optional<VariablesSesion::ListaHuellas>& lista, VariablesSesion::MapaHuellas& mapa) {
+                lista->removeIf(
+                    [&](const auto& h) { return h->getIdHuellaDigital() == seBorra->getIdHuellaDigital(); });
+                mapa.remove(*seBorra->getIdHuellaDigital());
+                lista->append(nueva);
+                mapa.insert(*nueva->getIdHuellaDigital(), nueva);
+            });
+    });
+    s.iniciarSesion();
+
+    std::set<int64_t> enLista;
+    const auto lista = s.getHuellasListBD();
+    ASSERT_TRUE(lista);
+    for (const auto& h : *lista) enLista.insert(*h->getIdHuellaDigital());
+    const std::set<int64_t> esperadas{*quedaUna->getIdHuellaDigital(), *nueva->getIdHuellaDigital()};
+    EXPECT_EQ(enLista, esperadas);
+    const auto claves = s.getHuellasMapBD().keys();
+    EXPECT_EQ(std::set<int64_t>(claves.begin(), claves.end()), esperadas);
+
+    // Without changes meanwhile, a reload is what the table holds.
+    s.setAlRecargarHuellas({});
+    s.iniciarSesion();
+    EXPECT_EQ(s.getHuellasListBD()->size(), 2);
+    EXPECT_EQ(s.getHuellasMapBD().size(), 2);
+}

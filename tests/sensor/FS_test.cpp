@@ -124,6 +124,15 @@ TEST_F(Apertura, Base64PorLaBiblioteca) {
         EXPECT_EQ(fs->Base64ToBlob(QString::fromLatin1(malo), salida), ReaderResponseCodes::ERROR_PLANTILLA_INVALIDA)
             << malo;
     }
+    // The library reads a C string: text after a NUL, or a character it cannot see, must not
+    // leave a template decoded from the rest.
+    const QString noTodaBase64[] = {QStringLiteral("Zm9v") + QChar(u'\0') + QStringLiteral("YmFy"),
+                                    QStringLiteral("Zm9vYmFy\r"), QStringLiteral("Zm9v YmFy"),
+                                    QStringLiteral("Zm9vYmF") + QChar(0x3A9)};
+    for (const QString& malo : noTodaBase64) {
+        EXPECT_EQ(fs->Base64ToBlob(malo, salida), ReaderResponseCodes::ERROR_PLANTILLA_INVALIDA)
+            << malo.toStdString();
+    }
     const QString largo = QString::fromLatin1(QByteArray(3000, 'x').toBase64());
     EXPECT_EQ(fs->Base64ToBlob(largo, salida), ReaderResponseCodes::ERROR_PLANTILLA_INVALIDA)
         << "longer than any template";

@@ -2,6 +2,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include "CarpetasPrueba.h"
 #include "SensorUtils.h"
 
 namespace {
@@ -33,7 +34,7 @@ TEST_P(MapaDeBits, EsUnBmpDeOchoBitsGrisConFilasRellenasDeAbajoArriba) {
     const auto [ancho, alto, fila] = GetParam();
     QByteArray imagen(ancho * alto, '\0');
     for (int i = 0; i < imagen.size(); ++i) imagen[i] = static_cast<char>(1 + i % 200);
-    QTemporaryDir dir;
+    QTemporaryDir dir{CarpetasPrueba::plantilla()};
     const QString ruta = dir.filePath(QStringLiteral("huellas/ultimaHuella.bmp"));  // folder made on demand
     ASSERT_TRUE(SensorUtils::writeBitmap(imagen, ancho, alto, ruta));
 
@@ -72,7 +73,7 @@ INSTANTIATE_TEST_SUITE_P(Anchos, MapaDeBits,
                                            Medidas{256, 360, 256}));
 
 TEST(SensorUtils, UnaImagenImposibleOUnaRutaSinPermisoNoSeEscribe) {
-    QTemporaryDir dir;
+    QTemporaryDir dir{CarpetasPrueba::plantilla()};
     EXPECT_FALSE(SensorUtils::writeBitmap(QByteArray(5, 'x'), 3, 2, dir.filePath("a.bmp")));  // too short
     EXPECT_FALSE(SensorUtils::writeBitmap(QByteArray(), 0, 0, dir.filePath("b.bmp")));
     QFile bloqueo(dir.filePath("ocupado"));

@@ -152,8 +152,10 @@ TEST_F(AlertasPrueba, CerrarDespuesDeUnaAlertaYaBorradaNoHaceNada) {
     caja->show();
     Alertas::cerrarDespues(caja, 30);
     delete caja;
-    QTest::qWait(60);
-    SUCCEED();
+    // A later timer of the same thread fires after the one that would have closed it.
+    bool despues = false;
+    QTimer::singleShot(60, [&despues] { despues = true; });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return despues; }, 5000)) << "el temporizador de control no llegó";
 }
 
 TEST_F(AlertasPrueba, LaAlertaFatalTerminaElProgramaUnaVezRespondida) {

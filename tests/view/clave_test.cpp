@@ -170,7 +170,8 @@ TEST_F(Clave, UnRegistroQueNoSePuedeGuardarPorClaveNoSeMuestraNiSeEnvia) {
     EXPECT_FALSE(p.isResultadoClaveMostrado());
     caja->buttons().at(0)->click();
     EXPECT_TRUE(QTest::qWaitFor([&] { return fs->isEstado_identificando(); }, 2000));
-    QTest::qWait(100);
+    // An upload would have been started with the saving.
+    ASSERT_TRUE(HiloFondo::esperarTodos(std::chrono::seconds(10)));
     EXPECT_TRUE(servidor.peticiones().empty());
     EXPECT_TRUE(registros().isEmpty());
 }

@@ -1,9 +1,11 @@
 // The start-up connection screen against a scripted attendance server: the handshake tries,
 // the offline start, the synchronisation before the running screens, the connection-error
 // dialog with the administrator verification and the server settings.
+#include "ClienteConexion.h"
 #include "ConexionServidorOverviewController.h"
 #include "DialogoConfiguracionServidor.h"
 #include "DialogoVerificacionAdministrador.h"
+#include "FilasPendientes.h"
 #include "MainAppEspia.h"
 #include "MarcacionPrueba.h"
 #include "bean/AdmsDAO.h"
@@ -14,6 +16,7 @@
 #include <QAbstractButton>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSettings>
 
 namespace {
 
@@ -109,6 +112,10 @@ protected:
         QStringList r;
         for (const auto& v : dialogos.vistos()) r.append(v.titulo);
         return r;
+    }
+
+    size_t subidas() const {
+        return servidor.peticiones(QStringLiteral("POST"), QStringLiteral("/iclock/cdata")).size();
     }
 
     // The handshake always fails, so the connection-error dialog comes after three tries.
@@ -311,6 +318,47 @@ TEST_F(ConexionInicial, UnEnvioPorSelloFallidoMuestraErrorDeEscrituraYTerminaSin
     EXPECT_FALSE(fin.lectorCerrado);
     EXPECT_TRUE(app->llamadas.isEmpty());
     EXPECT_TRUE(servidor.peticiones(QStringLiteral("/iclock/getrequest")).empty());
+}
+
+TEST_F(ConexionInicial, SubidasCortadasOLentasNoCierranElArranqueYLasFilasQuedanPendientes) {
+    instalacion->limitarPeticiones(400);
+    // Changed after the server's stamps and pending: both sends carry them.
+    FilasPendientes filas(*instalacion, horaServidor().toSecsSinceEpoch() - 60);
+    for (const auto& falla : respuestasIncompletas(std::chrono::milliseconds(400))) {
+        SCOPED_TRACE(falla.caso);
+        filas.marcarPendientes();
+        servidor.responder(QStringLiteral("POST"), QStringLiteral("/iclock/cdata"), falla.respuesta);
+        servidor.olvidarPeticiones();
+        ::testing::internal::CaptureStderr();
+        iniciar();
+        const bool pantallas = esperarPantallas();
+        ::testing::internal::GetCapturedStderr();
+        ASSERT_TRUE(pantallas) << "start-up did not reach the running screens";
+        EXPECT_EQ(app->llamadas, kPantallas);
+        EXPECT_TRUE(dialogos.vistos().isEmpty()) << "no \"Error de escritura\"";
+        EXPECT_EQ(fin.veces, 0);
+        EXPECT_EQ(subidas(), 6u) << "every upload road was tried: three by stamp, three pending";
+        EXPECT_EQ(filas.pendientes(), FilasPendientes::todas());
+        EXPECT_TRUE(VariablesSesion::getInstance().isConectado()) << "the second handshake answered";
+
+        // The next pending send, with the server taking uploads again, sends them.
+        servidor.responder(QStringLiteral("POST"), QStringLiteral("/iclock/cdata"), RespuestaGuion::ok());
+        EXPECT_TRUE(ClienteConexion().ejecutarEnviosPendientes());
+        EXPECT_TRUE(filas.pendientes().isEmpty());
+        conexion.reset();
+    }
+}
+
+TEST_F(ConexionInicial, UnSegundoHandshakeFallidoArrancaDesconectado) {
+    servidor.encolar(QStringLiteral("GET"), QStringLiteral("/iclock/cdata"), handshake());
+    servidorCaido();
+    iniciar();
+    ASSERT_TRUE(esperarPantallas());
+    EXPECT_EQ(app->llamadas, kPantallas);
+    EXPECT_EQ(handshakes(), 2u);
+    EXPECT_FALSE(VariablesSesion::getInstance().isConectado());
+    EXPECT_FALSE(VariablesSesion::getInstance().isOffline());
+    EXPECT_TRUE(dialogos.vistos().isEmpty());
 }
 
 TEST_F(ConexionInicial, SinLaBibliotecaDelLectorErrorDeInstalacionAntesDeCualquierPeticion) {
@@ -535,12 +583,17 @@ TEST_F(VerificacionConexion, CodigoYClaveDeUnAdministradorAbrenLaConfiguracion) 
     dialogos.alAparecer([&](QWidget* d) {
         verificacion = qobject_cast<DialogoVerificacionAdministrador*>(d);
         ASSERT_NE(verificacion, nullptr);
-        focoEnCodigo = QTest::qWaitFor([&] { return verificacion->campoCodigo()->hasFocus(); }, 2000);
         cabecera = verificacion->findChild<QLabel*>(QStringLiteral("cabecera"))->text();
         EXPECT_TRUE(fs->isEstado_identificando_admin());
         EXPECT_EQ(fs->getVistaActiva(), FS::VISTA_CONEXION_CONFIGURACION);
         EXPECT_EQ(fs->getConexionOverview(), conexion.get());
-        escribir(QStringLiteral("007"), QStringLiteral("1234"))(d);
+        auto teclear = [&] {
+            focoEnCodigo = verificacion && verificacion->campoCodigo()->hasFocus();
+            if (verificacion) escribir(QStringLiteral("007"), QStringLiteral("1234"))(verificacion);
+        };
+        dialogos.pasos().cuando([&] { return !verificacion || verificacion->campoCodigo()->hasFocus(); },
+                                QStringLiteral("el campo del código tomó el foco"), 5000, teclear)
+            .hacer(teclear);
     });
     dialogos.alAparecer([&](QWidget* d) {  // "La contraseña ingresada es incorrecta"
         qobject_cast<QMessageBox*>(d)->button(QMessageBox::Close)->click();

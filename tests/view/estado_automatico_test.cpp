@@ -77,7 +77,7 @@ protected:
     }
     // The next edit dialog: `paso` gets it once it is on screen and must end with it closed.
     void enDialogo(std::function<void(DialogoPeriodos*)> paso) {
-        dialogos.alAparecer([paso](QWidget* w) {
+        dialogos.alAparecer([this, paso](QWidget* w) {
             auto* d = qobject_cast<DialogoPeriodos*>(w);
             if (!d) {
                 ADD_FAILURE() << "se esperaba el diálogo de periodos, apareció "
@@ -85,9 +85,15 @@ protected:
                 w->close();
                 return;
             }
-            // Clicks move the focus only in the active window.
-            if (!QTest::qWaitForWindowActive(d)) ADD_FAILURE() << "el diálogo no se activó";
-            paso(d);
+            // Clicks move the focus only in the active window; waited for on the driver's
+            // script, never inside the answer.
+            QPointer<DialogoPeriodos> dialogo = d;
+            auto seguir = [paso, dialogo] {
+                if (dialogo) paso(dialogo);
+            };
+            dialogos.pasos().cuando([dialogo] { return !dialogo || dialogo->isActiveWindow(); },
+                                    QStringLiteral("el diálogo de periodos se activó"), 5000, seguir)
+                .hacer(seguir);
         });
     }
     static void escribir(QLineEdit* campo, const QString& texto) {
@@ -232,7 +238,7 @@ TEST_F(EstadoAutomatico, SoloLasCeldasDeDiaYPeriodosAbrenElDialogo) {
     tabla(1)->verticalHeader()->setDefaultSectionSize(8);
     QTest::mouseClick(tabla(1)->viewport(), Qt::LeftButton, {},
                       QPoint(tabla(1)->viewport()->width() / 2, tabla(1)->viewport()->height() - 3));
-    QTest::qWait(50);
+    QCoreApplication::processEvents();
     EXPECT_EQ(dialogos.vistos().size(), vistos);
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }

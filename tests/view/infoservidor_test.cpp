@@ -73,7 +73,24 @@ protected:
         pantalla = std::make_unique<InfoServidorOverviewController>(
             InfoServidorOverviewController::Colaboradores{std::move(cliente)});
         pantalla->show();
+        vecesOcupada = 0;
+        pane()->installEventFilter(&vigia);
         return *pantalla;
+    }
+
+    // Counts each time the busy pane came on view over disabled buttons: a loaded machine may
+    // show and hide it within one turn of the event loop, before any wait could look at it.
+    class Vigia : public QObject {
+    public:
+        explicit Vigia(InfoServidor& p) : prueba(p) {}
+        bool eventFilter(QObject*, QEvent* evento) override {
+            if (evento->type() == QEvent::Show && prueba.todosLosBotones(false)) ++prueba.vecesOcupada;
+            return false;
+        }
+        InfoServidor& prueba;
+    };
+    bool esperarOcupada() {
+        return QTest::qWaitFor([&] { return vecesOcupada > 0; }, 5000);
     }
 
     QPushButton* boton(const char* nombre) const {
@@ -93,13 +110,15 @@ protected:
     // Presses the button and waits for the busy pane to come and go; false if it did not.
     bool operar(const char* nombre) {
         QTest::mouseClick(boton(nombre), Qt::LeftButton);
-        const bool aparecio = QTest::qWaitFor([&] { return ocupada(); }, 5000);
+        const bool aparecio = esperarOcupada();
         const bool termino = QTest::qWaitFor([&] { return libre(); }, 10000);
         return aparecio && termino && HiloFondo::esperarTodos(10s);
     }
 
     ServidorAsistenciaPrueba servidor;
     std::unique_ptr<InfoServidorOverviewController> pantalla;
+    int vecesOcupada = 0;
+    Vigia vigia{*this};
 };
 
 TEST_F(InfoServidor, LaPantallaMuestraSusSieteBotonesYElAvisoOculto) {
@@ -193,7 +212,9 @@ TEST_F(InfoServidor, CadaBotonHaceSuOperacionDetrasDelAvisoYVuelveSinMensaje) {
 }
 
 TEST_F(InfoServidor, MientrasOperaElAvisoMueveSuBarraYNadaSePuedePulsar) {
-    servidor.responder(QStringLiteral("/iclock/cdata"), RespuestaGuion::ok().conDemora(400ms));
+    // A reply slow enough for the checks below to run while the task waits for it, also
+    // on a busy machine.
+    servidor.responder(QStringLiteral("/iclock/cdata"), RespuestaGuion::ok().conDemora(2s));
     crearPantalla();
     QTest::mouseClick(boton("probarConexion"), Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return ocupada(); }, 5000));
@@ -225,7 +246,7 @@ TEST_F(InfoServidor, ElAvisoDuraAlMenosLaPausaAunqueElServidorRespondaEnSeguida)
     QElapsedTimer reloj;
     reloj.start();
     QTest::mouseClick(boton("enviarRegistros"), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ocupada(); }, 5000));
+    ASSERT_TRUE(esperarOcupada());
     ASSERT_TRUE(QTest::qWaitFor([&] { return libre(); }, 10000));
     EXPECT_GE(reloj.elapsed(), static_cast<qint64>(InfoServidorOverviewController::kPausa.count() * kEscala));
     ASSERT_TRUE(HiloFondo::esperarTodos(10s));
@@ -283,7 +304,7 @@ TEST_F(InfoServidor, LaPantallaPuedeIrseMientrasSuOperacionSigue) {
     servidor.responder(QStringLiteral("/iclock/cdata"), RespuestaGuion::ok().conDemora(200ms));
     crearPantalla();
     QTest::mouseClick(boton("probarConexion"), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ocupada(); }, 5000));
+    ASSERT_TRUE(esperarOcupada());
     pantalla.reset();
     ASSERT_TRUE(HiloFondo::esperarTodos(10s));
     QCoreApplication::processEvents();

@@ -94,10 +94,11 @@ TEST_F(Marcacion, TipoElegidoAManoDuraDesdeLaUltimaPulsacion) {
     for (const Caso& c : casos) {
         (p.*c.primera)();
         EXPECT_TRUE(p.isTipoManual());
-        QTest::qWait(expiracion / 2);
-        (p.*c.segunda)();
+        QTest::qWait(expiracion / 2);  // the time between the two presses, part of the case
+        // Started before the press, so that a busy machine can only make it longer.
         QElapsedTimer desdeUltima;
         desdeUltima.start();
+        (p.*c.segunda)();
         EXPECT_EQ(p.getTipoRegistro(), c.tipo) << c.nombre;
         EXPECT_EQ(texto("tipoReg"), QString::fromUtf8(c.texto)) << c.nombre;
 
@@ -198,13 +199,20 @@ TEST_F(LectorAusente, ReintentarVuelveACargarLaPantalla) {
 
 TEST_F(Marcacion, UnaMarcacionPorHuellaDeExtremoAExtremo) {
     auto e = empleadoConHuella(7, "ana");
-    // The upload is answered late, so the record is seen pending before it is sent.
+    // The upload is answered late, so the record is seen pending before it is sent; the
+    // result stays long enough to be looked at on a busy machine.
     servidor.responder(QStringLiteral("/iclock/cdata"), RespuestaGuion::ok().conDemora(std::chrono::milliseconds(4000)));
+    auto t = tiemposCortos();
+    t.resultadoMs = 3000;
+    LoginOverviewController::fijarTiempos(t);
     LoginOverviewController& p = crearPantallaConectada();
     p.handleSalida();
 
     pulsar("ana");
-    ASSERT_TRUE(QTest::qWaitFor([] { return registros().size() == 1; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return resultado().startsWith(QLatin1String("Registro exitoso: ")); }, 5000));
+    EXPECT_EQ(resultado(), QStringLiteral("Registro exitoso: Ana Rojas|Salida - 10-01-2024 10:00:00"));
+    EXPECT_FALSE(fs->isEstado_identificando()) << "no further finger while the result is shown";
+    ASSERT_EQ(registros().size(), 1);
     auto r = registros().at(0);
     EXPECT_TRUE(r->isPendiente());
     EXPECT_EQ(r->getTipo(), 1);
@@ -212,10 +220,7 @@ TEST_F(Marcacion, UnaMarcacionPorHuellaDeExtremoAExtremo) {
     EXPECT_EQ(r->getStamp(), ahora().toMSecsSinceEpoch() / 1000);
     EXPECT_EQ(r->getEmpleado()->getIdEmpleado(), e->getIdEmpleado());
     EXPECT_EQ(p.getEmpleadoVerificado()->getCodigo(), 7);
-    EXPECT_FALSE(fs->isEstado_identificando()) << "no further finger while the result is shown";
 
-    ASSERT_TRUE(QTest::qWaitFor([&] { return resultado().startsWith(QLatin1String("Registro exitoso: ")); }, 5000));
-    EXPECT_EQ(resultado(), QStringLiteral("Registro exitoso: Ana Rojas|Salida - 10-01-2024 10:00:00"));
     auto* regSucc = p.findChild<QLabel*>(QStringLiteral("regSucc"));
     EXPECT_TRUE(regSucc->styleSheet().contains(QLatin1String("#008000")));
 
@@ -353,7 +358,8 @@ TEST_F(Marcacion, UnRegistroQueNoSePuedeGuardarNoSeMuestraNiSeEnvia) {
     EXPECT_EQ(caja->text(), QStringLiteral("No se pudo guardar el registro de asistencia"));
     EXPECT_EQ(caja->informativeText(), QStringLiteral("Por favor intente nuevamente"));
     EXPECT_EQ(caja->icon(), QMessageBox::Critical);
-    QTest::qWait(100);
+    // What the capture thread posted before the alert has been shown.
+    QCoreApplication::processEvents();
     EXPECT_EQ(resultado(), QStringLiteral("|")) << "nothing said it was saved";
     EXPECT_FALSE(fs->isEstado_identificando()) << "identification waits for the alert";
     caja->buttons().at(0)->click();

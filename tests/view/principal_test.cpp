@@ -139,7 +139,9 @@ TEST_F(Cabecera, ElTipoAutomaticoDelMinutoSeAplicaALas0800) {
 
     c.pasoReloj();
     EXPECT_EQ(hora(), QStringLiteral("07:59:59"));
-    QTest::qWait(50);
+    // Whatever this step started has ended and reported.
+    ASSERT_TRUE(HiloFondo::esperarTodos(std::chrono::seconds(10)));
+    QCoreApplication::processEvents();
     EXPECT_EQ(VariablesSesion::getInstance().getTipoRegistroDefault(), 0) << "nothing is evaluated before second 00";
 
     c.pasoReloj();

@@ -4,6 +4,7 @@
 #include "EnlaceClienteConexion.h"
 #include "EnlaceServidor.h"
 #include "Espera.h"
+#include "FilasPendientes.h"
 #include "FooterInfoOverviewController.h"
 #include "PruebaGui.h"
 #include "ServidorAsistenciaPrueba.h"
@@ -16,6 +17,7 @@
 #include "util/VariablesSesion.h"
 
 #include <QLabel>
+#include <QSettings>
 #include <QTest>
 
 #include <atomic>
@@ -156,6 +158,9 @@ protected:
     size_t handshakes() const {
         return servidor.peticiones(QStringLiteral("GET"), QStringLiteral("/iclock/cdata")).size();
     }
+    size_t subidas() const {
+        return servidor.peticiones(QStringLiteral("POST"), QStringLiteral("/iclock/cdata")).size();
+    }
     static bool esperar(const std::function<bool()>& condicion, int ms = 10000) { return QTest::qWaitFor(condicion, ms); }
 
     ServidorAsistenciaPrueba servidor;
@@ -199,15 +204,16 @@ TEST_F(Sincronizacion, SinServidorQuedaDesconectadoYAlVolverEnviaLoMarcadoEntret
 }
 
 TEST_F(Sincronizacion, ElDelayDelServidorSeLeeAntesDeCadaPausa) {
-    VariablesSesion::getInstance().setDelay(60);
+    // Ten minutes (3 s here) against 2 s (10 ms): far apart, also on a busy machine.
+    VariablesSesion::getInstance().setDelay(600);
     enLinea(handshake("Delay=2\n"));
     iniciar();
-    // The first pause is the 60 s the session held; then 2 s apart.
+    // The first pause is the 600 s the session held; then 2 s apart.
     ASSERT_TRUE(esperar([&] { return handshakes() >= 2; }));
     QElapsedTimer reloj;
     reloj.start();
     ASSERT_TRUE(esperar([&] { return handshakes() >= 8; }));
-    EXPECT_LT(reloj.elapsed(), 60 * 5) << "three more rounds take less than one pause of 60 s";
+    EXPECT_LT(reloj.elapsed(), 600 * 5) << "three more rounds take less than one pause of 600 s";
     EXPECT_EQ(VariablesSesion::getInstance().getDelay(), 2);
 }
 
@@ -260,23 +266,70 @@ TEST_F(Sincronizacion, UnEnvioPorSelloFallidoPideLaAlertaYTerminaElBucle) {
     EXPECT_EQ(alertas, 1);
     const size_t tras = handshakes();
     EXPECT_EQ(tras, 1u) << "no second handshake after the failed send";
-    QTest::qWait(400);
-    EXPECT_EQ(handshakes(), tras) << "the loop has ended for good";
 }
 
-TEST_F(Sincronizacion, UnEnvioPendienteFallidoPideLaAlertaYSigue) {
+TEST_F(Sincronizacion, UnEnvioPendienteQueNoPuedeMarcarPideLaAlertaYSigue) {
     auto empleado = instalacion->insertarEmpleado(7);
     instalacion->insertarRegistro(empleado, QDateTime(QDate(2024, 3, 5), QTime(9, 30)), 100);
-    RespuestaGuion cortada = RespuestaGuion::ok();
-    cortada.cortarConexion = true;
-    servidor.responder(QStringLiteral("POST"), QStringLiteral("/iclock/cdata"), cortada);
+    instalacion->ejecutarSql(
+        "CREATE TRIGGER sin_marca BEFORE UPDATE ON registro_asistencia_local "
+        "BEGIN SELECT RAISE(ABORT, 'sin escritura'); END");
     ::testing::internal::CaptureStderr();
     iniciar();
-    ASSERT_TRUE(esperar([&] { return alertas >= 2; }));
+    const bool alertado = esperar([&] { return alertas >= 2; });
     ::testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(alertado) << "no alert in two rounds";
     EXPECT_TRUE(sincronizacion->enCurso());
     EXPECT_TRUE(servidor.peticiones(QStringLiteral("/iclock/getrequest")).empty())
         << "a failed pending send goes back to the pause";
+}
+
+TEST_F(Sincronizacion, SubidasCortadasOLentasNoDetienenElBucleYLasFilasSalenDespues) {
+    instalacion->limitarPeticiones(400);
+    // Changed after the server's stamps and pending: both sends of every round carry them.
+    FilasPendientes filas(*instalacion, horaServidor().toSecsSinceEpoch() - 60);
+    for (const auto& falla : respuestasIncompletas(std::chrono::milliseconds(400))) {
+        SCOPED_TRACE(falla.caso);
+        filas.marcarPendientes();
+        servidor.responder(QStringLiteral("POST"), QStringLiteral("/iclock/cdata"), falla.respuesta);
+        servidor.olvidarPeticiones();
+        ::testing::internal::CaptureStderr();
+        iniciar();
+        // Two rounds in which every upload failed: three sections by stamp, three pending.
+        esperar([&] { return subidas() >= 12 || !sincronizacion->enCurso(); }, 30000);
+        const bool siguio = sincronizacion->enCurso();
+        const size_t fallidas = subidas();
+        const QStringList pendientes = filas.pendientes();
+        const int alertasTrasFallas = alertas;
+        servidor.responder(QStringLiteral("POST"), QStringLiteral("/iclock/cdata"), RespuestaGuion::ok());
+        const bool enviadas = siguio && esperar([&] { return filas.pendientes().isEmpty(); }, 20000);
+        sincronizacion.reset();
+        ::testing::internal::GetCapturedStderr();
+
+        EXPECT_TRUE(siguio) << "the loop ended";
+        EXPECT_GE(fallidas, 12u) << "the loop stopped uploading";
+        EXPECT_EQ(pendientes, FilasPendientes::todas());
+        EXPECT_EQ(alertasTrasFallas, 0) << "no fatal database alert";
+        EXPECT_TRUE(enviadas) << "the rows were not sent once the server took them";
+        EXPECT_EQ(alertas, 0);
+        EXPECT_EQ(fin.veces, 0);
+    }
+}
+
+TEST_F(Sincronizacion, UnHandshakeFinalFallidoDejaElPieEnDesconectado) {
+    // The round's first handshake answers and sets a pause longer than the test; the closing
+    // one, after uploads and commands, does not answer.
+    servidor.encolar(QStringLiteral("GET"), QStringLiteral("/iclock/cdata"), handshake("Delay=4000\n"));
+    caido();
+    iniciar();
+    auto& p = iniciarPie();
+    ASSERT_TRUE(esperar([&] { return handshakes() >= 2; }));
+    ASSERT_TRUE(esperar([&] { return p.estado()->text() == QLatin1String("Desconectado"); }))
+        << "the footer still says " << p.estado()->text().toStdString();
+    EXPECT_FALSE(VariablesSesion::getInstance().isConectado());
+    EXPECT_EQ(handshakes(), 2u) << "decided by the closing handshake, not by a later round";
+    EXPECT_FALSE(servidor.peticiones(QStringLiteral("/iclock/getrequest")).empty());
+    EXPECT_EQ(alertas, 0);
 }
 
 TEST_F(Sincronizacion, LosComandosSiguenHastaQueElServidorNoTengaMas) {

@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <atomic>
 #include <cstdint>
@@ -10,6 +11,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <vector>
 
 #include "bean/HuellaDigital.h"
 #include "bean/HuellaDigitalDAO.h"
@@ -80,8 +82,13 @@ class VariablesSesion {
     // other change of either in between: the way to add or remove single fingerprints.
     // The change runs under the collections' locks, so it must not call back into them.
     void actualizarHuellasBD(const std::function<void(std::optional<ListaHuellas>&, MapaHuellas&)>& cambio);
-    // Reloads the fingerprint list and map from the database as new collections.
+    // Reloads the fingerprint list and map from the database as new collections. A change
+    // made through actualizarHuellasBD while the database is being read is not lost: the
+    // fingerprints it touched keep in the new collections what the change left for them.
     void iniciarSesion();
+    // Tests only: runs on the reloading thread between the read of the database and the
+    // replacement of the collections (empty: nothing).
+    void setAlRecargarHuellas(std::function<void()> f) { alRecargarHuellas_.set(std::move(f)); }
 
     bool isSensorConectado() const { return sensorConectado_.load(); }
     void setSensorConectado(bool v) { sensorConectado_.store(v); }
@@ -157,6 +164,11 @@ class VariablesSesion {
     Campo<std::optional<int64_t>> ultimaActividad_{int64_t{0}};
     std::atomic<bool> syncronizando_{false};
     Campo<QString> version_;
+
+    // The ids of the fingerprints changed by actualizarHuellasBD during each reload that is
+    // running; guarded by the locks of both collections.
+    std::vector<std::shared_ptr<QSet<int64_t>>> recargas_;
+    Campo<std::function<void()>> alRecargarHuellas_{{}};
 
     std::unique_ptr<HuellaDigitalDAO> huellaDigitalDAO_;
 };

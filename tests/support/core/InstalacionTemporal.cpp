@@ -1,5 +1,7 @@
 #include "InstalacionTemporal.h"
 
+#include "CarpetasPrueba.h"
+
 #include <QDir>
 #include <QSettings>
 #include <stdexcept>
@@ -18,7 +20,7 @@ OpcionesInstalacion InstalacionTemporal::opcionesPorDefecto() {
 }
 
 InstalacionTemporal::InstalacionTemporal(const OpcionesInstalacion& opciones)
-    : m_carpetaAnterior(QDir::currentPath()) {
+    : m_carpeta(CarpetasPrueba::plantilla()), m_carpetaAnterior(QDir::currentPath()) {
     if (!m_carpeta.isValid()) throw std::runtime_error("No se pudo crear la carpeta temporal");
     // The settings file must be the one of this installation.
     if (qEnvironmentVariableIsSet("TERMINAL_CONFIG")) {
@@ -102,4 +104,8 @@ void InstalacionTemporal::apuntarServidor(const QString& direccion, int puerto) 
 void InstalacionTemporal::ejecutarSql(const char* sql) {
     Session sesion = BaseDatosUtil::getSessionFactory()->openSession();
     sesion.exec(sql);
+}
+
+void InstalacionTemporal::limitarPeticiones(int ms) {
+    QSettings(rutaAjustes(), QSettings::IniFormat).setValue(QStringLiteral("server/timeoutMs"), QString::number(ms));
 }

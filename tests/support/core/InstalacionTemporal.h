@@ -48,6 +48,9 @@ public:
 
     // Points the stored server address at a test server (outside the write executor).
     void apuntarServidor(const QString& direccion, int puerto);
+    // Requests to the server give up after this long (the settings file), so a slow server
+    // costs a test little.
+    void limitarPeticiones(int ms);
 
     // Runs SQL on a session of the program's factory, outside the write executor (to break
     // or inspect the database in tests). Throws DatabaseError.

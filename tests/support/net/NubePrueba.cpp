@@ -1,10 +1,12 @@
 #include "NubePrueba.h"
 
+#include "CarpetasPrueba.h"
+
 #include <QFile>
 #include <QSettings>
 #include <stdexcept>
 
-NubePrueba::NubePrueba() {
+NubePrueba::NubePrueba() : dir_(CarpetasPrueba::plantilla()) {
     if (!dir_.isValid()) throw std::runtime_error("nube de prueba: sin carpeta temporal");
     tls_ = CertificadoPrueba::generar(dir_.filePath(QStringLiteral("tls")));
     servidor_ = std::make_unique<ServidorAsistenciaPrueba>(tls_.certificado, tls_.clavePrivada);

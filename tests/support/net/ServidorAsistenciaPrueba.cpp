@@ -26,6 +26,17 @@ RespuestaGuion RespuestaGuion::conEstado(int estado, const QByteArray& cuerpo) {
     return r;
 }
 
+RespuestaGuion RespuestaGuion::cortada(const QByteArray& cuerpo) {
+    RespuestaGuion r = ok(cuerpo);
+    r.cortarConexion = true;
+    return r;
+}
+
+std::vector<RespuestaIncompleta> respuestasIncompletas(std::chrono::milliseconds limite) {
+    return {{"respuestas cortadas a medio cuerpo", RespuestaGuion::cortada("OK: recibido")},
+            {"respuestas más lentas que el límite", RespuestaGuion::ok().conDemora(limite * 4)}};
+}
+
 RespuestaGuion& RespuestaGuion::conFecha(const QString& f) {
     fecha = f;
     return *this;
@@ -110,10 +121,15 @@ struct ServidorAsistenciaPrueba::Estado {
         if (r.fecha) res.set_header("Date", r.fecha->toStdString());
         for (const auto& [k, v] : r.cabeceras) res.set_header(k.toStdString(), v.toStdString());
         if (r.cortarConexion) {
-            // Headers go out announcing a body that never comes: the client sees a cut reply.
-            res.set_content_provider(
-                r.cuerpo.size() + 64, r.tipoContenido.toStdString(),
-                [](size_t, size_t, httplib::DataSink&) { return false; });
+            // The headers announce a longer body than comes: half of it goes out and the
+            // connection closes, so the client sees a reply cut in the middle of its body.
+            const std::string mitad = r.cuerpo.left(r.cuerpo.size() / 2).toStdString();
+            res.set_content_provider(r.cuerpo.size() + 64, r.tipoContenido.toStdString(),
+                                     [mitad](size_t desde, size_t, httplib::DataSink& sink) {
+                                         if (desde == 0 && !mitad.empty())
+                                             sink.write(mitad.data(), mitad.size());
+                                         return false;
+                                     });
             return;
         }
         res.set_content(r.cuerpo.toStdString(), r.tipoContenido.toStdString());

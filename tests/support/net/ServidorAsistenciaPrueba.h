@@ -18,13 +18,23 @@ struct RespuestaGuion {
     std::optional<QString> fecha;                   // the "Date" header, sent only when set
     QList<QPair<QByteArray, QByteArray>> cabeceras;  // further reply headers
     std::chrono::milliseconds demora{0};            // wait before answering
-    bool cortarConexion = false;                    // cut the connection in the middle of the reply
+    bool cortarConexion = false;                    // half the body, then the connection closes
 
     static RespuestaGuion ok(const QByteArray& cuerpo = "OK");
     static RespuestaGuion conEstado(int estado, const QByteArray& cuerpo = {});
+    // Status 200 whose body stops short of its announced length.
+    static RespuestaGuion cortada(const QByteArray& cuerpo = "OK");
     RespuestaGuion& conFecha(const QString& fecha);
     RespuestaGuion& conDemora(std::chrono::milliseconds d);
 };
+
+// The ways a request gets no complete reply from a client that gives up after `limite`: the
+// reply cut in the middle of its body, and a reply later than the limit.
+struct RespuestaIncompleta {
+    const char* caso;
+    RespuestaGuion respuesta;
+};
+std::vector<RespuestaIncompleta> respuestasIncompletas(std::chrono::milliseconds limite);
 
 // One request as the server received it.
 struct PeticionRecibida {
