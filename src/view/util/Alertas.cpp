@@ -181,8 +181,8 @@ QMessageBox* crear(const Alerta& alerta, QWidget* padre) {
 
     QMessageBox::StandardButtons estandar = alerta.estandar;
     if (alerta.botones.isEmpty() && estandar == QMessageBox::NoButton) {
-        estandar =
-            alerta.tipo == Tipo::Confirmacion ? (QMessageBox::Ok | QMessageBox::Cancel) : QMessageBox::Ok;
+        estandar = alerta.tipo == Tipo::Confirmacion ? (QMessageBox::Ok | QMessageBox::Cancel)
+                                                     : QMessageBox::Ok;
     }
     caja->setStandardButtons(estandar);
 
@@ -254,12 +254,10 @@ Alerta errorBaseDatos() {
     Alerta a;
     a.tipo = Tipo::Error;
     a.titulo = QStringLiteral("Error de lectura");
-    a.cabecera = QStringLiteral(
-        "Ha ocurrido un error mientras se accedía a su información. \n"
-        "El programa debe cerrarse.");
-    a.contenido = QStringLiteral(
-        "Si el problema persiste, comuníquese con el soporte técnico de "
-        "su proveedor del sistema de asistencia.");
+    a.cabecera = QStringLiteral("Ha ocurrido un error mientras se accedía a su información. \n"
+                                "El programa debe cerrarse.");
+    a.contenido = QStringLiteral("Si el problema persiste, comuníquese con el soporte técnico de "
+                                 "su proveedor del sistema de asistencia.");
     a.estandar = QMessageBox::Ok;
     return a;
 }
