@@ -159,9 +159,10 @@ void ConexionServidorOverviewController::setInicioOffline() {
 void ConexionServidorOverviewController::mostrarAlertaSinConexion() {
     Alertas::Alerta a = alerta(Alertas::Tipo::Error, QStringLiteral("Error de conexión"), QString(),
                                QStringLiteral("No se ha podido establecer la conexión con el servidor"));
-    // None of the four has the cancel role: the dialog cannot be closed without a choice.
+    // None of the four has the cancel role: the dialog cannot be closed without a choice. Enter
+    // never ends the program: the focus starts on the first of the others.
     a.botones = {
-        Alertas::Boton{QStringLiteral("Salir"), QMessageBox::ActionRole, QStringLiteral("botonSalir")},
+        Alertas::Boton{QStringLiteral("Salir"), QMessageBox::ActionRole, QStringLiteral("botonSalir"), true},
         Alertas::Boton{QStringLiteral("Configuración del servidor"), QMessageBox::ActionRole,
                        QStringLiteral("botonConfiguracionServidor")},
         Alertas::Boton{QStringLiteral("Reintentar conexión"), QMessageBox::ActionRole,

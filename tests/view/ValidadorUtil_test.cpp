@@ -1,8 +1,10 @@
 #include "util/ValidadorUtil.h"
+#include "util/EstiloCampo.h"
 
 #include <gtest/gtest.h>
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QTest>
 #include <QVBoxLayout>
@@ -13,7 +15,7 @@ namespace {
 const QString kAyuda = QStringLiteral("(opcional, sólo números)");
 
 class ValidadorUtilTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         auto* capa = new QVBoxLayout(&ventana);
         a = new QLineEdit(&ventana);
@@ -115,4 +117,39 @@ TEST_F(ValidadorUtilTest, AlSalirRecortaMarcaLoLargoYMuestraLaAyuda) {
     enfocar(otro);
     EXPECT_EQ(a->placeholderText(), kAyuda);
     EXPECT_EQ(b->placeholderText(), kAyuda);
+}
+
+// A field keeps its platform frame while neutral, and a marked one (red or green) draws a
+// full frame of the same height, so a row does not jump when a field turns red.
+TEST(EstiloCampoTest, UnCampoMarcadoConservaElAltoDelNeutro) {
+    EXPECT_TRUE(QString::fromLatin1(ValidadorUtil::kEstiloNormal).isEmpty());
+    EXPECT_TRUE(EstiloCampo::normal().isEmpty());
+    const struct {
+        const char* nombre;
+        QString estilo;
+    } marcas[] = {
+        {"rojo", QString::fromLatin1(ValidadorUtil::kEstiloError)},
+        {"rojo de formulario", EstiloCampo::error()},
+        {"verde", EstiloCampo::correcto()},
+    };
+    QWidget ventana;
+    auto* capa = new QVBoxLayout(&ventana);
+    auto* neutro = new QLineEdit(QStringLiteral("12345"), &ventana);
+    auto* listaNeutra = new QComboBox(&ventana);
+    listaNeutra->addItem(QStringLiteral("Usuario normal"));
+    capa->addWidget(neutro);
+    capa->addWidget(listaNeutra);
+    for (const auto& marca : marcas) {
+        SCOPED_TRACE(marca.nombre);
+        EXPECT_FALSE(marca.estilo.isEmpty());
+        QLineEdit campo(QStringLiteral("12345"));
+        campo.setStyleSheet(marca.estilo);
+        campo.ensurePolished();
+        EXPECT_EQ(campo.sizeHint().height(), neutro->sizeHint().height());
+        QComboBox lista;
+        lista.addItem(QStringLiteral("Usuario normal"));
+        lista.setStyleSheet(marca.estilo);
+        lista.ensurePolished();
+        EXPECT_EQ(lista.sizeHint().height(), listaNeutra->sizeHint().height());
+    }
 }

@@ -213,6 +213,30 @@ TEST_F(ConexionInicial, ElDialogoDeErrorNoSeCierraConLaVentana) {
     EXPECT_TRUE(sigueAbierto);
 }
 
+// Enter in the connection-error dialog never ends the program: "Configuración del servidor",
+// the first way on after "Salir", is the default button.
+TEST_F(ConexionInicial, EnterEnElDialogoDeErrorNoTerminaElPrograma) {
+    servidorCaido();
+    QString porDefecto;
+    dialogos.alAparecer([&](QWidget* d) {
+        for (auto* b : d->findChildren<QPushButton*>()) {
+            if (b->isDefault()) porDefecto = b->text();
+        }
+        QTimer::singleShot(0, d, [d] { QTest::keyClick(d, Qt::Key_Return); });
+    });
+    // Without administrators the server settings follow at once; cancelling them brings the
+    // connection-error dialog back.
+    dialogos.alAparecer([](QWidget* d) { qobject_cast<QDialog*>(d)->reject(); });
+    dialogos.pulsarTexto(kSalir);
+    iniciar();
+    ASSERT_TRUE(dialogos.esperar(10000));
+    ASSERT_TRUE(esperarFin());
+    EXPECT_EQ(porDefecto, kConfiguracion);
+    ASSERT_EQ(dialogos.vistos().size(), 3);
+    EXPECT_NE(dialogos.vistos()[1].titulo, kErrorConexion) << "Enter abrió la configuración del servidor";
+    EXPECT_EQ(dialogos.vistos()[2].titulo, kErrorConexion);
+}
+
 TEST_F(ConexionInicial, SinServidorConInicioOfflineArrancaConLaHoraDelEquipoYLaFilaGuardada) {
     instalacion->ejecutarSql(
         "UPDATE system_data SET inicioOffline = 1, stamp = 700, opStamp = 750, delay = 45, timeZone = -300, "

@@ -61,8 +61,8 @@ protected:
     void pulsarActivar(int32_t tipo, int fila) {
         QTableView* t = tabla(tipo);
         const QRect r = t->visualRect(t->model()->index(fila, Modelo::ColActivar));
-        // The check box sits at the left of its cell.
-        QTest::mouseClick(t->viewport(), Qt::LeftButton, {}, QPoint(r.left() + 10, r.center().y()));
+        // The check box sits in the middle of its cell, as every cell's content does.
+        QTest::mouseClick(t->viewport(), Qt::LeftButton, {}, r.center());
     }
     // Stores a start through the write executor, as a saved screen would.
     void guardarPeriodos(int32_t tipo, int dia, std::optional<QDateTime> p1, std::optional<QDateTime> p2 = {},

@@ -318,10 +318,12 @@ TEST_P(Duplicado, PorHuella) {
         QMessageBox* caja = nullptr;
         ASSERT_TRUE(QTest::qWaitFor([&] { return (caja = alertaVisible(QStringLiteral("Estado de verificación"))); }, 5000));
         EXPECT_EQ(caja->text(), QStringLiteral("Registro de asistencia duplicado"));
+        // Shown line by line, without the blank each line of the text starts with.
         EXPECT_EQ(caja->informativeText(),
-                  QStringLiteral("El registro de asistencia del empleado Ana Rojas\n no será enviado al servidor, ya "
-                                 "que ha pasado menos tiempo\n desde su última marcación del establecido para el "
-                                 "fichaje\n duplicado"));
+                  QStringLiteral(
+                      "El registro de asistencia del empleado Ana Rojas\nno será enviado al servidor, ya "
+                      "que ha pasado menos tiempo\ndesde su última marcación del establecido para el "
+                      "fichaje\nduplicado"));
         EXPECT_NE(caja->button(QMessageBox::Close), nullptr);
         ASSERT_TRUE(QTest::qWaitFor([&] { return !alertaVisible(QStringLiteral("Estado de verificación")); }, 5000));
         EXPECT_TRUE(fs->isEstado_identificando());

@@ -68,7 +68,7 @@ public:
     // The name of the country's identity number, upper-cased ("RUT").
     QString getNombreIdentificador() const { return nombreIdentificador; }
 
-    // The red border of an invalid field, or the transparent one.
+    // The red frame of an invalid field, or the field's own look.
     static void marcar(QLineEdit* campo, bool invalido);
     static bool isMarcado(const QLineEdit* campo);
 

@@ -16,6 +16,7 @@
 #include "persistence/PersistenceExecutor.h"
 #include "ui_EmpleadosRegistradosOverview.h"
 #include "util/Alertas.h"
+#include "util/CabeceraOrdenable.h"
 #include "util/Consola.h"
 #include "util/Estilo.h"
 #include "util/FormulariosUtil.h"
@@ -30,6 +31,7 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QSet>
+#include <QStyle>
 #include <QTableView>
 
 #include <exception>
@@ -44,6 +46,9 @@ constexpr int kClaveMinima = 4;
 constexpr int kClaveMaxima = 8;
 // Widths of the code, identifier, names, surnames and count columns.
 constexpr int kAnchos[] = {100, 110, 135, 135, 75};
+// The text margin a line edit keeps inside its frame, and the smallest font of the filters.
+constexpr int kMargenTextoFiltro = 2;
+constexpr int kPixelesMinimosFiltro = 9;
 
 const QString kTituloInformacion = QStringLiteral("Error de información");
 const QString kTituloRegistro = QStringLiteral("Error de registro");
@@ -99,6 +104,7 @@ EmpleadosRegistradosOverviewController::EmpleadosRegistradosOverviewController(C
     vistaFiltrada = new FiltroEmpleadosProxy(this);
     vistaFiltrada->setSourceModel(modelo);
     configurarTabla();
+    ajustarFiltros();
 
     connect(ui->checkButton, &QPushButton::clicked, this, &EmpleadosRegistradosOverviewController::handleCheck);
     connect(ui->nuevoEmpleado, &QPushButton::clicked, this,
@@ -149,11 +155,39 @@ const QString& EmpleadosRegistradosOverviewController::glifoMarcado() {
 
 // ---- Table ----
 
+void EmpleadosRegistradosOverviewController::ajustarFiltros() {
+    // The last field also covers the table's scroll bar, so the row ends with the table.
+    int ocupado = ui->margenCheck->sizeHint().width();
+    for (QLineEdit* campo : std::as_const(filtros)) ocupado += campo->maximumWidth();
+    const int resto = ui->empleadoTable->maximumWidth() - ocupado;
+    if (resto > 0) ui->filtroHuellas->setFixedWidth(ui->filtroHuellas->maximumWidth() + resto);
+    // Each prompt is shown whole: the fields take the largest font, down to a readable size, at
+    // which every prompt fits its field.
+    const int marco = 2 * (style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, ui->filtroCodigo) +
+                           kMargenTextoFiltro);
+    QFont fuente = ui->filtroCodigo->font();
+    const auto caben = [&](int pixeles) {
+        fuente.setPixelSize(pixeles);
+        const QFontMetrics medidas(fuente);
+        for (QLineEdit* campo : std::as_const(filtros)) {
+            if (medidas.horizontalAdvance(campo->placeholderText()) > campo->maximumWidth() - marco)
+                return false;
+        }
+        return true;
+    };
+    int pixeles = QFontInfo(fuente).pixelSize();
+    while (pixeles > kPixelesMinimosFiltro && !caben(pixeles)) --pixeles;
+    fuente.setPixelSize(pixeles);
+    for (QLineEdit* campo : std::as_const(filtros)) campo->setFont(fuente);
+}
+
 void EmpleadosRegistradosOverviewController::configurarTabla() {
     QTableView* tabla = ui->empleadoTable;
     tabla->setModel(vistaFiltrada);
     tabla->setItemDelegateForColumn(EmpleadosTableModel::kCheck, new CasillaDelegate(tabla));
 
+    // The sort indicator must not cut the headings of the narrow columns.
+    tabla->setHorizontalHeader(new CabeceraOrdenable(tabla));
     QHeaderView* cabecera = tabla->horizontalHeader();
     // Fixed widths, no reordering by dragging.
     cabecera->setSectionsMovable(false);

@@ -107,6 +107,7 @@ protected:
 
 private:
     void configurarTabla();
+    void ajustarFiltros();
     void colocarBotonCheck();
     void alMarcar(const std::shared_ptr<Empleado>& empleado, bool marcado);
     void alCambiarFiltro(QLineEdit* campo);

@@ -1,5 +1,6 @@
 #include "RegistroEmpleadoBaseController.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QEvent>
 #include <QFocusEvent>
@@ -244,6 +245,20 @@ void RegistroEmpleadoBaseController::setCamposEditables(bool editables) {
     for (QGraphicsOpacityEffect* efecto : std::as_const(atenuados)) {
         efecto->setOpacity(editables ? 1.0 : kOpacidadBloqueado);
         efecto->setEnabled(!editables);
+    }
+    if (!editables) {
+        // A locked field does not keep the focus (a Tab out of the identity field hands it to the
+        // names before the check locks them): it goes to the identification type, the field just
+        // before the identity field, which keeps its mark in view.
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (camposEditables) return;
+                QWidget* foco = QApplication::focusWidget();
+                if (foco == c.nombres || foco == c.apellidos)
+                    c.tipoIdentificacion->setFocus(Qt::OtherFocusReason);
+            },
+            Qt::QueuedConnection);
     }
 }
 

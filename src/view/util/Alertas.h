@@ -17,6 +17,9 @@ struct Boton {
     QMessageBox::ButtonRole rol = QMessageBox::RejectRole;
     // Object name of the button; empty gives one derived from the text.
     QString nombre;
+    // The button ends the program or discards work: it is never the default one, and the first
+    // button of the list that is not so takes the focus.
+    bool peligroso = false;
 };
 
 struct Alerta {
@@ -41,8 +44,20 @@ struct Respuesta {
 // file is missing or unreadable.
 QIcon iconoVentana();
 
+// How wide an alert is: at least kAnchoMinimo, at least its title with the title bar's icon and
+// buttons (kMarcoTitulo beside the title's text in the title bar's bold font), and at least its
+// longest line, so that the line breaks of its texts are the only ones; a line longer than
+// kAnchoMaximoLinea wraps at that width. The width is fixed from the texts it is built with,
+// so it stays while its content text is rewritten.
+inline constexpr int kAnchoMinimo = 360;
+inline constexpr int kAnchoMaximoLinea = 600;
+inline constexpr int kMarcoTitulo = 160;
+
 // Builds the alert, modal to the whole application, without showing it. Without own or
 // standard buttons it gets the toolkit's OK (a confirmation: OK and Cancel). The caller owns it.
+// Blanks at the start of a line of its texts are not shown. It opens centred on the window of
+// `padre` (without one: on the main window, or on the screen when there is none yet) and stays
+// centred while that window is moved, as a window manager does once it places the window.
 QMessageBox* crear(const Alerta& alerta, QWidget* padre = nullptr);
 
 // Shows the alert and waits for the answer.

@@ -1,9 +1,13 @@
 #include "Estilo.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QColor>
 #include <QFile>
 #include <QGraphicsDropShadowEffect>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
 #include <QStyledItemDelegate>
 #include <QWidget>
 
@@ -14,14 +18,92 @@ namespace Estilo {
 
 namespace {
 
+// Centres the text of every cell, and the check box of a cell that holds only a check box
+// (the toolkit puts it at the left edge).
 class CeldaCentrada : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter* pintor, const QStyleOptionViewItem& opcion,
+               const QModelIndex& indice) const override {
+        QStyleOptionViewItem celda(opcion);
+        initStyleOption(&celda, indice);
+        if (!soloCasilla(celda)) {
+            QStyledItemDelegate::paint(pintor, opcion, indice);
+            return;
+        }
+        QStyle* estilo = estiloDe(celda);
+        QStyleOptionViewItem fondo(celda);
+        fondo.features &= ~QStyleOptionViewItem::HasCheckIndicator;
+        estilo->drawControl(QStyle::CE_ItemViewItem, &fondo, pintor, celda.widget);
+        QStyleOptionViewItem casilla(celda);
+        casilla.rect = rectanguloCasilla(celda);
+        casilla.state &= ~QStyle::State_HasFocus;
+        switch (celda.checkState) {
+            case Qt::Unchecked:
+                casilla.state |= QStyle::State_Off;
+                break;
+            case Qt::PartiallyChecked:
+                casilla.state |= QStyle::State_NoChange;
+                break;
+            case Qt::Checked:
+                casilla.state |= QStyle::State_On;
+                break;
+        }
+        estilo->drawPrimitive(QStyle::PE_IndicatorItemViewItemCheck, &casilla, pintor, celda.widget);
+    }
 
 protected:
     void initStyleOption(QStyleOptionViewItem* opcion, const QModelIndex& indice) const override {
         QStyledItemDelegate::initStyleOption(opcion, indice);
         opcion->displayAlignment = Qt::AlignCenter;
+    }
+
+    // The toolkit's own handling, with the check box where it is drawn.
+    bool editorEvent(QEvent* evento, QAbstractItemModel* modelo, const QStyleOptionViewItem& opcion,
+                     const QModelIndex& indice) override {
+        QStyleOptionViewItem celda(opcion);
+        initStyleOption(&celda, indice);
+        if (!soloCasilla(celda)) return QStyledItemDelegate::editorEvent(evento, modelo, opcion, indice);
+        const Qt::ItemFlags banderas = modelo->flags(indice);
+        if (!(banderas & Qt::ItemIsUserCheckable) || !(banderas & Qt::ItemIsEnabled)) return false;
+        switch (evento->type()) {
+            case QEvent::MouseButtonPress:
+            case QEvent::MouseButtonRelease:
+            case QEvent::MouseButtonDblClick: {
+                const auto* raton = static_cast<QMouseEvent*>(evento);
+                if (raton->button() != Qt::LeftButton ||
+                    !rectanguloCasilla(celda).contains(raton->position().toPoint())) {
+                    return false;
+                }
+                if (evento->type() != QEvent::MouseButtonRelease) return true;
+                break;
+            }
+            case QEvent::KeyPress: {
+                const int tecla = static_cast<QKeyEvent*>(evento)->key();
+                if (tecla != Qt::Key_Space && tecla != Qt::Key_Select) return false;
+                break;
+            }
+            default:
+                return false;
+        }
+        const Qt::CheckState nuevo = celda.checkState == Qt::Checked ? Qt::Unchecked : Qt::Checked;
+        return modelo->setData(indice, nuevo, Qt::CheckStateRole);
+    }
+
+private:
+    static bool soloCasilla(const QStyleOptionViewItem& celda) {
+        return (celda.features & QStyleOptionViewItem::HasCheckIndicator) && celda.text.isEmpty() &&
+               !(celda.features & QStyleOptionViewItem::HasDecoration);
+    }
+    static QStyle* estiloDe(const QStyleOptionViewItem& celda) {
+        return celda.widget ? celda.widget->style() : QApplication::style();
+    }
+    static QRect rectanguloCasilla(const QStyleOptionViewItem& celda) {
+        QStyle* estilo = estiloDe(celda);
+        const QSize tamano(estilo->pixelMetric(QStyle::PM_IndicatorWidth, &celda, celda.widget),
+                           estilo->pixelMetric(QStyle::PM_IndicatorHeight, &celda, celda.widget));
+        return QStyle::alignedRect(celda.direction, Qt::AlignCenter, tamano, celda.rect);
     }
 };
 

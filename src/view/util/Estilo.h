@@ -7,7 +7,7 @@ class QWidget;
 
 // The shared look of every screen: the style sheet style.css (set once on the main window, so
 // every screen below it inherits it) plus what a Qt style sheet cannot draw by itself: the drop
-// shadow of the panels of class "borde" and the centred cells of every table.
+// shadow of the panels of class "borde" and the centred cells of every table (check boxes too).
 namespace Estilo {
 
 // Makes the view's resources (style sheet, logo) reachable; safe to call more than once.

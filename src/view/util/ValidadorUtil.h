@@ -8,11 +8,14 @@ class QLineEdit;
 // longer than 8 characters and shows the shared prompt while either field is empty.
 // GUI thread only; the validators live as long as their fields.
 class ValidadorUtil {
-  public:
+public:
     ValidadorUtil() = delete;
 
-    static constexpr const char* kEstiloNormal = "border: 1px solid transparent;";
-    static constexpr const char* kEstiloError = "border: 1px solid red;";
+    // The neutral look is the platform's own frame. A mark draws a full frame of its own whose
+    // border and padding add up to the platform frame, so a marked field keeps its height.
+    static constexpr const char* kEstiloNormal = "";
+    static constexpr const char* kEstiloError =
+        "border: 1px solid red; border-radius: 2px; padding: 2px 1px;";
 
     static void agregarValidadores(QLineEdit* campoA, QLineEdit* campoB);
 };

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QHeaderView>
+
+// A column header whose headings keep their whole width for their text: the sort indicator of
+// the sorted column is drawn above the heading instead of beside it, where it would cut the
+// heading of a narrow column.
+class CabeceraOrdenable : public QHeaderView {
+public:
+    explicit CabeceraOrdenable(QWidget* parent = nullptr);
+
+protected:
+    void paintSection(QPainter* pintor, const QRect& rectangulo, int seccion) const override;
+    void initStyleOptionForIndex(QStyleOptionHeader* opcion, int seccion) const override;
+};

@@ -1,0 +1,405 @@
+// Pictures of the screens and dialogs as a person sees them: each case builds a screen of the
+// program over a test installation, in a real window of the display it runs on, brings it
+// into the state worth looking at (a field marked, a dialog open, a table sorted) and writes
+// the screen area of the program's windows as a PNG into $TERMINAL_CAPTURAS (build/capturas by
+// default). Beside each picture it prints the geometry of the windows on view, so that a
+// dialog's size and place can be read as numbers too. Run it with scripts/screenshots.
+#include "AsistentePrueba.h"
+#include "MarcacionPrueba.h"
+#include "PantallaConfiguracionPrueba.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPixmap>
+#include <QPushButton>
+#include <QScreen>
+#include <QSettings>
+#include <QTableView>
+#include <QTextStream>
+
+#include <cstdio>
+
+#include "ConexionServidorOverviewController.h"
+#include "configuracion/DialogoPeriodos.h"
+#include "configuracion/EstadoAutomaticoTableModel.h"
+#include "configuracion/EstadoMarcacionAutomaticoOverviewController.h"
+#include "gestionusuarios/DialogoInformacionPersonal.h"
+#include "gestionusuarios/EmpleadosRegistradosOverviewController.h"
+#include "gestionusuarios/EmpleadosTableModel.h"
+#include "gestionusuarios/NuevoEmpleadoBaseController.h"
+#include "gestionusuarios/RegistrarHuellasOverviewController.h"
+#include "gestionusuarios/RegistroEmpleadoBaseController.h"
+#include "util/Ajustes.h"
+#include "util/BaseDatosUtil.h"
+#include "util/Instalacion.h"
+#include "util/ValidadorUtil.h"
+
+namespace {
+
+// Time given to the window manager and the painting before a picture is taken.
+constexpr int kAsentarMs = 600;
+
+QString carpetaCapturas() {
+    QString carpeta = qEnvironmentVariable("TERMINAL_CAPTURAS");
+    if (carpeta.isEmpty())
+        carpeta = qEnvironmentVariable("TERMINAL_BINARY_DIR") + QStringLiteral("/capturas");
+    QDir().mkpath(carpeta);
+    return carpeta;
+}
+
+QString describir(const QWidget* w) {
+    const QRect marco = w->frameGeometry();
+    return QStringLiteral("%1 \"%2\" %3x%4 en %5,%6")
+        .arg(QString::fromLatin1(w->metaObject()->className()), w->windowTitle())
+        .arg(marco.width())
+        .arg(marco.height())
+        .arg(marco.x())
+        .arg(marco.y());
+}
+
+// Writes the part of the screen covered by the program's windows, with a small margin.
+void capturar(const QString& nombre) {
+    QCoreApplication::processEvents();
+    QScreen* pantalla = QGuiApplication::primaryScreen();
+    QRect zona;
+    QStringList ventanas;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (!w->isVisible()) continue;
+        zona |= w->frameGeometry();
+        ventanas.append(describir(w));
+    }
+    zona = zona.adjusted(-6, -6, 6, 6) & pantalla->geometry();
+    const QPixmap imagen = pantalla->grabWindow(0, zona.x(), zona.y(), zona.width(), zona.height());
+    const QString ruta = QDir(carpetaCapturas()).filePath(nombre + QStringLiteral(".png"));
+    imagen.save(ruta);
+    QString foco;
+    if (QWidget* f = QApplication::focusWidget()) {
+        foco =
+            QStringLiteral("%1 %2").arg(QString::fromLatin1(f->metaObject()->className()), f->objectName());
+    }
+    QTextStream salida(stdout);
+    salida << "captura " << ruta << "\n";
+    for (const QString& v : std::as_const(ventanas)) salida << "  ventana " << v << "\n";
+    salida << "  foco " << foco << "\n";
+    if (QWidget* modal = QApplication::activeModalWidget()) {
+        QString defecto = QStringLiteral("(ninguno)");
+        for (QPushButton* b : modal->findChildren<QPushButton*>()) {
+            if (b->isDefault()) defecto = b->text();
+        }
+        salida << "  botón por defecto " << defecto << "\n";
+    }
+    salida.flush();
+}
+
+// Lets the window manager place and the toolkit paint what was just shown.
+void asentar() {
+    QTest::qWait(kAsentarMs);
+}
+
+// A picture of the next dialog once it is on view; then `luego` answers it. Nothing waits
+// inside the answer: the wait and the picture are steps of the driver's script.
+void capturarDialogo(ConductorDialogos& dialogos, const QString& nombre,
+                     std::function<void(QWidget*)> luego) {
+    dialogos.alAparecer([&dialogos, nombre, luego](QWidget* d) {
+        QPointer<QWidget> dialogo = d;
+        auto reloj = std::make_shared<QElapsedTimer>();
+        reloj->start();
+        dialogos.pasos()
+            .cuando([reloj] { return reloj->elapsed() >= kAsentarMs; }, QStringLiteral("pausa"))
+            .hacer([dialogo, nombre, luego] {
+                capturar(nombre);
+                if (dialogo) luego(dialogo);
+            });
+    });
+}
+
+void pulsarTexto(QWidget* dialogo, const QString& texto) {
+    for (QAbstractButton* b : dialogo->findChildren<QAbstractButton*>()) {
+        if (ConductorDialogos::sinMnemonico(b->text()) == texto) {
+            b->click();
+            return;
+        }
+    }
+    ADD_FAILURE() << "no hay botón " << texto.toStdString();
+    if (auto* d = qobject_cast<QDialog*>(dialogo)) d->done(QDialog::Rejected);
+}
+
+void rechazar(QWidget* dialogo) {
+    if (auto* d = qobject_cast<QDialog*>(dialogo)) d->done(QDialog::Rejected);
+}
+
+// ---- Start-up: the connection screen, its error dialog and the fatal alerts ----
+
+class Arranque : public PruebaGui {
+protected:
+    void TearDown() override {
+        ConductorDialogos::cerrarModalesRestantes();
+        app.reset();
+        Espera::fijarEscalaPorDefecto(1.0);
+        PruebaGui::TearDown();
+    }
+    void ajustar(const char* clave, const QString& valor) {
+        QSettings ajustes(instalacion->rutaAjustes(), QSettings::IniFormat);
+        ajustes.setValue(QString::fromLatin1(clave), valor);
+    }
+    void conLector() {
+        ajustar(Ajustes::kLectorBiblioteca, LectorPrueba::rutaBiblioteca());
+        const QString spool = QDir(carpeta()).filePath(QStringLiteral("spool"));
+        QDir().mkpath(spool);
+        ajustar(Ajustes::kLectorSpool, spool);
+    }
+    bool esperarFin() {
+        return QTest::qWaitFor([&] { return fin.veces > 0; }, 20000);
+    }
+
+    std::unique_ptr<MainAppEspia> app;
+};
+
+TEST_F(Arranque, PantallaDeConexionYErrorDeConexion) {
+    ServidorAsistenciaPrueba servidor;
+    servidor.responderPorDefecto(RespuestaGuion::conEstado(503));
+    instalacion->apuntarServidor(servidor.direccion(), servidor.puerto());
+    conLector();
+    Espera::fijarEscalaPorDefecto(0.3);
+    capturarDialogo(dialogos, QStringLiteral("error-conexion"),
+                    [](QWidget* d) { pulsarTexto(d, QStringLiteral("Salir")); });
+    app = std::make_unique<MainAppEspia>();
+    app->start();
+    asentar();
+    capturar(QStringLiteral("arranque"));
+    ASSERT_TRUE(esperarFin());
+    ASSERT_TRUE(dialogos.esperar(20000));
+}
+
+TEST_F(Arranque, ErrorDeInstalacion) {
+    ajustar(Ajustes::kLectorBiblioteca, QDir(carpeta()).filePath(QStringLiteral("no-existe.so")));
+    capturarDialogo(dialogos, QStringLiteral("error-instalacion"),
+                    [](QWidget* d) { pulsarTexto(d, QStringLiteral("Salir")); });
+    app = std::make_unique<MainAppEspia>();
+    ::testing::internal::CaptureStderr();
+    app->start();
+    ASSERT_TRUE(esperarFin());
+    ::testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(dialogos.esperar());
+}
+
+TEST_F(Arranque, ErrorDeLectura) {
+    ajustar(Ajustes::kClaveBaseDatos, Instalacion::generarClave());
+    BaseDatosUtil::reiniciar();
+    capturarDialogo(dialogos, QStringLiteral("error-lectura"),
+                    [](QWidget* d) { qobject_cast<QMessageBox*>(d)->button(QMessageBox::Ok)->click(); });
+    app = std::make_unique<MainAppEspia>();
+    ::testing::internal::CaptureStderr();
+    app->start();
+    ::testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(dialogos.esperar());
+}
+
+// ---- The clocking screen's duplicate alert ----
+
+class Marcacion : public MarcacionPrueba {};
+
+TEST_F(Marcacion, RegistroDuplicado) {
+    auto e =
+        instalacion->insertarEmpleado(7, QStringLiteral("MARÍA JOSÉ"), QStringLiteral("PÉREZ DE LA FUENTE"));
+    instalacion->insertarHuella(e, 0, inscribir("ana"));
+    instalacion->insertarRegistro(e, ahora().addSecs(-60));
+    LoginOverviewController::Tiempos t = tiemposCortos();
+    t.alertaDuplicadoMs = 60000;
+    LoginOverviewController::fijarTiempos(t);
+    crearPantallaConectada();
+    pantalla->resize(820, 500);
+    pulsar("ana");
+    QMessageBox* caja = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return (caja = alertaVisible(QStringLiteral("Estado de verificación"))); }, 5000));
+    asentar();
+    capturar(QStringLiteral("duplicado"));
+    caja->button(QMessageBox::Close)->click();
+}
+
+// ---- New employee: step 1 with its fields and dialogs, step 2, extra fingerprints ----
+
+class Asistente : public AsistentePrueba {
+protected:
+    template <class T = QLineEdit>
+    T* control(QWidget* pantalla, const char* nombre) {
+        T* w = pantalla->findChild<T*>(QString::fromLatin1(nombre));
+        EXPECT_NE(w, nullptr) << nombre;
+        return w;
+    }
+};
+
+TEST_F(Asistente, Paso1CamposYDialogos) {
+    abrirApp({"L", "M", "GE", "NE_GE"});
+    app->showNuevoEmpleadoGEOverviewController();
+    QWidget* p = app->getPantallaCentral();
+    ASSERT_NE(p, nullptr);
+    asentar();
+    capturar(QStringLiteral("paso1"));
+
+    control<QComboBox>(p, "usoClave")->setCurrentText(QStringLiteral("Permitido"));
+    QLineEdit* clave = control(p, "contrasenia");
+    QLineEdit* clave2 = control(p, "contrasenia2");
+    enfocar(clave);
+    QTest::keyClicks(clave, QStringLiteral("1234"));
+    asentar();
+    capturar(QStringLiteral("paso1-clave-enfocada"));
+    QTest::keyClicks(clave, QStringLiteral("56789"));
+    enfocar(clave2);
+    QTest::keyClicks(clave2, QStringLiteral("1234"));
+    enfocar(control(p, "codEmpleado"));
+    asentar();
+    capturar(QStringLiteral("paso1-clave-larga"));
+
+    // "Información faltante": no password and no fingerprint.
+    control<QComboBox>(p, "usoClave")->setCurrentText(QStringLiteral("No permitido"));
+    capturarDialogo(dialogos, QStringLiteral("informacion-faltante"),
+                    [](QWidget* d) { pulsarTexto(d, QStringLiteral("Aceptar")); });
+    control<QPushButton>(p, "continuar")->click();
+    ASSERT_TRUE(dialogos.esperar());
+
+    // The waiting dialog, then its text after the first press.
+    dialogos.alAparecer([this](QWidget* d) {
+        QPointer<QWidget> dialogo = d;
+        auto reloj = std::make_shared<QElapsedTimer>();
+        reloj->start();
+        dialogos.pasos()
+            .cuando([reloj] { return reloj->elapsed() >= kAsentarMs; }, QStringLiteral("pausa"))
+            .hacer([] { capturar(QStringLiteral("esperando-huellas")); });
+        pulsarEnPasos("ana");
+        dialogos.pasos()
+            .cuando(
+                [dialogo] {
+                    auto* caja = qobject_cast<QMessageBox*>(dialogo.data());
+                    return caja && caja->informativeText().startsWith(QStringLiteral("Presione 2"));
+                },
+                QStringLiteral("el texto de la segunda pulsación"))
+            .hacer([reloj] { reloj->restart(); })
+            .cuando([reloj] { return reloj->elapsed() >= kAsentarMs; }, QStringLiteral("pausa"))
+            .hacer([dialogo] {
+                capturar(QStringLiteral("esperando-huellas-2"));
+                if (dialogo) pulsarTexto(dialogo, QStringLiteral("Cancelar"));
+            });
+    });
+    control<QPushButton>(p, "ingresarHuella")->click();
+    ASSERT_TRUE(dialogos.esperar(20000));
+}
+
+TEST_F(Asistente, Paso2RutInvalido) {
+    abrirApp({"L", "M", "GE", "NE_GE", "RE_GE"});
+    auto e = std::make_shared<Empleado>();
+    e->setCodigo(5);
+    e->setUsaClave(false);
+    app->showRegistrarEmpleadoGEOverviewController(e, {});
+    QWidget* p = app->getPantallaCentral();
+    ASSERT_NE(p, nullptr);
+    QLineEdit* rut = control(p, "rut");
+    enfocar(rut);
+    QTest::keyClicks(rut, QStringLiteral("12345-6"));
+    QTest::keyClick(rut, Qt::Key_Tab);
+    asentar();
+    capturar(QStringLiteral("paso2-rut-invalido"));
+}
+
+TEST_F(Asistente, RegistroDeHuellas) {
+    abrirApp({"L", "M", "GE", "ER", "RH"});
+    auto e = instalacion->insertarEmpleado(41, QStringLiteral("Marta"), QStringLiteral("Fuentes Lagos"));
+    e->setCantidadHuellas(0);
+    app->showRegistrarHuellasOverviewController(e);
+    asentar();
+    capturar(QStringLiteral("registro-huellas"));
+}
+
+// ---- The employee table and its personal-data dialog ----
+
+TEST_F(Asistente, EmpleadosYDialogoDeInformacionPersonal) {
+    auto ana = instalacion->insertarEmpleado(3, QStringLiteral("Ana María"), QStringLiteral("Soto Pérez"),
+                                             QStringLiteral("11.111.111-1"));
+    instalacion->insertarHuella(ana, 0);
+    instalacion->insertarHuella(ana, 1);
+    auto luis = instalacion->insertarEmpleado(12, QStringLiteral("Luis"), QStringLiteral("Rojas"),
+                                              QStringLiteral("12.345.678-5"));
+    instalacion->insertarHuella(luis, 0);
+    abrirApp({"L", "M", "GE", "ER"});
+    app->showEmpleadosRegistradosOverviewController();
+    auto* pantalla = qobject_cast<EmpleadosRegistradosOverviewController*>(app->getPantallaCentral());
+    ASSERT_NE(pantalla, nullptr);
+    asentar();
+    capturar(QStringLiteral("empleados"));
+    QTableView* tabla = pantalla->getTabla();
+    tabla->sortByColumn(EmpleadosTableModel::kHuellas, Qt::DescendingOrder);
+    asentar();
+    capturar(QStringLiteral("empleados-ordenados"));
+
+    const QRect casilla = tabla->visualRect(tabla->model()->index(1, EmpleadosTableModel::kCheck));
+    QTest::mouseClick(tabla->viewport(), Qt::LeftButton, {}, casilla.center());
+    dialogos.alAparecer([this](QWidget* w) {
+        QPointer<QWidget> d = w;
+        auto* dialogo = qobject_cast<DialogoInformacionPersonal*>(w);
+        if (!dialogo) return rechazar(w);
+        auto reloj = std::make_shared<QElapsedTimer>();
+        reloj->start();
+        dialogos.pasos()
+            .hacer([dialogo] {
+                QApplication::setActiveWindow(dialogo);
+                dialogo->getUsoClave()->setCurrentText(QStringLiteral("Permitido"));
+                dialogo->getCampoNombres()->clear();
+                DialogoInformacionPersonal::marcar(dialogo->getCampoNombres(), true);
+                dialogo->getCampoClave()->setFocus(Qt::TabFocusReason);
+                dialogo->getCampoClave()->setText(QStringLiteral("1234"));
+            })
+            .cuando([reloj] { return reloj->elapsed() >= kAsentarMs; }, QStringLiteral("pausa"))
+            .hacer([d] {
+                capturar(QStringLiteral("informacion-personal"));
+                if (d) rechazar(d);
+            });
+    });
+    pantalla->findChild<QPushButton*>(QStringLiteral("editarInformacion"))->click();
+    ASSERT_TRUE(dialogos.esperar(20000));
+}
+
+// ---- The automatic record-type tables and their edit dialog ----
+
+class EstadoAutomatico : public PantallaConfiguracionPrueba {};
+
+TEST_F(EstadoAutomatico, TablasYDialogoDePeriodos) {
+    auto* pantalla = abrir<EstadoMarcacionAutomaticoOverviewController>(QStringLiteral("EA"),
+                                                                        &MainApp::showEstadoAutomatico);
+    ASSERT_NE(pantalla, nullptr);
+    asentar();
+    capturar(QStringLiteral("estado-automatico"));
+
+    QTableView* t = pantalla->findChild<QTableView*>(QStringLiteral("entradaTable"));
+    ASSERT_NE(t, nullptr);
+    dialogos.alAparecer([this](QWidget* w) {
+        QPointer<QWidget> d = w;
+        auto* dialogo = qobject_cast<DialogoPeriodos*>(w);
+        if (!dialogo) return rechazar(w);
+        auto reloj = std::make_shared<QElapsedTimer>();
+        reloj->start();
+        dialogos.pasos()
+            .hacer([dialogo] {
+                QApplication::setActiveWindow(dialogo);
+                dialogo->hora(0)->setText(QStringLiteral("08"));
+                dialogo->minuto(0)->setText(QStringLiteral("30"));
+                dialogo->hora(1)->setStyleSheet(QString::fromLatin1(ValidadorUtil::kEstiloError));
+                dialogo->minuto(1)->setStyleSheet(QString::fromLatin1(ValidadorUtil::kEstiloError));
+                dialogo->minuto(0)->setFocus(Qt::TabFocusReason);
+            })
+            .cuando([reloj] { return reloj->elapsed() >= kAsentarMs; }, QStringLiteral("pausa"))
+            .hacer([d] {
+                capturar(QStringLiteral("dialogo-periodos"));
+                if (d) rechazar(d);
+            });
+    });
+    const QRect r = t->visualRect(t->model()->index(0, EstadoAutomaticoTableModel::ColPeriodo1));
+    QTest::mouseClick(t->viewport(), Qt::LeftButton, {}, r.center());
+    ASSERT_TRUE(dialogos.esperar(20000));
+}
+
+}  // namespace
