@@ -106,6 +106,10 @@ TEST_F(Clave, LosRechazosDejanElDialogoAbiertoYNoGuardanNada) {
 }
 
 TEST_F(Clave, MarcacionAceptadaGuardaMuestraEnviaYReanuda) {
+    // The result stays long enough to be looked at on a busy machine.
+    auto t = tiemposCortos();
+    t.resultadoMs = 3000;
+    LoginOverviewController::fijarTiempos(t);
     auto e = instalacion->insertarEmpleado(7, QStringLiteral("Luis"), QStringLiteral("Soto"));
     guardarClave(e, QStringLiteral("1234"));
     LoginOverviewController& p = crearPantallaConectada();

@@ -605,6 +605,49 @@ protected:
             pulsarLuego(v->botonAceptar());
         };
     }
+
+    struct Entrada {
+        QString codigo, clave;
+    };
+    // Answers for the verification that `boton` of the connection-error dialog opens: each of
+    // `rechazadas` typed and accepted in turn, each rejection alert closed, and then either
+    // `final` typed and accepted or the verification cancelled.
+    void verificarEnSerie(const QString& boton, QList<Entrada> rechazadas, std::optional<Entrada> final) {
+        serie = std::move(rechazadas);
+        finalSerie = std::move(final);
+        siguienteEnSerie = 0;
+        dialogos.pulsarTexto(boton);
+        dialogos.alAparecer([this](QWidget* d) {
+            verificacionEnSerie = qobject_cast<DialogoVerificacionAdministrador*>(d);
+            ASSERT_NE(verificacionEnSerie, nullptr);
+            escribirSiguiente();
+        });
+        for (qsizetype i = 0; i < serie.size(); ++i) {
+            dialogos.alAparecer([this](QWidget* d) {
+                qobject_cast<QMessageBox*>(d)->button(QMessageBox::Close)->click();
+                QTimer::singleShot(0, verificacionEnSerie, [this] { escribirSiguiente(); });
+            });
+        }
+    }
+
+private:
+    void escribirSiguiente() {
+        if (!verificacionEnSerie) return;
+        const qsizetype i = siguienteEnSerie++;
+        if (i == serie.size() && !finalSerie) {
+            verificacionEnSerie->botonCancelar()->click();
+            return;
+        }
+        const Entrada& e = i < serie.size() ? serie.at(i) : *finalSerie;
+        verificacionEnSerie->campoCodigo()->setText(e.codigo);
+        verificacionEnSerie->campoClave()->setText(e.clave);
+        pulsarLuego(verificacionEnSerie->botonAceptar());
+    }
+
+    QPointer<DialogoVerificacionAdministrador> verificacionEnSerie;
+    QList<Entrada> serie;
+    std::optional<Entrada> finalSerie;
+    qsizetype siguienteEnSerie = 0;
 };
 
 TEST_F(VerificacionConexion, CodigoYClaveDeUnAdministradorAbrenLaConfiguracion) {
@@ -674,30 +717,9 @@ TEST_F(VerificacionConexion, LosRechazosDelCodigoDejanElDialogoAbierto) {
         {QStringLiteral("8"), QString(), QStringLiteral("La contraseña ingresada es incorrecta")},
     };
     const size_t n = std::size(casos);
-    QPointer<DialogoVerificacionAdministrador> verificacion;
-    size_t siguiente = 0;
-    auto escribirSiguiente = [&] {
-        if (siguiente == n) {
-            verificacion->botonCancelar()->click();
-            return;
-        }
-        verificacion->campoCodigo()->setText(casos[siguiente].codigo);
-        verificacion->campoClave()->setText(casos[siguiente].clave);
-        ++siguiente;
-        pulsarLuego(verificacion->botonAceptar());
-    };
-    dialogos.pulsarTexto(kSinConexion);
-    dialogos.alAparecer([&](QWidget* d) {
-        verificacion = qobject_cast<DialogoVerificacionAdministrador*>(d);
-        ASSERT_NE(verificacion, nullptr);
-        escribirSiguiente();
-    });
-    for (size_t i = 0; i < n; ++i) {
-        dialogos.alAparecer([&](QWidget* d) {
-            qobject_cast<QMessageBox*>(d)->button(QMessageBox::Close)->click();
-            QTimer::singleShot(0, verificacion, escribirSiguiente);
-        });
-    }
+    QList<Entrada> entradas;
+    for (const auto& c : casos) entradas.append({c.codigo, c.clave});
+    verificarEnSerie(kSinConexion, entradas, std::nullopt);
     dialogos.pulsarTexto(kSalir);
     iniciar();
 
@@ -733,28 +755,9 @@ TEST_F(VerificacionConexion, CodigosDeNueveYDiezCaracteresSeBuscan) {
          QStringLiteral("El código y contraseña ingresados no corresponden a los de un empleado registrado")},
     };
     const size_t n = std::size(rechazos);
-    QPointer<DialogoVerificacionAdministrador> verificacion;
-    size_t siguiente = 0;
-    auto escribirSiguiente = [&] {
-        const bool ultimo = siguiente == n;
-        verificacion->campoCodigo()->setText(ultimo ? QStringLiteral("123456789")
-                                                    : rechazos[siguiente].codigo);
-        verificacion->campoClave()->setText(ultimo ? QStringLiteral("1234") : rechazos[siguiente].clave);
-        ++siguiente;
-        pulsarLuego(verificacion->botonAceptar());
-    };
-    dialogos.pulsarTexto(kConfiguracion);
-    dialogos.alAparecer([&](QWidget* d) {
-        verificacion = qobject_cast<DialogoVerificacionAdministrador*>(d);
-        ASSERT_NE(verificacion, nullptr);
-        escribirSiguiente();
-    });
-    for (size_t i = 0; i < n; ++i) {
-        dialogos.alAparecer([&](QWidget* d) {
-            qobject_cast<QMessageBox*>(d)->button(QMessageBox::Close)->click();
-            QTimer::singleShot(0, verificacion, escribirSiguiente);
-        });
-    }
+    QList<Entrada> entradas;
+    for (const auto& r : rechazos) entradas.append({r.codigo, r.clave});
+    verificarEnSerie(kConfiguracion, entradas, Entrada{QStringLiteral("123456789"), QStringLiteral("1234")});
     dialogos.pulsarTexto(QStringLiteral("Cancelar"));  // the server settings
     dialogos.pulsarTexto(kSalir);
     iniciar();

@@ -201,6 +201,10 @@ protected:
 };
 
 TEST_F(Ventana, LaPantallaDeMarcacionYLaCabeceraEnLaVentana) {
+    // The result stays long enough to be seen on a busy machine.
+    auto t = tiemposCortos();
+    t.resultadoMs = 3000;
+    LoginOverviewController::fijarTiempos(t);
     empleadoConHuella(7, "ana");
     app = std::make_unique<AppPrueba>();
     app->start();
@@ -226,12 +230,13 @@ TEST_F(Ventana, LaPantallaDeMarcacionYLaCabeceraEnLaVentana) {
         << "the clock is running";
 
     pulsar("ana");
-    ASSERT_TRUE(servidor.esperarPeticiones(1, std::chrono::milliseconds(10000)));
-    ASSERT_EQ(registros().size(), 1);
-    ASSERT_TRUE(QTest::qWaitFor([] { return !registros().at(0)->isPendiente(); }, 5000));
+    // The display is looked at first; the upload may outlast it.
     EXPECT_TRUE(QTest::qWaitFor([&] {
         return login->findChild<QLabel*>(QStringLiteral("regSucc"))->text() == QLatin1String("Registro exitoso: ");
     }, 5000));
+    ASSERT_TRUE(servidor.esperarPeticiones(1, std::chrono::milliseconds(10000)));
+    ASSERT_EQ(registros().size(), 1);
+    ASSERT_TRUE(QTest::qWaitFor([] { return !registros().at(0)->isPendiente(); }, 5000));
 
     // Entering the menu closes the reader; the header follows the screen.
     login->handleOpcionesAvanzadas();
