@@ -391,18 +391,11 @@ ClienteConexion::Seccion ClienteConexion::enviarSeccion(const char* que, F&& env
     try {
         envio();
         return Seccion::Enviada;
-    } catch (const DatabaseError& e) {
-        Consola::error(
-            QStringLiteral("Envío de %1: %2").arg(QLatin1String(que), QString::fromUtf8(e.what())));
-        return Seccion::FallaBaseDatos;
-    } catch (const SinRespuesta& e) {
-        Consola::error(
-            QStringLiteral("Envío de %1: %2").arg(QLatin1String(que), QString::fromUtf8(e.what())));
-        sesion().setConectado(false);
-        return Seccion::FallaSubida;
     } catch (const std::exception& e) {
         Consola::error(
             QStringLiteral("Envío de %1: %2").arg(QLatin1String(que), QString::fromUtf8(e.what())));
+        if (dynamic_cast<const DatabaseError*>(&e)) return Seccion::FallaBaseDatos;
+        if (dynamic_cast<const SinRespuesta*>(&e)) sesion().setConectado(false);
         return Seccion::FallaSubida;
     }
 }

@@ -29,11 +29,12 @@ public:
 
 VariablesSesion& sesion() { return VariablesSesion::getInstance(); }
 
-QStringList partir(const QString& texto, QChar separador) {
-    QStringList partes = texto.split(separador);
+QStringList sinVaciasAlFinal(QStringList partes) {
     while (!partes.isEmpty() && partes.last().isEmpty()) partes.removeLast();
     return partes;
 }
+
+QStringList partir(const QString& texto, QChar separador) { return sinVaciasAlFinal(texto.split(separador)); }
 
 std::optional<int32_t> entero32(const QString& texto) {
     static const QRegularExpression decimal(QStringLiteral("^[+-]?[0-9]+$"));
@@ -112,8 +113,7 @@ int32_t ClienteConexion::consultarComandosAEjecutar() {
         if (r.cuerpo == QLatin1String("OK") || r.cuerpo.isEmpty()) {
             resultado = 0;
         } else {
-            QStringList lineas = LineasProtocolo::lineasRespuesta(r.cuerpo);
-            while (!lineas.isEmpty() && lineas.last().isEmpty()) lineas.removeLast();
+            const QStringList lineas = sinVaciasAlFinal(LineasProtocolo::lineasRespuesta(r.cuerpo));
             for (const QString& linea : lineas) {
                 const QStringList campos = partir(linea, u':');
                 if (campos.size() <= 2) continue;

@@ -217,10 +217,8 @@ uint64_t ConexionServidorOverviewController::abrirVerificacion() {
 }
 
 bool ConexionServidorOverviewController::pasarVerificacion(std::initializer_list<Verificacion> desde,
-                                                           Verificacion hacia, uint64_t numero,
-                                                           Verificacion* anterior) {
+                                                           Verificacion hacia, uint64_t numero) {
     std::lock_guard lock(bloqueoVerificacion_);
-    if (anterior) *anterior = verificacion_;
     if (numero != numeroVerificacion_) return false;
     for (const Verificacion v : desde) {
         if (verificacion_ != v) continue;

@@ -101,9 +101,8 @@ private:
     // A new verification, waiting for a finger or a password; its number.
     uint64_t abrirVerificacion();
     // Moves verification `numero` from one of `desde` to `hacia`; false when it is elsewhere
-    // (or another verification has started). `anterior` receives the state it was in.
-    bool pasarVerificacion(std::initializer_list<Verificacion> desde, Verificacion hacia, uint64_t numero,
-                           Verificacion* anterior = nullptr);
+    // (or another verification has started).
+    bool pasarVerificacion(std::initializer_list<Verificacion> desde, Verificacion hacia, uint64_t numero);
     uint64_t verificacionActual() const;
 
     void mostrarVerificacion(bool offline);

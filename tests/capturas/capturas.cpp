@@ -100,14 +100,20 @@ void asentar() {
     QTest::qWait(kAsentarMs);
 }
 
-// A picture of the next dialog once it is on view; then `luego` answers it. Nothing waits
-// inside the answer: the wait and the picture are steps of the driver's script.
-void capturarDialogo(ConductorDialogos& dialogos, const QString& nombre,
-                     std::function<void(QWidget*)> luego) {
-    dialogos.alAparecer([&dialogos, nombre, luego](QWidget* d) {
+// A picture of the next dialog once it is on view, after `preparar` (when given) has set it
+// up; then `luego` answers it. Nothing waits inside the answer: the wait and the picture are
+// steps of the driver's script.
+void capturarDialogo(ConductorDialogos& dialogos, const QString& nombre, std::function<void(QWidget*)> luego,
+                     std::function<void(QWidget*)> preparar = {}) {
+    dialogos.alAparecer([&dialogos, nombre, luego, preparar](QWidget* d) {
         QPointer<QWidget> dialogo = d;
         auto reloj = std::make_shared<QElapsedTimer>();
         reloj->start();
+        if (preparar) {
+            dialogos.pasos().hacer([dialogo, preparar] {
+                if (dialogo) preparar(dialogo);
+            });
+        }
         dialogos.pasos()
             .cuando([reloj] { return reloj->elapsed() >= kAsentarMs; }, QStringLiteral("pausa"))
             .hacer([dialogo, nombre, luego] {
@@ -338,26 +344,15 @@ TEST_F(Asistente, EmpleadosYDialogoDeInformacionPersonal) {
 
     const QRect casilla = tabla->visualRect(tabla->model()->index(1, EmpleadosTableModel::kCheck));
     QTest::mouseClick(tabla->viewport(), Qt::LeftButton, {}, casilla.center());
-    dialogos.alAparecer([this](QWidget* w) {
-        QPointer<QWidget> d = w;
+    capturarDialogo(dialogos, QStringLiteral("informacion-personal"), rechazar, [](QWidget* w) {
         auto* dialogo = qobject_cast<DialogoInformacionPersonal*>(w);
         if (!dialogo) return rechazar(w);
-        auto reloj = std::make_shared<QElapsedTimer>();
-        reloj->start();
-        dialogos.pasos()
-            .hacer([dialogo] {
-                QApplication::setActiveWindow(dialogo);
-                dialogo->getUsoClave()->setCurrentText(QStringLiteral("Permitido"));
-                dialogo->getCampoNombres()->clear();
-                DialogoInformacionPersonal::marcar(dialogo->getCampoNombres(), true);
-                dialogo->getCampoClave()->setFocus(Qt::TabFocusReason);
-                dialogo->getCampoClave()->setText(QStringLiteral("1234"));
-            })
-            .cuando([reloj] { return reloj->elapsed() >= kAsentarMs; }, QStringLiteral("pausa"))
-            .hacer([d] {
-                capturar(QStringLiteral("informacion-personal"));
-                if (d) rechazar(d);
-            });
+        QApplication::setActiveWindow(dialogo);
+        dialogo->getUsoClave()->setCurrentText(QStringLiteral("Permitido"));
+        dialogo->getCampoNombres()->clear();
+        DialogoInformacionPersonal::marcar(dialogo->getCampoNombres(), true);
+        dialogo->getCampoClave()->setFocus(Qt::TabFocusReason);
+        dialogo->getCampoClave()->setText(QStringLiteral("1234"));
     });
     pantalla->findChild<QPushButton*>(QStringLiteral("editarInformacion"))->click();
     ASSERT_TRUE(dialogos.esperar(20000));
@@ -376,26 +371,15 @@ TEST_F(EstadoAutomatico, TablasYDialogoDePeriodos) {
 
     QTableView* t = pantalla->findChild<QTableView*>(QStringLiteral("entradaTable"));
     ASSERT_NE(t, nullptr);
-    dialogos.alAparecer([this](QWidget* w) {
-        QPointer<QWidget> d = w;
+    capturarDialogo(dialogos, QStringLiteral("dialogo-periodos"), rechazar, [](QWidget* w) {
         auto* dialogo = qobject_cast<DialogoPeriodos*>(w);
         if (!dialogo) return rechazar(w);
-        auto reloj = std::make_shared<QElapsedTimer>();
-        reloj->start();
-        dialogos.pasos()
-            .hacer([dialogo] {
-                QApplication::setActiveWindow(dialogo);
-                dialogo->hora(0)->setText(QStringLiteral("08"));
-                dialogo->minuto(0)->setText(QStringLiteral("30"));
-                dialogo->hora(1)->setStyleSheet(QString::fromLatin1(ValidadorUtil::kEstiloError));
-                dialogo->minuto(1)->setStyleSheet(QString::fromLatin1(ValidadorUtil::kEstiloError));
-                dialogo->minuto(0)->setFocus(Qt::TabFocusReason);
-            })
-            .cuando([reloj] { return reloj->elapsed() >= kAsentarMs; }, QStringLiteral("pausa"))
-            .hacer([d] {
-                capturar(QStringLiteral("dialogo-periodos"));
-                if (d) rechazar(d);
-            });
+        QApplication::setActiveWindow(dialogo);
+        dialogo->hora(0)->setText(QStringLiteral("08"));
+        dialogo->minuto(0)->setText(QStringLiteral("30"));
+        dialogo->hora(1)->setStyleSheet(QString::fromLatin1(ValidadorUtil::kEstiloError));
+        dialogo->minuto(1)->setStyleSheet(QString::fromLatin1(ValidadorUtil::kEstiloError));
+        dialogo->minuto(0)->setFocus(Qt::TabFocusReason);
     });
     const QRect r = t->visualRect(t->model()->index(0, EstadoAutomaticoTableModel::ColPeriodo1));
     QTest::mouseClick(t->viewport(), Qt::LeftButton, {}, r.center());
