@@ -130,7 +130,10 @@ public:
         int32_t tipo;
         bool gui;
     };
-    void mostrarValidandoRegistro() override { anotar({"validando", {}, {}, 0, enHiloGui()}); }
+    void mostrarValidandoRegistro() override {
+        anotar({"validando", {}, {}, 0, enHiloGui()});
+        if (alValidar) alValidar();
+    }
     void huellaAVerificar(const QByteArray& p, const QString& b) override {
         anotar({"huellaAVerificar", p, b, 0, enHiloGui()});
         if (alVerificar) alVerificar(p);
@@ -148,6 +151,7 @@ public:
         return registro;
     }
     std::function<void(const QByteArray&)> alVerificar;
+    std::function<void()> alValidar;  // on the capture thread, after "validando" is noted
 
 private:
     void anotar(Llamada l) {

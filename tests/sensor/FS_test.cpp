@@ -361,6 +361,10 @@ TEST_P(PorModo, CadaModoLlamaASuPantallaEnElHiloDeCaptura) {
         fs->setEstado_identificando(false);
         fs->setEstado_identificando_admin(false);
     };
+    // Outside the clocking screen nothing verifies the press, so identification would stay on
+    // and the press that proves this one was processed would be noted too (or not, as fast as
+    // the capture thread is): the screen switches it off once it has seen the first.
+    if (c.modo != FS::VISTA_LOGIN) pantalla.alValidar = [&] { fs->setEstado_identificando(false); };
     procesar("ana");
 
     const auto llamadas = pantalla.llamadas();
