@@ -81,6 +81,9 @@ public:
     // Waits until at least `cantidad` requests arrived; false on time-out.
     bool esperarPeticiones(size_t cantidad, std::chrono::milliseconds limite) const;
     void olvidarPeticiones();
+    // Ends the delays now running: those replies go out at once, cut short (for clients that
+    // gave up on them long ago, so that a hung server does not hold its threads).
+    void cortarDemoras();
 
     // The "Date" header text for a time: "Thu, 17 Dec 2026 02:00:03 GMT".
     static QString fechaHttp(const QDateTime& momento);
