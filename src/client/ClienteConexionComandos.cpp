@@ -106,11 +106,11 @@ int32_t ClienteConexion::consultarComandosAEjecutar() {
         const auto ip = DatosRedUtil::direccionIpLocal();
         if (!ip) throw FallaComando("no se pudo resolver la dirección del equipo");
 
-        const HttpRespuesta r = exigir(http.get(base + QStringLiteral("iclock/getrequest?SN=") + *sn +
-                                                QStringLiteral("&INFO=Ver%200.0.1%20Nov%202016,") +
-                                                QString::number(empleados) + u',' + QString::number(huellas) +
-                                                u',' + QString::number(registros) + u',' + *ip +
-                                                QStringLiteral(",10,0,0,1")));
+        const HttpRespuesta r =
+            exigir(http.get(base + QStringLiteral("iclock/getrequest?SN=") + *sn +
+                            QStringLiteral("&INFO=Ver%200.0.1%20Nov%202016,") + QString::number(empleados) +
+                            u',' + QString::number(huellas) + u',' + QString::number(registros) + u',' + *ip +
+                            QStringLiteral(",10,0,0,1")));
         // An error page is no list of commands.
         if (r.estado != 200) throw FallaComando("estado " + std::to_string(r.estado));
         // The cycles go on while a poll brings commands: what counts is what this reply queued,
@@ -517,8 +517,8 @@ QString ClienteConexion::responder(const QString& cuerpo, bool* exito) {
         HttpCliente http;
         const auto sn = SystemUtils::obtenerSerie();
         if (!sn) throw FallaComando("no se pudo leer el número de serie");
-        const HttpRespuesta r = exigir(
-            http.postTexto(SystemUtils::obtenerUrlServidor() + QStringLiteral("iclock/devicecmd?SN=") + *sn, cuerpo));
+        const HttpRespuesta r = exigir(http.postTexto(
+            SystemUtils::obtenerUrlServidor() + QStringLiteral("iclock/devicecmd?SN=") + *sn, cuerpo));
         *exito = r.estado == 200;
         return r.cuerpo;
     } catch (const std::exception& e) {

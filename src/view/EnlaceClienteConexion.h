@@ -23,7 +23,9 @@ public:
     bool ejecutarEnviosPendientes() override { return cliente_->ejecutarEnviosPendientes(); }
     int32_t consultarComandosAEjecutar() override { return cliente_->consultarComandosAEjecutar(); }
     int32_t ejecutarComandos() override { return cliente_->ejecutarComandos(); }
-    bool servidorPerdido() const override { return cliente_->peticionesSinRespuesta() != sinRespuestaAlEmpezar_; }
+    bool servidorPerdido() const override {
+        return cliente_->peticionesSinRespuesta() != sinRespuestaAlEmpezar_;
+    }
 
     ClienteConexion& cliente() { return *cliente_; }
 

@@ -271,8 +271,8 @@ TEST_F(Comandos, ConsultaFallidaConservaLoEncoladoYBajaLaBandera) {
 
     // A status other than 200 is a failed poll whatever its body says, and no lost server.
     const QByteArray pagina = "<html><body><h1>500 Internal Server Error</h1>C:15:CHECK_PC</body></html>\n";
-    for (const RespuestaGuion& r : {RespuestaGuion::conEstado(500, "OK"), RespuestaGuion::conEstado(500, pagina),
-                                    RespuestaGuion::conEstado(404)}) {
+    for (const RespuestaGuion& r : {RespuestaGuion::conEstado(500, "OK"),
+                                    RespuestaGuion::conEstado(500, pagina), RespuestaGuion::conEstado(404)}) {
         ClienteConexion otro;
         entorno.servidor.responder("/iclock/getrequest", r);
         EXPECT_EQ(otro.consultarComandosAEjecutar(), -1) << r.cuerpo.constData();

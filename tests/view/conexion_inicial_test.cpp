@@ -398,7 +398,9 @@ TEST_F(ConexionInicial, UnServidorQueCallaTrasElHandshakeDaLasPantallasConLasFil
     // Rows go last: once sent they are still in the range of the next send by stamp.
     const Caso casos[] = {
         {"calla en la consulta", false, std::nullopt, {kHandshake, kConsulta, kHandshake}},
-        {"calla en la respuesta a un comando", false, "C:21:CHECK_PC\nC:22:CHECK_PC",
+        {"calla en la respuesta a un comando",
+         false,
+         "C:21:CHECK_PC\nC:22:CHECK_PC",
          {kHandshake, kConsulta, kRespuesta, kHandshake}},
         {"calla en la primera subida", true, std::nullopt, {kHandshake, kSubida, kHandshake}},
     };
@@ -410,7 +412,8 @@ TEST_F(ConexionInicial, UnServidorQueCallaTrasElHandshakeDaLasPantallasConLasFil
         servidor.encolar(QStringLiteral("GET"), QStringLiteral("/iclock/cdata"), handshake());
         servidor.responder(QStringLiteral("GET"), QStringLiteral("/iclock/cdata"), mudo);
         servidor.responder(QStringLiteral("POST"), QStringLiteral("/iclock/cdata"), mudo);
-        if (c.primeraConsulta) servidor.encolar(QStringLiteral("/iclock/getrequest"), RespuestaGuion::ok(*c.primeraConsulta));
+        if (c.primeraConsulta)
+            servidor.encolar(QStringLiteral("/iclock/getrequest"), RespuestaGuion::ok(*c.primeraConsulta));
         servidor.responder(QStringLiteral("/iclock/getrequest"), mudo);
         servidor.responder(QStringLiteral("/iclock/devicecmd"), mudo);
         ::testing::internal::CaptureStderr();
@@ -420,7 +423,8 @@ TEST_F(ConexionInicial, UnServidorQueCallaTrasElHandshakeDaLasPantallasConLasFil
         ASSERT_TRUE(pantallas) << "no clocking screen: " << trafico(true).join(u',').toStdString();
         EXPECT_EQ(app->llamadas, kPantallas);
         EXPECT_EQ(trafico(true), c.trafico) << "no upload, poll or reply after the first silent request";
-        EXPECT_FALSE(VariablesSesion::getInstance().isConectado()) << "decided by the silent second handshake";
+        EXPECT_FALSE(VariablesSesion::getInstance().isConectado())
+            << "decided by the silent second handshake";
         EXPECT_TRUE(dialogos.vistos().isEmpty());
         if (filas) {
             EXPECT_EQ(filas->pendientes(), FilasPendientes::todas());
@@ -443,17 +447,25 @@ TEST_F(ConexionInicial, ConsultasSinComandosOConPaginaDeErrorLleganAlSegundoHand
     };
     const QByteArray pagina = "<html><body><h1>500 Internal Server Error</h1></body></html>\n";
     const Caso casos[] = {
-        {"OK con salto de línea", std::nullopt, RespuestaGuion::ok("OK\n"), {kHandshake, kConsulta, kHandshake}},
+        {"OK con salto de línea",
+         std::nullopt,
+         RespuestaGuion::ok("OK\n"),
+         {kHandshake, kConsulta, kHandshake}},
         {"OK con CR LF", std::nullopt, RespuestaGuion::ok("OK\r\n"), {kHandshake, kConsulta, kHandshake}},
-        {"página de error 500", std::nullopt, RespuestaGuion::conEstado(500, pagina),
+        {"página de error 500",
+         std::nullopt,
+         RespuestaGuion::conEstado(500, pagina),
          {kHandshake, kConsulta, kConsulta, kConsulta, kHandshake}},
-        {"un comando y luego OK con CR LF", "C:11:CHECK_PC\r\n", RespuestaGuion::ok("OK\r\n"),
+        {"un comando y luego OK con CR LF",
+         "C:11:CHECK_PC\r\n",
+         RespuestaGuion::ok("OK\r\n"),
          {kHandshake, kConsulta, kRespuesta, kConsulta, kHandshake}},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.caso);
         servidor.olvidarPeticiones();
-        if (c.primeraConsulta) servidor.encolar(QStringLiteral("/iclock/getrequest"), RespuestaGuion::ok(*c.primeraConsulta));
+        if (c.primeraConsulta)
+            servidor.encolar(QStringLiteral("/iclock/getrequest"), RespuestaGuion::ok(*c.primeraConsulta));
         servidor.responder(QStringLiteral("/iclock/getrequest"), c.consulta);
         ::testing::internal::CaptureStderr();
         iniciar();

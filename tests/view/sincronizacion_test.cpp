@@ -390,10 +390,11 @@ TEST_F(Sincronizacion, UnServidorQueCallaTrasElHandshakeCierraLaRondaYLoPendient
         servidor.responder(QStringLiteral("POST"), QStringLiteral("/iclock/cdata"), RespuestaGuion::ok());
         servidor.responder(QStringLiteral("/iclock/getrequest"), RespuestaGuion::ok("OK"));
         servidor.cortarDemoras();
-        const bool despues = cerrada && esperar([&] {
+        const auto rondaCompleta = [&] {
             return servidor.peticiones(QStringLiteral("/iclock/getrequest")).size() > consultas &&
                    (!filas || filas->pendientes().isEmpty());
-        }, 20000);
+        };
+        const bool despues = cerrada && esperar(rondaCompleta, 20000);
         sincronizacion.reset();
         ::testing::internal::GetCapturedStderr();
 
@@ -413,7 +414,8 @@ TEST_F(Sincronizacion, ConsultasSinComandosOConPaginaDeErrorLleganAlHandshakeFin
     } casos[] = {
         {"OK con salto de línea", RespuestaGuion::ok("OK\n"), 1},
         {"OK con CR LF", RespuestaGuion::ok("OK\r\n"), 1},
-        {"página de error 500", RespuestaGuion::conEstado(500, kPaginaError), CiclosComandos::kFallosSeguidosMaximos},
+        {"página de error 500", RespuestaGuion::conEstado(500, kPaginaError),
+         CiclosComandos::kFallosSeguidosMaximos},
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.caso);

@@ -74,7 +74,7 @@ struct ServidorAsistenciaPrueba::Estado {
     mutable std::mutex mutex;
     mutable std::condition_variable cambio;
     bool deteniendo = false;
-    uint64_t cortes = 0;  // one more at each cortarDemoras
+    uint64_t cortes = 0;                                    // one more at each cortarDemoras
     std::map<QString, RespuestaGuion> fijas;                // key: "METHOD path" or " path"
     std::map<QString, std::deque<RespuestaGuion>> colas;
     RespuestaGuion porDefecto = RespuestaGuion::conEstado(404);
