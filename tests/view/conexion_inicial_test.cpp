@@ -387,8 +387,6 @@ TEST_F(ConexionInicial, UnaSubidaCortadaOLentaNoCierraElArranqueNiEmpiezaLasDema
 
 TEST_F(ConexionInicial, UnServidorQueCallaTrasElHandshakeDaLasPantallasConLasFilasPendientes) {
     instalacion->limitarPeticiones(400);
-    // Far longer than the client waits; cut short once the test is past it.
-    const RespuestaGuion mudo = RespuestaGuion::ok().conDemora(std::chrono::seconds(60));
     struct Caso {
         const char* caso;
         bool conFilas;
@@ -409,13 +407,9 @@ TEST_F(ConexionInicial, UnServidorQueCallaTrasElHandshakeDaLasPantallasConLasFil
         SCOPED_TRACE(c.caso);
         if (c.conFilas) filas.emplace(*instalacion, horaServidor().toSecsSinceEpoch() - 60);
         servidor.olvidarPeticiones();
-        servidor.encolar(QStringLiteral("GET"), QStringLiteral("/iclock/cdata"), handshake());
-        servidor.responder(QStringLiteral("GET"), QStringLiteral("/iclock/cdata"), mudo);
-        servidor.responder(QStringLiteral("POST"), QStringLiteral("/iclock/cdata"), mudo);
+        servidor.callarTrasHandshake(handshake());
         if (c.primeraConsulta)
             servidor.encolar(QStringLiteral("/iclock/getrequest"), RespuestaGuion::ok(*c.primeraConsulta));
-        servidor.responder(QStringLiteral("/iclock/getrequest"), mudo);
-        servidor.responder(QStringLiteral("/iclock/devicecmd"), mudo);
         ::testing::internal::CaptureStderr();
         iniciar();
         const bool pantallas = esperarPantallas();

@@ -357,8 +357,6 @@ TEST_F(Sincronizacion, SubidasCortadasOLentasNoDetienenElBucleYLasFilasSalenDesp
 
 TEST_F(Sincronizacion, UnServidorQueCallaTrasElHandshakeCierraLaRondaYLoPendienteSaleAlVolver) {
     instalacion->limitarPeticiones(400);
-    // Far longer than the client waits; cut short once the test is past it.
-    const RespuestaGuion mudo = RespuestaGuion::ok().conDemora(std::chrono::seconds(60));
     std::optional<FilasPendientes> filas;
     const struct {
         const char* caso;
@@ -373,10 +371,7 @@ TEST_F(Sincronizacion, UnServidorQueCallaTrasElHandshakeCierraLaRondaYLoPendient
         SCOPED_TRACE(c.caso);
         if (c.conFilas) filas.emplace(*instalacion, horaServidor().toSecsSinceEpoch() - 60);
         servidor.olvidarPeticiones();
-        servidor.encolar(QStringLiteral("GET"), QStringLiteral("/iclock/cdata"), handshake());
-        servidor.responder(QStringLiteral("GET"), QStringLiteral("/iclock/cdata"), mudo);
-        servidor.responder(QStringLiteral("POST"), QStringLiteral("/iclock/cdata"), mudo);
-        servidor.responder(QStringLiteral("/iclock/getrequest"), mudo);
+        servidor.callarTrasHandshake(handshake());
         ::testing::internal::CaptureStderr();
         iniciar();
         // The closing handshake is the round's last request.

@@ -244,6 +244,16 @@ void ServidorAsistenciaPrueba::olvidarPeticiones() {
     estado_->recibidas.clear();
 }
 
+void ServidorAsistenciaPrueba::callarTrasHandshake(const RespuestaGuion& handshake) {
+    // Far longer than any client waits.
+    const RespuestaGuion mudo = RespuestaGuion::ok().conDemora(std::chrono::minutes(10));
+    encolar(QStringLiteral("GET"), QStringLiteral("/iclock/cdata"), handshake);
+    responder(QStringLiteral("GET"), QStringLiteral("/iclock/cdata"), mudo);
+    responder(QStringLiteral("POST"), QStringLiteral("/iclock/cdata"), mudo);
+    responder(QStringLiteral("/iclock/getrequest"), mudo);
+    responder(QStringLiteral("/iclock/devicecmd"), mudo);
+}
+
 void ServidorAsistenciaPrueba::cortarDemoras() {
     {
         std::lock_guard lock(estado_->mutex);
