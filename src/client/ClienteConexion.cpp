@@ -47,11 +47,6 @@ QString serie() {
     return *sn;
 }
 
-HttpRespuesta exigir(HttpRespuesta r) {
-    if (!r.respondio()) throw SinRespuesta(r.error.toStdString());
-    return r;
-}
-
 // Whether the server took the upload. A server answers a terminal it does not accept yet
 // with 200 and a body such as "ERROR: Device not verified": the rows stay pending.
 bool aceptada(const HttpRespuesta& r) {
@@ -101,6 +96,12 @@ void marcarRegistro(RegistroAsistenciaLocal& r) { r.setPendiente(false); }
 
 ClienteConexion::ClienteConexion() = default;
 ClienteConexion::~ClienteConexion() = default;
+
+HttpRespuesta ClienteConexion::exigir(HttpRespuesta r) {
+    if (r.respondio()) return r;
+    sinRespuesta_.fetch_add(1);
+    throw SinRespuesta(r.error.toStdString());
+}
 
 // ---------------------------------------------------------------- handshake
 
@@ -395,7 +396,10 @@ ClienteConexion::Seccion ClienteConexion::enviarSeccion(const char* que, F&& env
         Consola::error(
             QStringLiteral("Envío de %1: %2").arg(QLatin1String(que), QString::fromUtf8(e.what())));
         if (dynamic_cast<const DatabaseError*>(&e)) return Seccion::FallaBaseDatos;
-        if (dynamic_cast<const SinRespuesta*>(&e)) sesion().setConectado(false);
+        if (dynamic_cast<const SinRespuesta*>(&e)) {
+            sesion().setConectado(false);
+            return Seccion::SinRespuesta;
+        }
         return Seccion::FallaSubida;
     }
 }
@@ -441,13 +445,15 @@ bool ClienteConexion::ejecutarEnviosPendientes() {
         if (!empleados || !registros) return false;
 
         // A failed section leaves its rows pending for the next send; only the database can
-        // make the send fail.
-        enviarSeccionEmpleados(base, *empleados, std::nullopt);
-        enviarSeccionHuellas(base, huellas, std::nullopt);
+        // make the send fail. Without the server the later sections wait for the next send,
+        // and the stamps are not written.
+        if (enviarSeccionEmpleados(base, *empleados, std::nullopt) == Seccion::SinRespuesta) return true;
+        if (enviarSeccionHuellas(base, huellas, std::nullopt) == Seccion::SinRespuesta) return true;
         switch (enviarSeccionRegistros(base, *registros, std::nullopt)) {
             case Seccion::FallaBaseDatos:
                 return false;
             case Seccion::FallaSubida:
+            case Seccion::SinRespuesta:
                 return true;  // the stamps are not written
             case Seccion::Enviada:
                 break;
@@ -484,10 +490,12 @@ bool ClienteConexion::ejecutarEnviosPorStamp(std::optional<int64_t> stamp, std::
         if (!empleados || !huellas || !registros) return false;
 
         // A failed upload leaves its rows for the next send; only the database can make the
-        // send fail.
-        if (enviarSeccionEmpleados(base, *empleados, ahora) == Seccion::FallaBaseDatos) return false;
-        if (enviarSeccionHuellas(base, *huellas, ahora) == Seccion::FallaBaseDatos) return false;
-        enviarSeccionRegistros(base, *registros, ahora);
+        // send fail. Without the server the later sections are not started.
+        Seccion seccion = enviarSeccionEmpleados(base, *empleados, ahora);
+        if (seccion == Seccion::FallaBaseDatos) return false;
+        if (seccion != Seccion::SinRespuesta) seccion = enviarSeccionHuellas(base, *huellas, ahora);
+        if (seccion == Seccion::FallaBaseDatos) return false;
+        if (seccion != Seccion::SinRespuesta) enviarSeccionRegistros(base, *registros, ahora);
 
         try {
             if (const auto fila = systemDataDAO_.obtenerSystemData()) {

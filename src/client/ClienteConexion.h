@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QString>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -19,6 +20,7 @@
 #include "bean/json/BuscaRutBean.h"
 
 class HttpCliente;
+struct HttpRespuesta;
 
 // The terminal's side of the PUSH protocol toward the attendance server: the handshake, the
 // uploads and the server commands. Every screen or task that talks to the server makes its own
@@ -41,15 +43,18 @@ public:
     // the person's names, or nothing on any failure. Blocks for the lookup's time-out at most.
     virtual std::optional<BuscaRutBean> consultaRut(const QString& rut);
 
-    // Polls iclock/getrequest and queues the commands: the number of reply lines, 0 when the
-    // server has nothing, -1 after a failure (commands queued before it stay queued).
+    // Polls iclock/getrequest and queues the commands: the number of command lines the reply
+    // queued (0 for "OK", blank lines or nothing), -1 after a failure or a status other than
+    // 200 (commands queued before a failure stay queued).
     virtual int32_t consultarComandosAEjecutar();
     // Runs the queued commands in order, answers each on iclock/devicecmd, empties the queue; 0.
+    // Once a reply gets no complete answer the rest still run here but are not answered.
     virtual int32_t ejecutarComandos();
-    // The two synchronisation sends. An upload the server does not take (no reply, a status
-    // other than 200, a 200 whose body begins with "ERROR") ends its section and leaves its
-    // rows pending for the next send; a request without reply marks the terminal
-    // disconnected. Only a database failure makes them return false.
+    // The two synchronisation sends. A body the server does not take (a status other than
+    // 200, a 200 whose body begins with "ERROR") leaves its rows pending for the next send.
+    // A request without complete reply ends the send: the sections after it are not started
+    // and their rows stay pending; it also marks the terminal disconnected. Only a database
+    // failure makes them return false.
     // Every pending employee, fingerprint and record; false when a list cannot be read or the
     // marks of the record section cannot be written. The stamps are written only after the
     // record section went through.
@@ -98,6 +103,10 @@ public:
     // The commands queued by the last polls and not yet executed.
     QList<Comando> getComandos() const { return comandos_; }
 
+    // How many requests of this client got no complete reply (refused connection, time-out,
+    // reply cut short). Two readings tell a caller whether the server went away in between.
+    uint64_t peticionesSinRespuesta() const { return sinRespuesta_.load(); }
+
     // The terminal block of the INFO_PC reply, from the given values.
     static QString bloqueInfoPC(const QString& cuerpo, const std::optional<QString>& ip,
                                 const std::optional<QString>& dns, const std::optional<QString>& gateway);
@@ -115,6 +124,9 @@ protected:
     int32_t limiteCuerpo_ = kLimiteCuerpo;
 
 private:
+    // The reply of a request that got one; otherwise counts the request and throws.
+    HttpRespuesta exigir(HttpRespuesta r);
+
     enum class Variante { Almacenado, Explicito };
     int32_t handshake(const QString& base, Variante variante, RespuestaHandshake* respuesta);
     // The settings row and the session's values from a handshake reply.
@@ -136,11 +148,11 @@ private:
     std::shared_ptr<HuellaDigital> releer(const HuellaDigital& h);
     std::shared_ptr<RegistroAsistenciaLocal> releer(const RegistroAsistenciaLocal& r);
 
-    // How one section of a synchronisation send ended. A failed upload (no reply, a row
-    // without its line) leaves the rest of its rows pending; no reply also marks the terminal
-    // disconnected. A database failure (the marks cannot be written) is the only kind that
-    // can make the send fail.
-    enum class Seccion { Enviada, FallaSubida, FallaBaseDatos };
+    // How one section of a synchronisation send ended. A failed upload (a row without its
+    // line) leaves the rest of its rows pending. No reply (the server is gone) also leaves the
+    // later sections unstarted and marks the terminal disconnected. A database failure (the
+    // marks cannot be written) is the only kind that can make the send fail.
+    enum class Seccion { Enviada, FallaSubida, SinRespuesta, FallaBaseDatos };
     template <class F>
     Seccion enviarSeccion(const char* que, F&& envio);
     Seccion enviarSeccionEmpleados(const QString& base, const QList<std::shared_ptr<Empleado>>& filas,
@@ -165,4 +177,7 @@ private:
     // the database now holds: `guardada`, or nothing when it is null.
     void reflejarHuella(int64_t id, const std::shared_ptr<HuellaDigital>& guardada);
     QString responder(const QString& cuerpo, bool* exito);
+
+    std::atomic<uint64_t> sinRespuesta_{0};
+    bool sinResponder_ = false;  // during an execution, after a reply that got no answer
 };

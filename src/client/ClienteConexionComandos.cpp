@@ -19,6 +19,7 @@
 #include <QStringList>
 
 #include <stdexcept>
+#include <string>
 
 namespace {
 
@@ -105,24 +106,25 @@ int32_t ClienteConexion::consultarComandosAEjecutar() {
         const auto ip = DatosRedUtil::direccionIpLocal();
         if (!ip) throw FallaComando("no se pudo resolver la dirección del equipo");
 
-        const HttpRespuesta r = http.get(base + QStringLiteral("iclock/getrequest?SN=") + *sn +
-                                         QStringLiteral("&INFO=Ver%200.0.1%20Nov%202016,") +
-                                         QString::number(empleados) + u',' + QString::number(huellas) + u',' +
-                                         QString::number(registros) + u',' + *ip + QStringLiteral(",10,0,0,1"));
-        if (!r.respondio()) throw FallaComando(r.error.toStdString());
-        if (r.cuerpo == QLatin1String("OK") || r.cuerpo.isEmpty()) {
-            resultado = 0;
-        } else {
-            const QStringList lineas = sinVaciasAlFinal(LineasProtocolo::lineasRespuesta(r.cuerpo));
-            for (const QString& linea : lineas) {
-                const QStringList campos = partir(linea, u':');
-                if (campos.size() <= 2) continue;
-                const auto id = entero32(campos.at(1));
-                if (!id) throw FallaComando("identificador de comando no numérico");
-                comandos_.append(Comando{*id, campos.at(2)});
-            }
-            resultado = static_cast<int32_t>(lineas.size());
+        const HttpRespuesta r =
+            exigir(http.get(base + QStringLiteral("iclock/getrequest?SN=") + *sn +
+                            QStringLiteral("&INFO=Ver%200.0.1%20Nov%202016,") + QString::number(empleados) +
+                            u',' + QString::number(huellas) + u',' + QString::number(registros) + u',' + *ip +
+                            QStringLiteral(",10,0,0,1")));
+        // An error page is no list of commands.
+        if (r.estado != 200) throw FallaComando("estado " + std::to_string(r.estado));
+        // The cycles go on while a poll brings commands: what counts is what this reply queued,
+        // so "OK" with its line end, or blank lines, is nothing.
+        int32_t encolados = 0;
+        for (const QString& linea : LineasProtocolo::lineasRespuesta(r.cuerpo)) {
+            const QStringList campos = partir(linea, u':');
+            if (campos.size() <= 2) continue;
+            const auto id = entero32(campos.at(1));
+            if (!id) throw FallaComando("identificador de comando no numérico");
+            comandos_.append(Comando{*id, campos.at(2)});
+            ++encolados;
         }
+        resultado = encolados;
     } catch (const std::exception& e) {
         Consola::error(QStringLiteral("Consulta de comandos: %1").arg(QString::fromUtf8(e.what())));
         resultado = -1;
@@ -145,9 +147,16 @@ int32_t ClienteConexion::ejecutarComandos() {
         Consola::error(QStringLiteral("Preparación del lector: %1").arg(QString::fromUtf8(e.what())));
     }
     // The list is worked through on a copy: whatever happens to one command, the next runs and
-    // the list is emptied at the end.
+    // the list is emptied at the end. After a reply that got no answer the server is gone: the
+    // rest are done here without waiting out a reply each (the server, lacking their replies,
+    // may send them again).
     const QList<Comando> lista = comandos_;
+    const uint64_t sinRespuestaAlEmpezar = peticionesSinRespuesta();
     for (const Comando& c : lista) {
+        if (!sinResponder_ && peticionesSinRespuesta() != sinRespuestaAlEmpezar) {
+            sinResponder_ = true;
+            Consola::error(QStringLiteral("Sin servidor: los comandos restantes se ejecutan sin respuesta"));
+        }
         try {
             ejecutarComando(c);
         } catch (const std::exception& e) {
@@ -157,6 +166,7 @@ int32_t ClienteConexion::ejecutarComandos() {
                            StatusReturnCodes::ERROR_DATOS_RESTANTES);
         }
     }
+    sinResponder_ = false;
     comandos_.clear();
     sesion().setSyncronizando(false);
     return 0;
@@ -502,13 +512,13 @@ void ClienteConexion::borrarDatos(const Comando& c) {
 
 QString ClienteConexion::responder(const QString& cuerpo, bool* exito) {
     *exito = false;
+    if (sinResponder_) return {};
     try {
         HttpCliente http;
         const auto sn = SystemUtils::obtenerSerie();
         if (!sn) throw FallaComando("no se pudo leer el número de serie");
-        const HttpRespuesta r =
-            http.postTexto(SystemUtils::obtenerUrlServidor() + QStringLiteral("iclock/devicecmd?SN=") + *sn, cuerpo);
-        if (!r.respondio()) throw FallaComando(r.error.toStdString());
+        const HttpRespuesta r = exigir(http.postTexto(
+            SystemUtils::obtenerUrlServidor() + QStringLiteral("iclock/devicecmd?SN=") + *sn, cuerpo));
         *exito = r.estado == 200;
         return r.cuerpo;
     } catch (const std::exception& e) {

@@ -11,21 +11,23 @@ namespace CiclosComandos {
 bool ejecutar(EnlaceServidor& enlace, Espera& espera, std::chrono::milliseconds pausa) {
     int fallosSeguidos = 0;
     for (;;) {
-        int32_t lineas = -1;
+        if (enlace.servidorPerdido()) return true;
+        int32_t comandos = -1;
         try {
-            lineas = enlace.consultarComandosAEjecutar();
+            comandos = enlace.consultarComandosAEjecutar();
             // Also after an empty or failed poll: it answers what is still queued.
             enlace.ejecutarComandos();
         } catch (const std::exception& e) {
             Consola::error(QStringLiteral("Fallo en el ciclo de comandos: %1").arg(QString::fromUtf8(e.what())));
-            lineas = -1;
+            comandos = -1;
         } catch (...) {
             Consola::error(QStringLiteral("Fallo en el ciclo de comandos."));
-            lineas = -1;
+            comandos = -1;
         }
+        if (enlace.servidorPerdido()) return true;
         if (!espera.dormir(pausa)) return false;
-        if (lineas == 0) return true;
-        fallosSeguidos = lineas < 0 ? fallosSeguidos + 1 : 0;
+        if (comandos == 0) return true;
+        fallosSeguidos = comandos < 0 ? fallosSeguidos + 1 : 0;
         if (fallosSeguidos >= kFallosSeguidosMaximos) return true;
     }
 }

@@ -6,8 +6,9 @@ class EnlaceServidor;
 class Espera;
 
 // Poll and execute the server's commands, one cycle per pause, until a poll brings none.
-// Polls that keep failing (the server gone after the handshake) end the cycles after three
-// in a row, so the terminal never hangs here; the next synchronisation tries again.
+// Polls that keep failing (an error page) end the cycles after three in a row, so the
+// terminal never hangs here; the next synchronisation tries again. A server gone (a request
+// without complete reply) ends them at once, without a further poll or pause.
 namespace CiclosComandos {
 
 inline constexpr int kFallosSeguidosMaximos = 3;

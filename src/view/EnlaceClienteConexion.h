@@ -12,16 +12,24 @@ public:
     EnlaceClienteConexion() : cliente_(std::make_shared<ClienteConexion>()) {}
     explicit EnlaceClienteConexion(std::shared_ptr<ClienteConexion> cliente) : cliente_(std::move(cliente)) {}
 
-    int32_t iniciarConexion() override { return cliente_->iniciarConexion(); }
+    int32_t iniciarConexion() override {
+        const int32_t r = cliente_->iniciarConexion();
+        sinRespuestaAlEmpezar_ = cliente_->peticionesSinRespuesta();
+        return r;
+    }
     bool ejecutarEnviosPorStamp(std::optional<int64_t> stamp, std::optional<int64_t> opStamp) override {
         return cliente_->ejecutarEnviosPorStamp(stamp, opStamp);
     }
     bool ejecutarEnviosPendientes() override { return cliente_->ejecutarEnviosPendientes(); }
     int32_t consultarComandosAEjecutar() override { return cliente_->consultarComandosAEjecutar(); }
     int32_t ejecutarComandos() override { return cliente_->ejecutarComandos(); }
+    bool servidorPerdido() const override {
+        return cliente_->peticionesSinRespuesta() != sinRespuestaAlEmpezar_;
+    }
 
     ClienteConexion& cliente() { return *cliente_; }
 
 private:
     std::shared_ptr<ClienteConexion> cliente_;
+    uint64_t sinRespuestaAlEmpezar_ = 0;
 };

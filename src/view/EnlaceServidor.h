@@ -5,13 +5,17 @@
 
 // The protocol operations the start-up task and the periodic synchronisation run, in the
 // terms of the protocol client: handshake 200 or -1; sends true on success; the poll the
-// number of reply lines, 0 for none, -1 when it failed.
+// number of commands it queued, 0 for none, -1 when it failed.
 class EnlaceServidor {
 public:
     virtual ~EnlaceServidor() = default;
+    // A round starts with its handshake.
     virtual int32_t iniciarConexion() = 0;
     virtual bool ejecutarEnviosPorStamp(std::optional<int64_t> stamp, std::optional<int64_t> opStamp) = 0;
     virtual bool ejecutarEnviosPendientes() = 0;
     virtual int32_t consultarComandosAEjecutar() = 0;
     virtual int32_t ejecutarComandos() = 0;
+    // Whether a request since the round's handshake got no complete reply: the server is
+    // gone, so the round starts no further upload or poll and goes to its closing handshake.
+    virtual bool servidorPerdido() const = 0;
 };

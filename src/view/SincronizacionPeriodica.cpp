@@ -84,7 +84,9 @@ bool SincronizacionPeriodica::ronda() {
         alertaErrorBD_();
         return false;
     }
-    if (!enlace_.ejecutarEnviosPendientes()) {
+    // A server gone on the way leaves the rest of the round's uploads and polls for the next
+    // round: the closing handshake comes at once.
+    if (!enlace_.servidorPerdido() && !enlace_.ejecutarEnviosPendientes()) {
         // The alert ends the program once answered; until then the loop goes on.
         alertaErrorBD_();
         return true;

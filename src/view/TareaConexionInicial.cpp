@@ -102,8 +102,10 @@ void TareaConexionInicial::ejecutarCuerpo() {
         return;
     }
 
+    // A server gone on the way leaves the rest of the uploads and polls for the running
+    // terminal: the second handshake comes at once.
     if (!enlace_.ejecutarEnviosPorStamp(fila->getStamp(), fila->getOpStamp()) ||
-        !enlace_.ejecutarEnviosPendientes()) {
+        (!enlace_.servidorPerdido() && !enlace_.ejecutarEnviosPendientes())) {
         vista_.pedirAlertaErrorBD();
         return;
     }

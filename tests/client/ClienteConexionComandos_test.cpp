@@ -215,7 +215,7 @@ protected:
     MarcacionDoble marcacion;
 };
 
-TEST_F(Comandos, ConsultaLlevaCuentasEIpYCuentaLineas) {
+TEST_F(Comandos, ConsultaLlevaCuentasEIpYCuentaLosComandosEncolados) {
     auto e = entorno.instalacion.insertarEmpleado(1);
     entorno.instalacion.insertarEmpleado(2);
     entorno.instalacion.insertarHuella(e, 0);
@@ -228,9 +228,12 @@ TEST_F(Comandos, ConsultaLlevaCuentasEIpYCuentaLineas) {
     const Caso casos[] = {
         {"OK", 0, 0},
         {"", 0, 0},
-        {"OK\n", 1, 0},
+        {"OK\n", 0, 0},
+        {"OK\r\n", 0, 0},
+        {"\n\n", 0, 0},
+        {"\r\n\r\n", 0, 0},
         {"C:12:INFO_PC\nC:13:CHECK_PC\n\n\n", 2, 2},
-        {"C:12:INFO_PC\r\nC:13\nX:14:CHECK_PC:extra\n", 3, 2},
+        {"C:12:INFO_PC\r\nC:13\nX:14:CHECK_PC:extra\n", 2, 2},
     };
     for (const Caso& c : casos) {
         entorno.servidor.responder("/iclock/getrequest", RespuestaGuion::ok(c.cuerpo));
@@ -264,9 +267,35 @@ TEST_F(Comandos, ConsultaFallidaConservaLoEncoladoYBajaLaBandera) {
     entorno.servidor.responder("/iclock/getrequest", corte);
     EXPECT_EQ(cliente.consultarComandosAEjecutar(), -1);
     EXPECT_FALSE(sesion.isSyncronizando());
-    // An answer other than 200 is still read.
-    entorno.servidor.responder("/iclock/getrequest", RespuestaGuion::conEstado(500, "OK"));
-    EXPECT_EQ(cliente.consultarComandosAEjecutar(), 0);
+    EXPECT_EQ(cliente.peticionesSinRespuesta(), 1u);
+
+    // A status other than 200 is a failed poll whatever its body says, and no lost server.
+    const QByteArray pagina = "<html><body><h1>500 Internal Server Error</h1>C:15:CHECK_PC</body></html>\n";
+    for (const RespuestaGuion& r : {RespuestaGuion::conEstado(500, "OK"),
+                                    RespuestaGuion::conEstado(500, pagina), RespuestaGuion::conEstado(404)}) {
+        ClienteConexion otro;
+        entorno.servidor.responder("/iclock/getrequest", r);
+        EXPECT_EQ(otro.consultarComandosAEjecutar(), -1) << r.cuerpo.constData();
+        EXPECT_TRUE(otro.getComandos().isEmpty());
+        EXPECT_EQ(otro.peticionesSinRespuesta(), 0u);
+        EXPECT_FALSE(sesion.isSyncronizando());
+    }
+}
+
+TEST_F(Comandos, TrasUnaRespuestaSinContestacionLosDemasComandosCorrenSinResponder) {
+    entorno.instalacion.limitarPeticiones(400);
+    // The server hangs on the first reply, far longer than the client waits.
+    entorno.servidor.encolar("/iclock/devicecmd", RespuestaGuion::ok().conDemora(std::chrono::seconds(60)));
+    ::testing::internal::CaptureStderr();
+    const QStringList cuerpos =
+        ejecutar("C:170:CHECK_PC\n" + comandoUsuario(171, 61, "Eva") + "\nC:172:CHECK_PC\n");
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(cuerpos, QStringList{"ID=170&Return=0&CMD=CHECK_PC"}) << "a reply after the one without answer";
+    EXPECT_TRUE(empleado(61)->getIdEmpleado()) << "the command was not run";
+    EXPECT_EQ(cliente.peticionesSinRespuesta(), 1u);
+    entorno.servidor.cortarDemoras();
+    // The next execution answers again.
+    EXPECT_EQ(ejecutar("C:173:CHECK_PC\n"), QStringList{"ID=173&Return=0&CMD=CHECK_PC"});
 }
 
 TEST_F(Comandos, InfoCheckYDesconocido) {

@@ -307,15 +307,17 @@ TEST_F(Envios, PendientesConFallaEnRegistrosNoSella) {
     EXPECT_FALSE(SystemDataDAO().obtenerSystemData()->getStamp().has_value());
 }
 
-TEST_F(Envios, PendientesConFallaEnEmpleadosSigueConLoDemas) {
+TEST_F(Envios, PendientesSinRespuestaEnEmpleadosNoEmpiezaLoDemasNiSella) {
     auto e = entorno.instalacion.insertarEmpleado(6);
     e->setPendiente(true);
     PersistenceExecutor::ejecutar(QStringLiteral("update"), e);
     entorno.instalacion.insertarRegistro(e, QDateTime(QDate(2026, 12, 17), QTime(8, 0)));
     entorno.servidor.encolar("POST", "/iclock/cdata", corte());
     EXPECT_TRUE(cliente.ejecutarEnviosPendientes());
+    EXPECT_EQ(posts(entorno).size(), 1u) << "the records were sent to a server gone";
     EXPECT_TRUE(leerEmpleado(6)->isPendiente());
-    EXPECT_TRUE(RegistroAsistenciaLocalDAO().obtenerRegistrosPendientes()->isEmpty());
+    EXPECT_EQ(RegistroAsistenciaLocalDAO().obtenerRegistrosPendientes()->size(), 1);
+    EXPECT_FALSE(SystemDataDAO().obtenerSystemData()->getStamp().has_value());
 }
 
 TEST_F(Envios, PorStampEnviaElRangoYGuardaLosSellosDados) {
@@ -341,7 +343,7 @@ TEST_F(Envios, PorStampEnviaElRangoYGuardaLosSellosDados) {
     EXPECT_EQ(f->getOpStamp(), ahora - 100);
 }
 
-TEST_F(Envios, PorStampConFallaEnEmpleadosSigueConLoDemas) {
+TEST_F(Envios, PorStampSinRespuestaEnEmpleadosNoEmpiezaLoDemas) {
     auto e = entorno.instalacion.insertarEmpleado(1);
     e->setOpstamp(EntornoCliente::ahora());
     e->setPendiente(true);
@@ -350,15 +352,15 @@ TEST_F(Envios, PorStampConFallaEnEmpleadosSigueConLoDemas) {
                                                   EntornoCliente::ahora());
     entorno.servidor.encolar("POST", "/iclock/cdata", corte());
     EXPECT_TRUE(cliente.ejecutarEnviosPorStamp(10, 20));
-    EXPECT_EQ(posts(entorno).size(), 2u);
+    EXPECT_EQ(posts(entorno).size(), 1u) << "the records were sent to a server gone";
     EXPECT_TRUE(leerEmpleado(1)->isPendiente());
-    EXPECT_FALSE(RegistroAsistenciaLocalDAO()
-                     .obtenerRegistroAsistenciaLocal(*r->getIdRegistroAsistenciaLocal())
-                     ->isPendiente());
+    EXPECT_TRUE(RegistroAsistenciaLocalDAO()
+                    .obtenerRegistroAsistenciaLocal(*r->getIdRegistroAsistenciaLocal())
+                    ->isPendiente());
     EXPECT_EQ(SystemDataDAO().obtenerSystemData()->getStamp(), 10);
 }
 
-TEST(EnviosSinRespuesta, UnaSubidaCortadaOLentaDejaSusFilasPendientesYElEnvioSigue) {
+TEST(EnviosSinRespuesta, UnaSubidaCortadaOLentaDejaSusFilasPendientesYNoEmpiezaLasDemasSecciones) {
     EntornoCliente entorno({{"server/connectTimeoutMs", "1000"}, {"server/timeoutMs", "400"}});
     ClienteConexion cliente;
     FilasPendientes filas(entorno.instalacion, EntornoCliente::ahora() - 60);
@@ -376,16 +378,16 @@ TEST(EnviosSinRespuesta, UnaSubidaCortadaOLentaDejaSusFilasPendientesYElEnvioSig
             entorno.servidor.olvidarPeticiones();
             entorno.servidor.responder("POST", "/iclock/cdata", falla.respuesta);
             ::testing::internal::CaptureStderr();
+            const uint64_t antes = cliente.peticionesSinRespuesta();
             EXPECT_TRUE(envio.enviar()) << "a lost server is no database failure";
             ::testing::internal::GetCapturedStderr();
-            // Each section tried its own upload.
+            // The server is gone after the first upload: the other sections wait for the next send.
             const auto p = posts(entorno);
-            ASSERT_EQ(p.size(), 3u);
+            ASSERT_EQ(p.size(), 1u);
             EXPECT_TRUE(p[0].texto().startsWith("USER PIN=6\t"));
-            EXPECT_TRUE(p[1].texto().startsWith("FP PIN=6\t"));
-            EXPECT_EQ(p[2].parametro("table"), QStringLiteral("ATTLOG"));
             EXPECT_EQ(filas.pendientes(), FilasPendientes::todas());
             EXPECT_FALSE(VariablesSesion::getInstance().isConectado());
+            EXPECT_EQ(cliente.peticionesSinRespuesta(), antes + 1);
         }
     }
     // The next pending send, with the server back, takes them all.

@@ -23,6 +23,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 
 using namespace std::chrono_literals;
 
@@ -33,6 +34,10 @@ const QString kConfiguracion = QStringLiteral("Configuración del servidor");
 const QString kReintentar = QStringLiteral("Reintentar conexión");
 const QString kSinConexion = QStringLiteral("Iniciar sin conexión");
 const QString kErrorConexion = QStringLiteral("Error de conexión");
+const QString kHandshake = QStringLiteral("GET /iclock/cdata");
+const QString kSubida = QStringLiteral("POST /iclock/cdata");
+const QString kConsulta = QStringLiteral("GET /iclock/getrequest");
+const QString kRespuesta = QStringLiteral("POST /iclock/devicecmd");
 const QStringList kPantallas{QStringLiteral("showFooterInfoOverview"), QStringLiteral("showLoginOverview"),
                              QStringLiteral("showPrincipalOverview")};
 
@@ -100,11 +105,12 @@ protected:
 
     size_t handshakes() const { return servidor.peticiones(QStringLiteral("GET"), QStringLiteral("/iclock/cdata")).size(); }
 
-    // "GET /iclock/getrequest"... in arrival order, without the uploads.
-    QStringList trafico() const {
+    // "GET /iclock/getrequest"... in arrival order, without the uploads unless asked for.
+    QStringList trafico(bool conSubidas = false) const {
         QStringList r;
         for (const auto& p : servidor.peticiones()) {
-            if (p.metodo == QLatin1String("POST") && p.ruta == QLatin1String("/iclock/cdata")) continue;
+            if (!conSubidas && p.metodo == QLatin1String("POST") && p.ruta == QLatin1String("/iclock/cdata"))
+                continue;
             r.append(p.metodo + u' ' + p.ruta);
         }
         return r;
@@ -349,7 +355,7 @@ TEST_F(ConexionInicial, UnaReescrituraDeMayusculasFallidaMuestraErrorDeEscritura
     EXPECT_TRUE(app->llamadas.isEmpty());
 }
 
-TEST_F(ConexionInicial, SubidasCortadasOLentasNoCierranElArranqueYLasFilasQuedanPendientes) {
+TEST_F(ConexionInicial, UnaSubidaCortadaOLentaNoCierraElArranqueNiEmpiezaLasDemasYLasFilasQuedanPendientes) {
     instalacion->limitarPeticiones(400);
     // Changed after the server's stamps and pending: both sends carry them.
     FilasPendientes filas(*instalacion, horaServidor().toSecsSinceEpoch() - 60);
@@ -366,7 +372,8 @@ TEST_F(ConexionInicial, SubidasCortadasOLentasNoCierranElArranqueYLasFilasQuedan
         EXPECT_EQ(app->llamadas, kPantallas);
         EXPECT_TRUE(dialogos.vistos().isEmpty()) << "no \"Error de escritura\"";
         EXPECT_EQ(fin.veces, 0);
-        EXPECT_EQ(subidas(), 6u) << "every upload road was tried: three by stamp, three pending";
+        EXPECT_EQ(subidas(), 1u) << "uploads were started after the server was gone";
+        EXPECT_EQ(trafico(), (QStringList{kHandshake, kHandshake})) << "a poll to a server gone";
         EXPECT_EQ(filas.pendientes(), FilasPendientes::todas());
         EXPECT_TRUE(VariablesSesion::getInstance().isConectado()) << "the second handshake answered";
 
@@ -374,6 +381,94 @@ TEST_F(ConexionInicial, SubidasCortadasOLentasNoCierranElArranqueYLasFilasQuedan
         servidor.responder(QStringLiteral("POST"), QStringLiteral("/iclock/cdata"), RespuestaGuion::ok());
         EXPECT_TRUE(ClienteConexion().ejecutarEnviosPendientes());
         EXPECT_TRUE(filas.pendientes().isEmpty());
+        conexion.reset();
+    }
+}
+
+TEST_F(ConexionInicial, UnServidorQueCallaTrasElHandshakeDaLasPantallasConLasFilasPendientes) {
+    instalacion->limitarPeticiones(400);
+    struct Caso {
+        const char* caso;
+        bool conFilas;
+        std::optional<QByteArray> primeraConsulta;  // answered before the silence
+        QStringList trafico;
+    };
+    // Rows go last: once sent they are still in the range of the next send by stamp.
+    const Caso casos[] = {
+        {"calla en la consulta", false, std::nullopt, {kHandshake, kConsulta, kHandshake}},
+        {"calla en la respuesta a un comando",
+         false,
+         "C:21:CHECK_PC\nC:22:CHECK_PC",
+         {kHandshake, kConsulta, kRespuesta, kHandshake}},
+        {"calla en la primera subida", true, std::nullopt, {kHandshake, kSubida, kHandshake}},
+    };
+    std::optional<FilasPendientes> filas;
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.caso);
+        if (c.conFilas) filas.emplace(*instalacion, horaServidor().toSecsSinceEpoch() - 60);
+        servidor.olvidarPeticiones();
+        servidor.callarTrasHandshake(handshake());
+        if (c.primeraConsulta)
+            servidor.encolar(QStringLiteral("/iclock/getrequest"), RespuestaGuion::ok(*c.primeraConsulta));
+        ::testing::internal::CaptureStderr();
+        iniciar();
+        const bool pantallas = esperarPantallas();
+        ::testing::internal::GetCapturedStderr();
+        ASSERT_TRUE(pantallas) << "no clocking screen: " << trafico(true).join(u',').toStdString();
+        EXPECT_EQ(app->llamadas, kPantallas);
+        EXPECT_EQ(trafico(true), c.trafico) << "no upload, poll or reply after the first silent request";
+        EXPECT_FALSE(VariablesSesion::getInstance().isConectado())
+            << "decided by the silent second handshake";
+        EXPECT_TRUE(dialogos.vistos().isEmpty());
+        if (filas) {
+            EXPECT_EQ(filas->pendientes(), FilasPendientes::todas());
+            // The server answers again: the next pending send takes them.
+            servidor.responder(QStringLiteral("POST"), QStringLiteral("/iclock/cdata"), RespuestaGuion::ok());
+            EXPECT_TRUE(ClienteConexion().ejecutarEnviosPendientes());
+            EXPECT_TRUE(filas->pendientes().isEmpty());
+        }
+        servidor.cortarDemoras();
+        conexion.reset();
+    }
+}
+
+TEST_F(ConexionInicial, ConsultasSinComandosOConPaginaDeErrorLleganAlSegundoHandshakeYALasPantallas) {
+    struct Caso {
+        const char* caso;
+        std::optional<QByteArray> primeraConsulta;
+        RespuestaGuion consulta;
+        QStringList trafico;
+    };
+    const QByteArray pagina = "<html><body><h1>500 Internal Server Error</h1></body></html>\n";
+    const Caso casos[] = {
+        {"OK con salto de línea",
+         std::nullopt,
+         RespuestaGuion::ok("OK\n"),
+         {kHandshake, kConsulta, kHandshake}},
+        {"OK con CR LF", std::nullopt, RespuestaGuion::ok("OK\r\n"), {kHandshake, kConsulta, kHandshake}},
+        {"página de error 500",
+         std::nullopt,
+         RespuestaGuion::conEstado(500, pagina),
+         {kHandshake, kConsulta, kConsulta, kConsulta, kHandshake}},
+        {"un comando y luego OK con CR LF",
+         "C:11:CHECK_PC\r\n",
+         RespuestaGuion::ok("OK\r\n"),
+         {kHandshake, kConsulta, kRespuesta, kConsulta, kHandshake}},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.caso);
+        servidor.olvidarPeticiones();
+        if (c.primeraConsulta)
+            servidor.encolar(QStringLiteral("/iclock/getrequest"), RespuestaGuion::ok(*c.primeraConsulta));
+        servidor.responder(QStringLiteral("/iclock/getrequest"), c.consulta);
+        ::testing::internal::CaptureStderr();
+        iniciar();
+        const bool pantallas = esperarPantallas();
+        ::testing::internal::GetCapturedStderr();
+        ASSERT_TRUE(pantallas) << "no clocking screen: " << trafico().join(u',').left(300).toStdString();
+        EXPECT_EQ(app->llamadas, kPantallas);
+        EXPECT_EQ(trafico(), c.trafico) << trafico().join(u',').toStdString();
+        EXPECT_TRUE(VariablesSesion::getInstance().isConectado());
         conexion.reset();
     }
 }

@@ -21,18 +21,26 @@
 #include <QTest>
 
 #include <atomic>
+#include <optional>
 #include <stdexcept>
 #include <thread>
 
 namespace {
 
+const QString kHandshake = QStringLiteral("GET /iclock/cdata");
+const QString kSubida = QStringLiteral("POST /iclock/cdata");
+const QString kConsulta = QStringLiteral("GET /iclock/getrequest");
+const QByteArray kPaginaError = "<html><body><h1>500 Internal Server Error</h1></body></html>\n";
+
 // ---- Command cycles ----
 
-// Answers the polls from a list: a number, or a failure raised when it is kFalla.
+// Answers the polls from a list: a number, a failure raised when it is kFalla, or a poll
+// without reply (-1, the server gone) when it is kPerdido.
 class EnlaceGuionado : public EnlaceServidor {
 public:
     static constexpr int32_t kFalla = -100;
     static constexpr int32_t kFallaRara = -200;  // not a std::exception
+    static constexpr int32_t kPerdido = -300;
     explicit EnlaceGuionado(std::vector<int32_t> consultas) : consultas_(std::move(consultas)) {}
 
     int32_t iniciarConexion() override { return 200; }
@@ -43,15 +51,21 @@ public:
         ++sondeos;
         if (r == kFalla) throw std::runtime_error("falla de prueba");
         if (r == kFallaRara) throw 5;
+        if (r == kPerdido) {
+            perdido = true;
+            return -1;
+        }
         return r;
     }
     int32_t ejecutarComandos() override {
         ++ejecuciones;
         return 0;
     }
+    bool servidorPerdido() const override { return perdido; }
 
     size_t sondeos = 0;
     int ejecuciones = 0;
+    bool perdido = false;
 
 private:
     std::vector<int32_t> consultas_;
@@ -67,7 +81,8 @@ TEST(CiclosComandos, HastaUnaConsultaVaciaOTresFallosSeguidos) {
     } casos[] = {
         {"dos comandos y luego nada", {2, 0}, 2, 2},
         {"nada de entrada", {0}, 1, 1},
-        {"el servidor se fue", {-1, -1, -1, 4, 0}, 3, 3},
+        {"tres consultas fallidas seguidas", {-1, -1, -1, 4, 0}, 3, 3},
+        {"el servidor se fue", {2, EnlaceGuionado::kPerdido, 4, 0}, 2, 2},
         {"un éxito reinicia la cuenta", {-1, -1, 3, -1, -1, 0}, 6, 6},
         {"fallos lanzados cuentan como fallidos", {F, F, F, 0}, 3, 0},
         {"también los que no son excepciones estándar", {EnlaceGuionado::kFallaRara, 0}, 2, 1},
@@ -91,6 +106,21 @@ TEST(CiclosComandos, UnaEsperaDetenidaTerminaLosCiclos) {
     espera.detener();
     EXPECT_FALSE(CiclosComandos::ejecutar(enlace, espera, std::chrono::milliseconds(1000)));
     EXPECT_EQ(enlace.sondeos, 1u);
+}
+
+// A stopped pause would end the cycles with false: a lost server ends them before any pause.
+TEST(CiclosComandos, SinServidorTerminanSinOtraConsultaNiPausa) {
+    Espera detenida(1.0);
+    detenida.detener();
+    EnlaceGuionado seFue({EnlaceGuionado::kPerdido, 3});
+    EXPECT_TRUE(CiclosComandos::ejecutar(seFue, detenida, std::chrono::milliseconds(1000)));
+    EXPECT_EQ(seFue.sondeos, 1u);
+    EXPECT_EQ(seFue.ejecuciones, 1) << "what is still queued is run";
+
+    EnlaceGuionado yaIdo({3});
+    yaIdo.perdido = true;
+    EXPECT_TRUE(CiclosComandos::ejecutar(yaIdo, detenida, std::chrono::milliseconds(1000)));
+    EXPECT_EQ(yaIdo.sondeos, 0u) << "a poll to a server already gone";
 }
 
 TEST(SincronizacionPeriodica, UnDelayMenorQueUnSegundoUsaElPorDefecto) {
@@ -160,6 +190,12 @@ protected:
     }
     size_t subidas() const {
         return servidor.peticiones(QStringLiteral("POST"), QStringLiteral("/iclock/cdata")).size();
+    }
+    // "GET /iclock/cdata", "POST /iclock/cdata"... in arrival order.
+    QStringList trafico() const {
+        QStringList r;
+        for (const auto& p : servidor.peticiones()) r.append(p.metodo + u' ' + p.ruta);
+        return r;
     }
     static bool esperar(const std::function<bool()>& condicion, int ms = 10000) { return QTest::qWaitFor(condicion, ms); }
 
@@ -295,10 +331,10 @@ TEST_F(Sincronizacion, SubidasCortadasOLentasNoDetienenElBucleYLasFilasSalenDesp
         servidor.olvidarPeticiones();
         ::testing::internal::CaptureStderr();
         iniciar();
-        // Two rounds in which every upload failed: three sections by stamp, three pending.
-        esperar([&] { return subidas() >= 12 || !sincronizacion->enCurso(); }, 30000);
+        // Two rounds whose first upload failed.
+        esperar([&] { return handshakes() >= 4 || !sincronizacion->enCurso(); }, 30000);
         const bool siguio = sincronizacion->enCurso();
-        const size_t fallidas = subidas();
+        const QStringList rondas = trafico().mid(0, 6);
         const QStringList pendientes = filas.pendientes();
         const int alertasTrasFallas = alertas;
         servidor.responder(QStringLiteral("POST"), QStringLiteral("/iclock/cdata"), RespuestaGuion::ok());
@@ -307,12 +343,89 @@ TEST_F(Sincronizacion, SubidasCortadasOLentasNoDetienenElBucleYLasFilasSalenDesp
         ::testing::internal::GetCapturedStderr();
 
         EXPECT_TRUE(siguio) << "the loop ended";
-        EXPECT_GE(fallidas, 12u) << "the loop stopped uploading";
+        // The server is gone after the first upload: each round goes straight to its closing
+        // handshake, and the next round tries again.
+        EXPECT_EQ(rondas, (QStringList{kHandshake, kSubida, kHandshake, kHandshake, kSubida, kHandshake}))
+            << rondas.join(u',').toStdString();
         EXPECT_EQ(pendientes, FilasPendientes::todas());
         EXPECT_EQ(alertasTrasFallas, 0) << "no fatal database alert";
         EXPECT_TRUE(enviadas) << "the rows were not sent once the server took them";
         EXPECT_EQ(alertas, 0);
         EXPECT_EQ(fin.veces, 0);
+    }
+}
+
+TEST_F(Sincronizacion, UnServidorQueCallaTrasElHandshakeCierraLaRondaYLoPendienteSaleAlVolver) {
+    instalacion->limitarPeticiones(400);
+    std::optional<FilasPendientes> filas;
+    const struct {
+        const char* caso;
+        bool conFilas;
+        QStringList ronda;
+    } casos[] = {
+        // Without rows to send the poll is the first request the server does not answer.
+        {"sin filas pendientes", false, {kHandshake, kConsulta, kHandshake}},
+        {"con filas pendientes", true, {kHandshake, kSubida, kHandshake}},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.caso);
+        if (c.conFilas) filas.emplace(*instalacion, horaServidor().toSecsSinceEpoch() - 60);
+        servidor.olvidarPeticiones();
+        servidor.callarTrasHandshake(handshake());
+        ::testing::internal::CaptureStderr();
+        iniciar();
+        // The closing handshake is the round's last request.
+        const bool cerrada = esperar([&] { return handshakes() >= 2; });
+        const QStringList ronda = trafico().mid(0, c.ronda.size());
+        const QStringList pendientes = filas ? filas->pendientes() : QStringList();
+
+        // The server answers again.
+        const size_t consultas = servidor.peticiones(QStringLiteral("/iclock/getrequest")).size();
+        enLinea();
+        servidor.responder(QStringLiteral("POST"), QStringLiteral("/iclock/cdata"), RespuestaGuion::ok());
+        servidor.responder(QStringLiteral("/iclock/getrequest"), RespuestaGuion::ok("OK"));
+        servidor.cortarDemoras();
+        const auto rondaCompleta = [&] {
+            return servidor.peticiones(QStringLiteral("/iclock/getrequest")).size() > consultas &&
+                   (!filas || filas->pendientes().isEmpty());
+        };
+        const bool despues = cerrada && esperar(rondaCompleta, 20000);
+        sincronizacion.reset();
+        ::testing::internal::GetCapturedStderr();
+
+        ASSERT_TRUE(cerrada) << "no closing handshake: " << trafico().join(u',').toStdString();
+        EXPECT_EQ(ronda, c.ronda) << "no upload or poll after the first silent request";
+        EXPECT_EQ(pendientes, c.conFilas ? FilasPendientes::todas() : QStringList());
+        EXPECT_TRUE(despues) << "a later round did not poll, or left the rows pending";
+        EXPECT_EQ(alertas, 0);
+    }
+}
+
+TEST_F(Sincronizacion, ConsultasSinComandosOConPaginaDeErrorLleganAlHandshakeFinalYALaRondaSiguiente) {
+    const struct {
+        const char* caso;
+        RespuestaGuion consulta;
+        int consultas;
+    } casos[] = {
+        {"OK con salto de línea", RespuestaGuion::ok("OK\n"), 1},
+        {"OK con CR LF", RespuestaGuion::ok("OK\r\n"), 1},
+        {"página de error 500", RespuestaGuion::conEstado(500, kPaginaError),
+         CiclosComandos::kFallosSeguidosMaximos},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.caso);
+        servidor.responder(QStringLiteral("/iclock/getrequest"), c.consulta);
+        servidor.olvidarPeticiones();
+        iniciar();
+        const bool dosRondas = esperar([&] { return handshakes() >= 3; });
+        sincronizacion.reset();
+        ASSERT_TRUE(dosRondas) << "the round never reached its closing handshake: "
+                               << trafico().join(u',').left(300).toStdString();
+        QStringList esperado{kHandshake};
+        for (int i = 0; i < c.consultas; ++i) esperado << kConsulta;
+        esperado << kHandshake << kHandshake;
+        EXPECT_EQ(trafico().mid(0, esperado.size()), esperado) << trafico().join(u',').toStdString();
+        EXPECT_EQ(alertas, 0);
     }
 }
 

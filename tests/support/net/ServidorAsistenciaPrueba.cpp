@@ -74,6 +74,7 @@ struct ServidorAsistenciaPrueba::Estado {
     mutable std::mutex mutex;
     mutable std::condition_variable cambio;
     bool deteniendo = false;
+    uint64_t cortes = 0;                                    // one more at each cortarDemoras
     std::map<QString, RespuestaGuion> fijas;                // key: "METHOD path" or " path"
     std::map<QString, std::deque<RespuestaGuion>> colas;
     RespuestaGuion porDefecto = RespuestaGuion::conEstado(404);
@@ -112,8 +113,10 @@ struct ServidorAsistenciaPrueba::Estado {
             recibidas.push_back(std::move(p));
             cambio.notify_all();
             if (r.demora.count() > 0) {
-                cambio.wait_for(lock, r.demora, [this] { return deteniendo; });
-                if (deteniendo) r.cortarConexion = true;
+                const uint64_t corte = cortes;
+                const auto cortada = [&] { return deteniendo || cortes != corte; };
+                cambio.wait_for(lock, r.demora, cortada);
+                if (cortada()) r.cortarConexion = true;
             }
         }
 
@@ -239,6 +242,24 @@ bool ServidorAsistenciaPrueba::esperarPeticiones(size_t cantidad, std::chrono::m
 void ServidorAsistenciaPrueba::olvidarPeticiones() {
     std::lock_guard lock(estado_->mutex);
     estado_->recibidas.clear();
+}
+
+void ServidorAsistenciaPrueba::callarTrasHandshake(const RespuestaGuion& handshake) {
+    // Far longer than any client waits.
+    const RespuestaGuion mudo = RespuestaGuion::ok().conDemora(std::chrono::minutes(10));
+    encolar(QStringLiteral("GET"), QStringLiteral("/iclock/cdata"), handshake);
+    responder(QStringLiteral("GET"), QStringLiteral("/iclock/cdata"), mudo);
+    responder(QStringLiteral("POST"), QStringLiteral("/iclock/cdata"), mudo);
+    responder(QStringLiteral("/iclock/getrequest"), mudo);
+    responder(QStringLiteral("/iclock/devicecmd"), mudo);
+}
+
+void ServidorAsistenciaPrueba::cortarDemoras() {
+    {
+        std::lock_guard lock(estado_->mutex);
+        ++estado_->cortes;
+    }
+    estado_->cambio.notify_all();
 }
 
 QString ServidorAsistenciaPrueba::fechaHttp(const QDateTime& momento) {
