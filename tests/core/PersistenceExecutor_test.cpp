@@ -196,10 +196,13 @@ TEST_F(PersistenceExecutorTest, ActualizarNombresEscribeSoloLosNombresDeLaFilaAc
     EXPECT_EQ(l->getRut(), QStringLiteral("11.111.111-1"));
 
     // A refused write and a row that is gone are failures, and change nothing.
-    inst.ejecutarSql("CREATE TRIGGER sin_cambios BEFORE UPDATE ON empleado BEGIN SELECT RAISE(ABORT, 'no'); END");
-    EXPECT_FALSE(PE::actualizarNombres(*e->getIdEmpleado(), [](const std::optional<QString>&) { return QStringLiteral("x"); }));
+    inst.ejecutarSql(
+        "CREATE TRIGGER sin_cambios BEFORE UPDATE ON empleado BEGIN SELECT RAISE(ABORT, 'no'); END");
+    EXPECT_FALSE(PE::actualizarNombres(*e->getIdEmpleado(),
+                                       [](const std::optional<QString>&) { return QStringLiteral("x"); }));
     EXPECT_EQ(empleados.obtenerEmpleado(*e->getIdEmpleado())->getNombres(), QStringLiteral("ANA MARÍA"));
-    EXPECT_FALSE(PE::actualizarNombres(*e->getIdEmpleado() + 1, [](const std::optional<QString>&) { return QString(); }));
+    EXPECT_FALSE(PE::actualizarNombres(*e->getIdEmpleado() + 1,
+                                       [](const std::optional<QString>&) { return QString(); }));
     EXPECT_EQ(empleados.obtenerCantidadEmpleados(), 1);
 }
 
