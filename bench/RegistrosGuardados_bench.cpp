@@ -19,9 +19,9 @@
 #include <string>
 #include <vector>
 
+#include "FiltroFechasPorTextos.h"
 #include "bean/Empleado.h"
 #include "bean/RegistroAsistenciaLocal.h"
-#include "comparator/DateComparator.h"
 #include "registrosasistencia/RegistrosGuardadosModelo.h"
 
 namespace {
@@ -68,17 +68,6 @@ const M::Lista& lista(int n) {
     return l;
 }
 
-// The "Fecha" order as it was: both rows' texts formatted and read back in every comparison.
-class FiltroPorTextos : public RegistrosGuardadosFiltro {
-protected:
-    bool lessThan(const QModelIndex& izquierda, const QModelIndex& derecha) const override {
-        if (izquierda.column() != M::Fecha) return RegistrosGuardadosFiltro::lessThan(izquierda, derecha);
-        const auto* m = static_cast<const M*>(sourceModel());
-        return DateComparator::compare(M::textoFecha(*m->registro(izquierda.row())),
-                                       M::textoFecha(*m->registro(derecha.row())), false) < 0;
-    }
-};
-
 // One sort of a fresh view over a fresh copy of the list; only the sort is timed.
 template <class Vista = RegistrosGuardadosFiltro>
 Cronometro::duration ordenar(const M::Lista& filas, int columna) {
@@ -109,7 +98,7 @@ void PorFecha(benchmark::State& state) {
     Ordenar<RegistrosGuardadosFiltro>(state, M::Fecha);
 }
 void PorFechaLeyendoTextos(benchmark::State& state) {
-    Ordenar<FiltroPorTextos>(state, M::Fecha);
+    Ordenar<FiltroFechasPorTextos>(state, M::Fecha);
 }
 
 // A sort by code and one by date in turns, so both see the same machine.

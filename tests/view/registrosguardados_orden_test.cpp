@@ -1,9 +1,9 @@
 // The "Fecha" order of the saved-records table against the rule it keeps: both rows' texts
 // read back as dates for each comparison (DateComparator, reversed). This program runs in a
 // zone with daylight saving time and once more in UTC.
+#include "FiltroFechasPorTextos.h"
 #include "bean/Empleado.h"
 #include "bean/RegistroAsistenciaLocal.h"
-#include "comparator/DateComparator.h"
 #include "registrosasistencia/RegistrosGuardadosModelo.h"
 #include "util/Reloj.h"
 
@@ -14,17 +14,6 @@
 namespace {
 
 using M = RegistrosGuardadosModelo;
-
-// The table as it sorted before: every comparison formats both dates and reads them back.
-class FiltroPorTextos : public RegistrosGuardadosFiltro {
-protected:
-    bool lessThan(const QModelIndex& izquierda, const QModelIndex& derecha) const override {
-        if (izquierda.column() != M::Fecha) return RegistrosGuardadosFiltro::lessThan(izquierda, derecha);
-        const auto* m = static_cast<const M*>(sourceModel());
-        return DateComparator::compare(M::textoFecha(*m->registro(izquierda.row())),
-                                       M::textoFecha(*m->registro(derecha.row())), false) < 0;
-    }
-};
 
 QDateTime local(int y, int mo, int d, int h = 0, int mi = 0, int s = 0, int ms = 0) {
     return QDateTime(QDate(y, mo, d), QTime(h, mi, s, ms));
@@ -112,7 +101,7 @@ protected:
         M modelo;
         modelo.setRegistros(registros(filas));
         RegistrosGuardadosFiltro vista;
-        FiltroPorTextos antes;
+        FiltroFechasPorTextos antes;
         vista.setSourceModel(&modelo);
         antes.setSourceModel(&modelo);
         ::testing::internal::CaptureStderr();

@@ -178,23 +178,26 @@ void RegistrosGuardadosOverviewController::handleBuscar() {
 }
 
 void RegistrosGuardadosOverviewController::mostrarAlertaErrorFechas() {
-    Alertas::Alerta a;
-    a.tipo = Alertas::Tipo::Error;
-    a.titulo = QStringLiteral("Fechas inválidas");
-    a.cabecera = QStringLiteral("No se puede realizar una búsqueda para las fechas seleccionadas");
-    a.contenido =
-        QStringLiteral("Por favor verifique que la fecha de inicio sea menor a la fecha de término");
-    a.estandar = QMessageBox::Close;
-    Alertas::mostrar(a, this);
+    mostrarError(
+        QStringLiteral("Fechas inválidas"),
+        QStringLiteral("No se puede realizar una búsqueda para las fechas seleccionadas"),
+        QStringLiteral("Por favor verifique que la fecha de inicio sea menor a la fecha de término"));
 }
 
 void RegistrosGuardadosOverviewController::mostrarAlertaErrorLectura() {
     // Not fatal: the rows of the last search stay on view and the search can be repeated.
+    mostrarError(QStringLiteral("Error de lectura"),
+                 QStringLiteral("Ha ocurrido un error mientras se accedía a su información."),
+                 QStringLiteral("Por favor intente nuevamente"));
+}
+
+void RegistrosGuardadosOverviewController::mostrarError(const QString& titulo, const QString& cabecera,
+                                                        const QString& contenido) {
     Alertas::Alerta a;
     a.tipo = Alertas::Tipo::Error;
-    a.titulo = QStringLiteral("Error de lectura");
-    a.cabecera = QStringLiteral("Ha ocurrido un error mientras se accedía a su información.");
-    a.contenido = QStringLiteral("Por favor intente nuevamente");
+    a.titulo = titulo;
+    a.cabecera = cabecera;
+    a.contenido = contenido;
     a.estandar = QMessageBox::Close;
     Alertas::mostrar(a, this);
 }
