@@ -17,6 +17,10 @@ struct Antes {
     std::optional<int64_t> opstamp;
 };
 
+std::string texto(const std::optional<QString>& t) {
+    return t ? t->toStdString() : "<nulo>";
+}
+
 }  // namespace
 
 class MayusUtilTest : public ::testing::Test {
@@ -41,6 +45,8 @@ class MayusUtilTest : public ::testing::Test {
         sinApellidos->setApellidos(std::nullopt);
         ASSERT_TRUE(PersistenceExecutor::ejecutar(QStringLiteral("update"), sinApellidos).ok());
     }
+
+    void TearDown() override { MayusUtil::setAntesDeEscribir({}); }
 
     std::shared_ptr<Empleado> leer(int32_t codigo) {
         auto e = EmpleadoDAO().obtenerEmpleadoPorCodigo(codigo);
@@ -102,4 +108,64 @@ TEST_F(MayusUtilTest, ReescribeLosNombresSinTocarLoDemas) {
 TEST_F(MayusUtilTest, SinTablaDeEmpleadosElFalloLlegaAlLlamador) {
     inst.ejecutarSql("DROP TABLE empleado");
     EXPECT_THROW(MayusUtil::cambiarMayus(true), DatabaseError);
+}
+
+TEST_F(MayusUtilTest, UnGuardadoHechoDuranteLaReescrituraNoSePierde) {
+    // While the rewrite runs, other writers save employees as an administrator or a server
+    // command does: a fresh copy of the row, changed and written whole.
+    const auto guardar = [this](int32_t codigo, const std::function<void(Empleado&)>& cambio) {
+        const auto e = leer(codigo);
+        ASSERT_TRUE(e);
+        cambio(*e);
+        ASSERT_TRUE(PersistenceExecutor::ejecutar(QStringLiteral("update"), e).ok());
+    };
+    QList<int32_t> vistos;
+    MayusUtil::setAntesDeEscribir([&](int32_t codigo) {
+        vistos.append(codigo);
+        if (codigo == 2) {
+            guardar(2, [](Empleado& e) {
+                e.setClaveRegistro(QStringLiteral("98765"));
+                e.setAdministradorReloj(true);
+                e.setPendiente(true);
+                e.setOpstamp(1'800'000'000);
+            });
+        } else if (codigo == 3) {
+            guardar(3, [](Empleado& e) {
+                e.setNombres(QStringLiteral("pedro pablo"));
+                e.setRut(QStringLiteral("9.876.543-3"));
+            });
+        }
+    });
+    MayusUtil::cambiarMayus(true);
+    EXPECT_EQ(vistos, (QList<int32_t>{1, 2, 3, 4}));
+
+    const auto dos = leer(2);
+    ASSERT_TRUE(dos);
+    EXPECT_EQ(texto(dos->getClaveRegistro()), "98765");
+    EXPECT_TRUE(dos->isAdministradorReloj());
+    EXPECT_TRUE(dos->isPendiente());
+    EXPECT_EQ(dos->getOpstamp(), std::optional<int64_t>(1'800'000'000));
+    EXPECT_EQ(texto(dos->getNombres()), "JUAN");
+    EXPECT_EQ(texto(dos->getApellidos()), "Y PEDRO");
+
+    // The names are rewritten from the row as it is when the employee is written.
+    const auto tres = leer(3);
+    ASSERT_TRUE(tres);
+    EXPECT_EQ(texto(tres->getNombres()), "PEDRO PABLO");
+    EXPECT_EQ(texto(tres->getApellidos()), "LOLA");
+    EXPECT_EQ(texto(tres->getRut()), "9.876.543-3");
+    EXPECT_FALSE(tres->isPendiente());
+    EXPECT_EQ(tres->getOpstamp(), std::nullopt);
+}
+
+TEST_F(MayusUtilTest, UnEmpleadoBorradoDuranteLaReescrituraNoDetieneALosDemas) {
+    MayusUtil::setAntesDeEscribir([this](int32_t codigo) {
+        if (codigo == 2) {
+            EXPECT_TRUE(PersistenceExecutor::ejecutar(QStringLiteral("delete"), leer(2)).ok());
+        }
+    });
+    MayusUtil::cambiarMayus(true);
+    EXPECT_EQ(EmpleadoDAO().obtenerCantidadEmpleados(), 3) << "el borrado no vuelve";
+    EXPECT_EQ(texto(leer(3)->getNombres()), "ÑANDÚ");
+    EXPECT_EQ(texto(leer(4)->getNombres()), "ANA");
 }

@@ -172,6 +172,40 @@ TEST_F(PersistenceExecutorTest, UpdateYDeleteDeUnaFilaQueYaNoExisteDevuelvenFals
     EXPECT_FALSE(PE::ejecutar("delete", nuevo).ok());
 }
 
+TEST_F(PersistenceExecutorTest, ActualizarNombresEscribeSoloLosNombresDeLaFilaActual) {
+    auto e = inst.insertarEmpleado(4, "ana", "soto", QStringLiteral("11.111.111-1"));
+    // The row changes after this copy was read; the copy's other columns must not come back.
+    auto viejo = std::make_shared<Empleado>(*e);
+    e->setNombres(QStringLiteral("ana maría"));
+    e->setClaveRegistro(QStringLiteral("4321"));
+    e->setPendiente(true);
+    ASSERT_TRUE(PE::ejecutar("update", e).ok());
+
+    QStringList leidos;
+    ASSERT_TRUE(PE::actualizarNombres(*viejo->getIdEmpleado(), [&](const std::optional<QString>& t) {
+        leidos.append(t.value_or(QStringLiteral("<nulo>")));
+        return t.value_or(QString()).toUpper();
+    }));
+    EXPECT_EQ(leidos, (QStringList{"ana maría", "soto"}));
+    auto l = empleados.obtenerEmpleado(*e->getIdEmpleado());
+    ASSERT_TRUE(l);
+    EXPECT_EQ(l->getNombres(), QStringLiteral("ANA MARÍA"));
+    EXPECT_EQ(l->getApellidos(), QStringLiteral("SOTO"));
+    EXPECT_EQ(l->getClaveRegistro(), QStringLiteral("4321"));
+    EXPECT_TRUE(l->isPendiente());
+    EXPECT_EQ(l->getRut(), QStringLiteral("11.111.111-1"));
+
+    // A refused write and a row that is gone are failures, and change nothing.
+    inst.ejecutarSql(
+        "CREATE TRIGGER sin_cambios BEFORE UPDATE ON empleado BEGIN SELECT RAISE(ABORT, 'no'); END");
+    EXPECT_FALSE(PE::actualizarNombres(*e->getIdEmpleado(),
+                                       [](const std::optional<QString>&) { return QStringLiteral("x"); }));
+    EXPECT_EQ(empleados.obtenerEmpleado(*e->getIdEmpleado())->getNombres(), QStringLiteral("ANA MARÍA"));
+    EXPECT_FALSE(PE::actualizarNombres(*e->getIdEmpleado() + 1,
+                                       [](const std::optional<QString>&) { return QString(); }));
+    EXPECT_EQ(empleados.obtenerCantidadEmpleados(), 1);
+}
+
 TEST_F(PersistenceExecutorTest, BorrarUnEmpleadoConHuellasFallaYLoDejaTodo) {
     auto e = inst.insertarEmpleado(4);
     inst.insertarHuella(e, 0);

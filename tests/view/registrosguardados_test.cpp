@@ -209,6 +209,43 @@ TEST_F(RegistrosGuardados, UnTerminoQueNoEsPosteriorAlInicioSeRechazaYLaTablaCon
     }
 }
 
+TEST_F(RegistrosGuardados, UnaLecturaFallidaAlBuscarConservaLasFilasYLoAvisa) {
+    instalacion->insertarRegistro(ana, momento(12, 8), std::nullopt, 0);
+    instalacion->insertarRegistro(luis, momento(12, 9), std::nullopt, 1);
+    instalacion->insertarRegistro(luis, momento(11, 9), std::nullopt, 1);
+    abrir();
+    const QStringList antes = filas();
+    ASSERT_EQ(antes.size(), 2);
+    instalacion->ejecutarSql("ALTER TABLE registro_asistencia_local RENAME TO registros_ocultos");
+
+    dialogos.pulsar(QMessageBox::Close);
+    ::testing::internal::CaptureStderr();
+    buscar(QDate(2024, 3, 11), QDate(2024, 3, 13));
+    const std::string consola = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(filas(), antes) << "las filas a la vista siguen ahí";
+    EXPECT_FALSE(placeholderVisible());
+    EXPECT_EQ(pantalla->getInicio(), QDateTime(QDate(2024, 3, 12), QTime(0, 0)));
+    EXPECT_EQ(pantalla->getTermino(), QDateTime(QDate(2024, 3, 13), QTime(0, 0)));
+    ASSERT_TRUE(dialogos.esperar()) << "no se avisó del error de lectura";
+    ASSERT_EQ(dialogos.vistos().size(), 1);
+    const auto& visto = dialogos.vistos().first();
+    EXPECT_EQ(visto.titulo, QStringLiteral("Error de lectura"));
+    EXPECT_EQ(visto.cabecera, QStringLiteral("Ha ocurrido un error mientras se accedía a su información."));
+    EXPECT_EQ(visto.contenido, QStringLiteral("Por favor intente nuevamente"));
+    EXPECT_EQ(visto.icono, QMessageBox::Critical);
+    EXPECT_EQ(visto.botones, QStringList{QStringLiteral("Cerrar")});
+    EXPECT_TRUE(visto.modal);
+    EXPECT_NE(consola.find("No se pudieron leer los registros de asistencia"), std::string::npos) << consola;
+    EXPECT_EQ(fin.veces, 0) << "el programa sigue";
+
+    // Once the table can be read again, the same search replaces them.
+    instalacion->ejecutarSql("ALTER TABLE registros_ocultos RENAME TO registro_asistencia_local");
+    buscar(QDate(2024, 3, 11), QDate(2024, 3, 13));
+    EXPECT_EQ(columna(4), (QStringList{"12-03-2024 09:00:00", "12-03-2024 08:00:00", "11-03-2024 09:00:00"}));
+    EXPECT_EQ(pantalla->getInicio(), QDateTime(QDate(2024, 3, 11), QTime(0, 0)));
+    EXPECT_EQ(dialogos.vistos().size(), 1);
+}
+
 TEST_F(RegistrosGuardados, BuscarDeUnDiaAlSiguienteTraeEseDiaYLaMedianocheFinal) {
     instalacion->insertarRegistro(ana, momento(9, 23, 59, 59), std::nullopt, 0);
     instalacion->insertarRegistro(ana, momento(10, 0, 0, 0), std::nullopt, 0);

@@ -320,6 +320,25 @@ void borrar(Session& sesion, const Entidad& entidad) {
     if (sesion.changes() != 1) throw DatabaseError(QStringLiteral("La fila ya no existe en la base de datos"));
 }
 
+void reescribirNombres(Session& sesion, int64_t idEmpleado,
+                       const std::function<QString(const std::optional<QString>&)>& reescribir) {
+    std::optional<QString> nombres;
+    std::optional<QString> apellidos;
+    {
+        Statement actual = sesion.prepare("SELECT nombres, apellidos FROM empleado WHERE id_empleado = ?");
+        actual.bind(1, idEmpleado);
+        if (!actual.step()) throw DatabaseError(QStringLiteral("La fila ya no existe en la base de datos"));
+        nombres = actual.optText(0);
+        apellidos = actual.optText(1);
+    }
+    const QString nuevosNombres = reescribir(nombres);
+    const QString nuevosApellidos = reescribir(apellidos);
+    if (nombres == nuevosNombres && apellidos == nuevosApellidos) return;
+    Statement s = sesion.prepare("UPDATE empleado SET nombres = ?, apellidos = ? WHERE id_empleado = ?");
+    s.bind(1, nuevosNombres).bind(2, nuevosApellidos).bind(3, idEmpleado);
+    s.run();
+}
+
 void asignarId(Entidad& entidad, int64_t id) {
     if (auto* e = dynamic_cast<Empleado*>(&entidad)) return e->setIdEmpleado(id);
     if (auto* e = dynamic_cast<HuellaDigital*>(&entidad)) return e->setIdHuellaDigital(id);

@@ -2,7 +2,9 @@
 
 #include <QHash>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 
 #include "bean/Adms.h"
 #include "bean/Empleado.h"
@@ -80,6 +82,10 @@ std::shared_ptr<FichajeDuplicado> leerFichaje(const Statement& fila, int desde);
 int64_t insertar(Session& sesion, const Entidad& entidad);
 void actualizar(Session& sesion, const Entidad& entidad);
 void borrar(Session& sesion, const Entidad& entidad);
+// Sets the employee's names to what `reescribir` makes of their stored values, leaving every
+// other column alone; throws DatabaseError when the row is not there.
+void reescribirNombres(Session& sesion, int64_t idEmpleado,
+                       const std::function<QString(const std::optional<QString>&)>& reescribir);
 // Gives a saved entity its new id.
 void asignarId(Entidad& entidad, int64_t id);
 

@@ -83,6 +83,14 @@ bool PersistenceExecutor::updateList(const QList<std::shared_ptr<Entidad>>& list
     });
 }
 
+bool PersistenceExecutor::actualizarNombres(int64_t idEmpleado, const Reescritura& reescribir) {
+    std::lock_guard lock(bloqueoEscritura());
+    return enTransaccion(false, [&](Session& s) {
+        mapeo::reescribirNombres(s, idEmpleado, reescribir);
+        return true;
+    });
+}
+
 bool PersistenceExecutor::deleteList(const QList<std::shared_ptr<Entidad>>& lista) {
     try {
         return enTransaccion(false, [&](Session& s) {

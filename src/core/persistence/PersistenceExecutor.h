@@ -4,7 +4,9 @@
 #include <QString>
 #include <concepts>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 
 #include "bean/Entidad.h"
 
@@ -22,6 +24,9 @@ class Session;
 //
 // Database failures become 0 / false; caller errors (a null entity, a null list element)
 // throw std::invalid_argument, except in "delete list", which reports every failure as false.
+//
+// actualizarNombres rewrites one employee's names from its row as it is at that moment, for
+// writers that change the names alone and must not carry an older copy of the other columns.
 class PersistenceExecutor {
 public:
     class Resultado {
@@ -57,6 +62,12 @@ public:
         for (const auto& e : lista) comunes.append(e);
         return ejecutar(palabra, std::move(entidad), comunes);
     }
+
+    // In one transaction under the same lock: reads the employee's stored `nombres` and
+    // `apellidos` and writes back what `reescribir` makes of each; no other column is written.
+    // False when the row is not there or the write failed.
+    using Reescritura = std::function<QString(const std::optional<QString>&)>;
+    static bool actualizarNombres(int64_t idEmpleado, const Reescritura& reescribir);
 
     PersistenceExecutor() = delete;
 

@@ -13,14 +13,28 @@ EmpleadoDAO& empleadoDAO() {
     return *dao;
 }
 
+std::function<void(int32_t)>& antesDeEscribir() {
+    static auto* const f = new std::function<void(int32_t)>();
+    return *f;
+}
+
 }  // namespace
+
+void MayusUtil::setAntesDeEscribir(std::function<void(int32_t codigo)> antes) {
+    antesDeEscribir() = std::move(antes);
+}
 
 void MayusUtil::cambiarMayus(bool mayus) {
     const QList<std::shared_ptr<Empleado>> empleados = empleadoDAO().obtenerListaEmpleados();
+    const auto formatear = [mayus](const std::optional<QString>& texto) {
+        return FormulariosUtil::formateaTexto(texto, mayus);
+    };
     for (const auto& empleado : empleados) {
-        if (!empleado) continue;
-        empleado->setNombres(FormulariosUtil::formateaTexto(empleado->getNombres(), mayus));
-        empleado->setApellidos(FormulariosUtil::formateaTexto(empleado->getApellidos(), mayus));
-        PersistenceExecutor::ejecutar(QStringLiteral("update"), empleado);
+        if (!empleado || !empleado->getIdEmpleado()) continue;
+        if (antesDeEscribir()) antesDeEscribir()(empleado->getCodigo());
+        // The list is only the order: other writers may save an employee while the rewrite
+        // runs, so each one's names are taken from its row as it is now and nothing else of
+        // it is written.
+        PersistenceExecutor::actualizarNombres(*empleado->getIdEmpleado(), formatear);
     }
 }

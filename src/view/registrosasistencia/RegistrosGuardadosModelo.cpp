@@ -2,9 +2,11 @@
 
 #include "bean/Empleado.h"
 #include "bean/RegistroAsistenciaLocal.h"
-#include "comparator/DateComparator.h"
 #include "comparator/RutComparator.h"
+#include "util/CalendarioLocal.h"
+#include "util/Consola.h"
 #include "util/FormulariosUtil.h"
+#include "util/Reloj.h"
 
 #include <optional>
 #include <type_traits>
@@ -12,6 +14,7 @@
 namespace {
 
 const QString kFormatoFecha = QStringLiteral("dd-MM-yyyy HH:mm:ss");
+constexpr int64_t kSegundosDia = 86'400;
 
 const char* const kTitulos[] = {"Código", "Identificador", "Nombres", "Apellidos", "Fecha", "Tipo registro"};
 
@@ -56,6 +59,8 @@ RegistrosGuardadosModelo::RegistrosGuardadosModelo(QObject* parent) : QAbstractT
 void RegistrosGuardadosModelo::setRegistros(Lista nuevos) {
     beginResetModel();
     registros = std::move(nuevos);
+    clavesFecha.clear();
+    hayClavesFecha = false;
     endResetModel();
 }
 
@@ -132,6 +137,39 @@ QString RegistrosGuardadosModelo::textoTipo(const RegistroAsistenciaLocal& r) {
     return r.tipoProperty();
 }
 
+std::optional<int64_t> RegistrosGuardadosModelo::claveFecha(int fila) const {
+    if (!hayClavesFecha) {
+        // Formatting and reading back both texts in every comparison froze the window for tens
+        // of seconds on a long list. The wall-clock fields the text is made of give its order;
+        // the instant would not, where the clocks go back and one hour's texts come twice.
+        clavesFecha.reserve(registros.size());
+        for (const auto& r : registros) {
+            if (!r) {
+                clavesFecha.push_back(std::nullopt);
+                continue;
+            }
+            const auto fecha = r->getFechaHora();
+            const QDateTime local = fecha && fecha->isValid() ? fecha->toLocalTime() : QDateTime();
+            if (!local.isValid() || local.date().year() < 1) {
+                // Printed as when the text was read back for each comparison, once per row.
+                Consola::error(QStringLiteral("Unparseable date: \"") + textoFecha(*r) + u'"');
+                clavesFecha.push_back(std::nullopt);
+                continue;
+            }
+            clavesFecha.push_back(local.date().toJulianDay() * kSegundosDia +
+                                  local.time().msecsSinceStartOfDay() / 1000);
+        }
+        hayClavesFecha = true;
+    }
+    if (fila < 0 || fila >= static_cast<int>(clavesFecha.size())) return std::nullopt;
+    return clavesFecha[static_cast<size_t>(fila)];
+}
+
+QDateTime RegistrosGuardadosModelo::instanteDeClave(int64_t clave) {
+    const int64_t dia = clave / kSegundosDia;
+    return CalendarioLocal::componer(QDate::fromJulianDay(dia), (clave - dia * kSegundosDia) * 1000);
+}
+
 // ---- Filtered and sorted view ----
 
 RegistrosGuardadosFiltro::RegistrosGuardadosFiltro(QObject* parent) : QSortFilterProxyModel(parent) {}
@@ -189,8 +227,16 @@ bool RegistrosGuardadosFiltro::lessThan(const QModelIndex& izquierda, const QMod
             return compararOpcionales(nombresDe(*a), nombresDe(*b)) < 0;
         case M::Apellidos:
             return compararOpcionales(apellidosDe(*a), apellidosDe(*b)) < 0;
-        case M::Fecha:
-            return DateComparator::compare(M::textoFecha(*a), M::textoFecha(*b), false) < 0;
+        case M::Fecha: {
+            // DateComparator's rule, reversed, on keys read once: a row whose text names no
+            // date counts as the current moment, and on the left side it also makes the other
+            // one count so (the two are then equal).
+            const auto ka = m->claveFecha(izquierda.row());
+            if (!ka) return false;
+            const auto kb = m->claveFecha(derecha.row());
+            if (!kb) return M::instanteDeClave(*ka).toMSecsSinceEpoch() > Reloj::ahora().toMSecsSinceEpoch();
+            return *ka > *kb;
+        }
         case M::Tipo:
             return M::textoTipo(*a).compare(M::textoTipo(*b), Qt::CaseSensitive) < 0;
         default:

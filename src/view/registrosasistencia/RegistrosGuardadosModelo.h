@@ -1,12 +1,16 @@
 #pragma once
 
 #include <QAbstractTableModel>
+#include <QDateTime>
 #include <QList>
 #include <QSortFilterProxyModel>
 #include <QString>
 #include <QStringList>
 #include <array>
+#include <cstdint>
 #include <memory>
+#include <optional>
+#include <vector>
 
 class RegistroAsistenciaLocal;
 
@@ -41,14 +45,24 @@ public:
     static QString textoFecha(const RegistroAsistenciaLocal& r);
     static QString textoTipo(const RegistroAsistenciaLocal& r);
 
+    // The date-time a row's "Fecha" text names, as wall-clock seconds (days since the
+    // calendar's start times 86400 plus the second of the day): ordering these orders the
+    // texts by the dates they name. Absent when the text names no date the texts can be read
+    // back as (no date, or a year before 1). Computed once per list, on first use.
+    std::optional<int64_t> claveFecha(int fila) const;
+    // The instant a text with that key is read back as.
+    static QDateTime instanteDeClave(int64_t clave);
+
 private:
     Lista registros;
+    mutable std::vector<std::optional<int64_t>> clavesFecha;
+    mutable bool hayClavesFecha = false;
 };
 
 // The filtered and sorted view the table shows. One filter text per column; a row passes
 // when every column contains its text (lower-cased, so the comparison ignores case). Sorting:
-// codes by number, identifiers by RutComparator, dates by DateComparator in reverse (so the
-// ascending order puts the newest record first), the other columns by their text.
+// codes by number, identifiers by RutComparator, dates by DateComparator's rule in reverse (so
+// the ascending order puts the newest record first), the other columns by their text.
 class RegistrosGuardadosFiltro : public QSortFilterProxyModel {
     Q_OBJECT
 

@@ -138,8 +138,9 @@ void RegistrosGuardadosOverviewController::ajustarColumnas() {
 }
 
 void RegistrosGuardadosOverviewController::consultar(const QDateTime& desde, const QDateTime& hasta) {
-    modelo->limpiar();
-    modelo->setRegistros(registroAsistenciaLocalDAO->obtenerListaRegistrosAsistenciaLocal(desde, hasta));
+    // Read first: a failed read leaves the rows on view as they were.
+    auto registros = registroAsistenciaLocalDAO->obtenerListaRegistrosAsistenciaLocal(desde, hasta);
+    modelo->setRegistros(std::move(registros));
     actualizarPlaceholder();
 }
 
@@ -164,23 +165,39 @@ void RegistrosGuardadosOverviewController::handleBuscar() {
         return;
     }
     // 3: the filters keep their texts and go on filtering the new rows.
-    inicio = desde;
-    termino = hasta;
     try {
         consultar(desde, hasta);
     } catch (const DatabaseError& e) {
         Consola::error(QStringLiteral("No se pudieron leer los registros de asistencia: %1")
                            .arg(QString::fromLocal8Bit(e.what())));
+        mostrarAlertaErrorLectura();
+        return;
     }
+    inicio = desde;
+    termino = hasta;
 }
 
 void RegistrosGuardadosOverviewController::mostrarAlertaErrorFechas() {
+    mostrarError(
+        QStringLiteral("Fechas inválidas"),
+        QStringLiteral("No se puede realizar una búsqueda para las fechas seleccionadas"),
+        QStringLiteral("Por favor verifique que la fecha de inicio sea menor a la fecha de término"));
+}
+
+void RegistrosGuardadosOverviewController::mostrarAlertaErrorLectura() {
+    // Not fatal: the rows of the last search stay on view and the search can be repeated.
+    mostrarError(QStringLiteral("Error de lectura"),
+                 QStringLiteral("Ha ocurrido un error mientras se accedía a su información."),
+                 QStringLiteral("Por favor intente nuevamente"));
+}
+
+void RegistrosGuardadosOverviewController::mostrarError(const QString& titulo, const QString& cabecera,
+                                                        const QString& contenido) {
     Alertas::Alerta a;
     a.tipo = Alertas::Tipo::Error;
-    a.titulo = QStringLiteral("Fechas inválidas");
-    a.cabecera = QStringLiteral("No se puede realizar una búsqueda para las fechas seleccionadas");
-    a.contenido =
-        QStringLiteral("Por favor verifique que la fecha de inicio sea menor a la fecha de término");
+    a.titulo = titulo;
+    a.cabecera = cabecera;
+    a.contenido = contenido;
     a.estandar = QMessageBox::Close;
     Alertas::mostrar(a, this);
 }

@@ -34,12 +34,14 @@ public:
 
     // The initial range (the day of the session clock plus 5 hours) and the table's set-up.
     void inicializarTablaRegistros();
-    // A new search over the days of the two date pickers.
+    // A new search over the days of the two date pickers. When the read fails the rows on
+    // view stay and the read-error alert is shown.
     void handleBuscar();
     void mostrarAlertaErrorFechas();
+    void mostrarAlertaErrorLectura();
     void handleVolver();
 
-    // The range of the last query.
+    // The range of the rows on view (of the last query that succeeded).
     QDateTime getInicio() const { return inicio; }
     QDateTime getTermino() const { return termino; }
 
@@ -49,6 +51,8 @@ protected:
 private:
     void ajustarColumnas();
     void consultar(const QDateTime& desde, const QDateTime& hasta);
+    // The screen's error alerts: with the toolkit's Close button.
+    void mostrarError(const QString& titulo, const QString& cabecera, const QString& contenido);
     void filtroCambiado(int columna);
     void actualizarPlaceholder();
 
