@@ -3,6 +3,7 @@
 #include <QHash>
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "bean/Adms.h"
 #include "bean/Empleado.h"
@@ -80,7 +81,8 @@ std::shared_ptr<FichajeDuplicado> leerFichaje(const Statement& fila, int desde);
 int64_t insertar(Session& sesion, const Entidad& entidad);
 void actualizar(Session& sesion, const Entidad& entidad);
 void borrar(Session& sesion, const Entidad& entidad);
-// Gives a saved entity its new id.
-void asignarId(Entidad& entidad, int64_t id);
+// The entity's id, and giving it one (a saved entity its new id, or back the one it had).
+std::optional<int64_t> idDe(const Entidad& entidad);
+void asignarId(Entidad& entidad, std::optional<int64_t> id);
 
 }  // namespace mapeo
