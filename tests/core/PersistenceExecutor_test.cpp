@@ -29,6 +29,21 @@ protected:
     EmpleadoDAO empleados;
     HuellaDigitalDAO huellas;
     RegistroAsistenciaLocalDAO registros;
+
+    // A new employee and two new fingerprints of it, as the new-employee wizard saves them.
+    struct Alta {
+        std::shared_ptr<Empleado> e = std::make_shared<Empleado>();
+        std::shared_ptr<HuellaDigital> h0 = std::make_shared<HuellaDigital>();
+        std::shared_ptr<HuellaDigital> h1 = std::make_shared<HuellaDigital>();
+        explicit Alta(int32_t codigo) {
+            e->setCodigo(codigo);
+            h0->setEmpleado(e);
+            h0->setNumero(0);
+            h1->setEmpleado(e);
+            h1->setNumero(1);
+        }
+        QList<std::shared_ptr<Entidad>> lista() const { return {e, h0, h1}; }
+    };
 };
 
 TEST_F(PersistenceExecutorTest, PalabrasDesconocidasNoDevuelvenNadaNiTocanLaBase) {
@@ -212,17 +227,11 @@ TEST_F(PersistenceExecutorTest, UpdateListEsTodoONada) {
 // A new employee and its fingerprints in one write: each row refers to the object saved before
 // it, and every object carries its new id, handed back in list order.
 TEST_F(PersistenceExecutorTest, SaveListGuardaEntidadesMezcladasYDevuelveSusIds) {
-    auto e = std::make_shared<Empleado>();
-    e->setCodigo(30);
-    auto h0 = std::make_shared<HuellaDigital>();
-    h0->setEmpleado(e);
-    h0->setNumero(0);
-    auto h1 = std::make_shared<HuellaDigital>();
-    h1->setEmpleado(e);
-    h1->setNumero(1);
+    const Alta alta(30);
+    const auto& [e, h0, h1] = alta;
     h1->setIdHuellaDigital(12345);  // a temporary id of the reader's cache: a new row all the same
 
-    const auto r = PE::ejecutar("save list", nullptr, QList<std::shared_ptr<Entidad>>{e, h0, h1});
+    const auto r = PE::ejecutar("save list", nullptr, alta.lista());
     ASSERT_TRUE(r.hayResultado());
     ASSERT_TRUE(r.ok());
     ASSERT_EQ(r.ids().size(), 3);
@@ -239,16 +248,10 @@ TEST_F(PersistenceExecutorTest, SaveListGuardaEntidadesMezcladasYDevuelveSusIds)
 // Refused at its second row: nothing of the list is stored and every object has the id it had
 // before, so that the same list saved again stores each row once.
 TEST_F(PersistenceExecutorTest, UnSaveListRechazadoNoGuardaNadaYSePuedeRepetir) {
-    auto e = std::make_shared<Empleado>();
-    e->setCodigo(31);
-    auto h0 = std::make_shared<HuellaDigital>();
-    h0->setEmpleado(e);
-    h0->setNumero(0);
+    const Alta alta(31);
+    const auto& [e, h0, h1] = alta;
     h0->setIdHuellaDigital(10001);
-    auto h1 = std::make_shared<HuellaDigital>();
-    h1->setEmpleado(e);
-    h1->setNumero(1);
-    const QList<std::shared_ptr<Entidad>> lista{e, h0, h1};
+    const auto lista = alta.lista();
     inst.ejecutarSql(
         "CREATE TRIGGER sin_huellas BEFORE INSERT ON huella_digital BEGIN SELECT RAISE(ABORT, 'no'); END");
     inst.ejecutarSql(

@@ -8,7 +8,29 @@
 
 namespace {
 
-class TablaEmpleados : public EmpleadosPrueba {};
+class TablaEmpleados : public EmpleadosPrueba {
+protected:
+    // "Sí" to the confirmation of `accion`, whose write the database refuses: the saving-error
+    // alert follows, and the program goes on.
+    void confirmarYVerErrorDeGuardado(const char* accion) {
+        const qsizetype antes = dialogos.vistos().size();
+        dialogos.pulsar(QMessageBox::Yes);
+        dialogos.pulsarTexto(QStringLiteral("Aceptar"));
+        ::testing::internal::CaptureStderr();
+        QTest::mouseClick(boton(accion), Qt::LeftButton);
+        const bool respondidos = dialogos.esperar();
+        ::testing::internal::GetCapturedStderr();
+        ASSERT_TRUE(respondidos);
+        ASSERT_EQ(dialogos.vistos().size(), antes + 2);
+        const auto& alerta = dialogos.vistos().last();
+        EXPECT_EQ(alerta.titulo, QStringLiteral("Error de guardado"));
+        EXPECT_EQ(alerta.cabecera,
+                  QStringLiteral("Ha ocurrido un error al intentar guardar la información."));
+        EXPECT_EQ(alerta.contenido, QStringLiteral("Por favor intente nuevamente"));
+        EXPECT_EQ(alerta.icono, QMessageBox::Critical);
+        EXPECT_EQ(fin.veces, 0) << "the program goes on";
+    }
+};
 
 TEST_F(TablaEmpleados, CargaCadaEmpleadoPorCodigoConSuCantidadDeHuellas) {
     crear(30, QStringLiteral("Pedro"), QStringLiteral("Soto"), QStringLiteral("9.876.543-3"));
@@ -304,20 +326,7 @@ TEST_F(TablaEmpleados, UnaEliminacionRechazadaNoDejaNadaAMedias) {
     abrir();
     QTest::mouseClick(boton("checkButton"), Qt::LeftButton);  // both
 
-    dialogos.pulsar(QMessageBox::Yes);
-    dialogos.pulsarTexto(QStringLiteral("Aceptar"));
-    ::testing::internal::CaptureStderr();
-    QTest::mouseClick(boton("eliminarEmpleado"), Qt::LeftButton);
-    ASSERT_TRUE(dialogos.esperar());
-    ::testing::internal::GetCapturedStderr();
-
-    ASSERT_EQ(dialogos.vistos().size(), 2);
-    const auto& alerta = dialogos.vistos().last();
-    EXPECT_EQ(alerta.titulo, QStringLiteral("Error de guardado"));
-    EXPECT_EQ(alerta.cabecera, QStringLiteral("Ha ocurrido un error al intentar guardar la información."));
-    EXPECT_EQ(alerta.contenido, QStringLiteral("Por favor intente nuevamente"));
-    EXPECT_EQ(alerta.icono, QMessageBox::Critical);
-    EXPECT_EQ(fin.veces, 0) << "the program goes on";
+    ASSERT_NO_FATAL_FAILURE(confirmarYVerErrorDeGuardado("eliminarEmpleado"));
 
     ASSERT_NE(guardado(7), nullptr);
     EXPECT_EQ(huellasGuardadas(guardado(7)), 2);
@@ -532,23 +541,8 @@ TEST_F(TablaEmpleados, UnaEliminacionDeHuellasRechazadaAvisaYNoEnviaNada) {
             "BEGIN SELECT RAISE(ABORT, 'no'); END");
         abrir();
         for (int32_t c : caso.marcados) pulsarCasilla(c);
-        const int vistosAntes = static_cast<int>(dialogos.vistos().size());
 
-        dialogos.pulsar(QMessageBox::Yes);
-        dialogos.pulsarTexto(QStringLiteral("Aceptar"));
-        ::testing::internal::CaptureStderr();
-        QTest::mouseClick(boton("eliminarHuellas"), Qt::LeftButton);
-        ASSERT_TRUE(dialogos.esperar());
-        ::testing::internal::GetCapturedStderr();
-
-        ASSERT_EQ(dialogos.vistos().size(), vistosAntes + 2);
-        const auto& alerta = dialogos.vistos().last();
-        EXPECT_EQ(alerta.titulo, QStringLiteral("Error de guardado"));
-        EXPECT_EQ(alerta.cabecera,
-                  QStringLiteral("Ha ocurrido un error al intentar guardar la información."));
-        EXPECT_EQ(alerta.contenido, QStringLiteral("Por favor intente nuevamente"));
-        EXPECT_EQ(alerta.icono, QMessageBox::Critical);
-        EXPECT_EQ(fin.veces, 0) << "the program goes on";
+        ASSERT_NO_FATAL_FAILURE(confirmarYVerErrorDeGuardado("eliminarHuellas"));
         EXPECT_EQ(huellasGuardadas(guardado(7)), 2);
         EXPECT_EQ(celda(7, EmpleadosTableModel::kHuellas), QStringLiteral("2"));
         EXPECT_EQ(huellasGuardadas(guardado(8)), caso.marcados.contains(8) ? 0 : 1);
