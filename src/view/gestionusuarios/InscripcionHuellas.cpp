@@ -41,7 +41,7 @@ void EsperaResultado::setBotones(const QList<QPushButton*>& botones) {
 
 void EsperaResultado::empezar() {
     QMetaObject::invokeMethod(
-        pantalla_, [this] { fijar(true); }, Qt::QueuedConnection);
+        dueno_, [this] { fijar(true); }, Qt::QueuedConnection);
 }
 
 void EsperaResultado::fijar(bool esperando) {

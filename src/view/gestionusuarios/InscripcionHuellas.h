@@ -28,8 +28,8 @@ class QWidget;
 // arrives, the buttons that leave the screen are off and their handlers refuse.
 class EsperaResultado {
 public:
-    // Posts go through `pantalla`, which owns this object.
-    explicit EsperaResultado(QObject* pantalla) : pantalla_(pantalla) {}
+    // Posts go through `dueno`, the GUI-thread object that holds this one.
+    explicit EsperaResultado(QObject* dueno) : dueno_(dueno) {}
 
     void setBotones(const QList<QPushButton*>& botones);
     // Capture thread, right before it asks for the waiting dialog to close: posted first, so
@@ -43,7 +43,7 @@ public:
 private:
     void fijar(bool esperando);
 
-    QObject* pantalla_;
+    QObject* dueno_;
     QList<QPointer<QPushButton>> botones_;
     bool esperando_ = false;
 };
