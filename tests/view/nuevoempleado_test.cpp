@@ -358,26 +358,17 @@ TEST_F(NuevoEmpleado, TresPulsacionesInscribenUnaHuella) {
 // are off and refuse until it has; then the finger is in what step 2 gets.
 TEST_F(NuevoEmpleado, ContinuarYVolverEsperanLaHuellaQueSeEstaFusionando) {
     const struct {
-        const char* boton;
+        bool continuar;  // else "< volver"
         const Camino& camino;
-        void (NuevoEmpleadoBaseController::*manejador)();
         QStringList llamadas;
     } casos[] = {
-        {"continuar",
-         kTabla,
-         &NuevoEmpleadoBaseController::handleContinuar,
-         {QString::fromLatin1(kTabla.cargadorPaso2)}},
-        {"continuar",
-         kMenu,
-         &NuevoEmpleadoBaseController::handleContinuar,
-         {QString::fromLatin1(kMenu.cargadorPaso2)}},
-        {"volver",
-         kTabla,
-         &NuevoEmpleadoBaseController::handleVolver,
-         {QStringLiteral("showEmpleadosRegistradosOverviewController")}},
+        {true, kTabla, {QString::fromLatin1(kTabla.cargadorPaso2)}},
+        {true, kMenu, {QString::fromLatin1(kMenu.cargadorPaso2)}},
+        {false, kTabla, {QStringLiteral("showEmpleadosRegistradosOverviewController")}},
     };
     for (const auto& caso : casos) {
-        SCOPED_TRACE(std::string(caso.boton) + " " + caso.camino.nombre);
+        const char* boton = caso.continuar ? "continuar" : "volver";
+        SCOPED_TRACE(std::string(boton) + " " + caso.camino.nombre);
         // The screens that hold the previous reader go before it.
         app.reset();
         LectorPrueba::RetencionPatron retencion;
@@ -402,9 +393,13 @@ TEST_F(NuevoEmpleado, ContinuarYVolverEsperanLaHuellaQueSeEstaFusionando) {
         auto* volver = control<QPushButton>("volver");
         EXPECT_FALSE(continuar->isEnabled());
         EXPECT_FALSE(volver->isEnabled());
-        pulsarBoton(caso.boton);
+        pulsarBoton(boton);
         ASSERT_TRUE(app->llamadas.isEmpty()) << "step 1 did not end without its last finger";
-        (pantalla->*caso.manejador)();
+        if (caso.continuar) {
+            pantalla->handleContinuar();
+        } else {
+            pantalla->handleVolver();
+        }
         ASSERT_TRUE(app->llamadas.isEmpty()) << "its handler refuses too";
         EXPECT_EQ(app->getSecuenciaVistas(), historial);
         EXPECT_NE(fs->getDispositivo(), 0);
@@ -415,9 +410,9 @@ TEST_F(NuevoEmpleado, ContinuarYVolverEsperanLaHuellaQueSeEstaFusionando) {
         EXPECT_TRUE(continuar->isEnabled());
         EXPECT_TRUE(volver->isEnabled());
         const auto huellas = pantalla->getHuellasIngresadas();
-        pulsarBoton(caso.boton);
+        pulsarBoton(boton);
         EXPECT_EQ(app->llamadas, caso.llamadas);
-        if (caso.manejador == &NuevoEmpleadoBaseController::handleContinuar) {
+        if (caso.continuar) {
             EXPECT_EQ(app->huellasRecibidas, huellas);
         }
         EXPECT_EQ(fs->getDispositivo(), 0);
