@@ -29,10 +29,26 @@ protected:
     EmpleadoDAO empleados;
     HuellaDigitalDAO huellas;
     RegistroAsistenciaLocalDAO registros;
+
+    // A new employee and two new fingerprints of it, as the new-employee wizard saves them.
+    struct Alta {
+        std::shared_ptr<Empleado> e = std::make_shared<Empleado>();
+        std::shared_ptr<HuellaDigital> h0 = std::make_shared<HuellaDigital>();
+        std::shared_ptr<HuellaDigital> h1 = std::make_shared<HuellaDigital>();
+        explicit Alta(int32_t codigo) {
+            e->setCodigo(codigo);
+            h0->setEmpleado(e);
+            h0->setNumero(0);
+            h1->setEmpleado(e);
+            h1->setNumero(1);
+        }
+        QList<std::shared_ptr<Entidad>> lista() const { return {e, h0, h1}; }
+    };
 };
 
 TEST_F(PersistenceExecutorTest, PalabrasDesconocidasNoDevuelvenNadaNiTocanLaBase) {
-    for (const char* palabra : {"Save", "SAVE", "save ", " update", "Delete", "update List", "save list", "", "guardar"}) {
+    for (const char* palabra : {"Save", "SAVE", "save ", " update", "Delete", "update List", "Save list",
+                                "save  list", "", "guardar"}) {
         SCOPED_TRACE(palabra);
         auto e = std::make_shared<Empleado>();
         e->setCodigo(1);
@@ -242,8 +258,60 @@ TEST_F(PersistenceExecutorTest, UpdateListEsTodoONada) {
     EXPECT_EQ(empleados.obtenerEmpleado(*b->getIdEmpleado())->getNombres(), QStringLiteral("B2"));
 }
 
+// A new employee and its fingerprints in one write: each row refers to the object saved before
+// it, and every object carries its new id, handed back in list order.
+TEST_F(PersistenceExecutorTest, SaveListGuardaEntidadesMezcladasYDevuelveSusIds) {
+    const Alta alta(30);
+    const auto& [e, h0, h1] = alta;
+    h1->setIdHuellaDigital(12345);  // a temporary id of the reader's cache: a new row all the same
+
+    const auto r = PE::ejecutar("save list", nullptr, alta.lista());
+    ASSERT_TRUE(r.hayResultado());
+    ASSERT_TRUE(r.ok());
+    ASSERT_EQ(r.ids().size(), 3);
+    EXPECT_EQ(e->getIdEmpleado(), r.ids()[0]);
+    EXPECT_EQ(h0->getIdHuellaDigital(), r.ids()[1]);
+    EXPECT_EQ(h1->getIdHuellaDigital(), r.ids()[2]);
+    const auto filas = huellas.obtenerHuellasDeEmpleado(e);
+    ASSERT_TRUE(filas);
+    ASSERT_EQ(filas->size(), 2);
+    EXPECT_EQ(filas->at(0)->getEmpleado()->getIdEmpleado(), e->getIdEmpleado());
+    EXPECT_EQ(huellas.obtenerCantidadHuellas(), 2);
+}
+
+// Refused at its second row: nothing of the list is stored and every object has the id it had
+// before, so that the same list saved again stores each row once.
+TEST_F(PersistenceExecutorTest, UnSaveListRechazadoNoGuardaNadaYSePuedeRepetir) {
+    const Alta alta(31);
+    const auto& [e, h0, h1] = alta;
+    h0->setIdHuellaDigital(10001);
+    const auto lista = alta.lista();
+    inst.ejecutarSql(
+        "CREATE TRIGGER sin_huellas BEFORE INSERT ON huella_digital BEGIN SELECT RAISE(ABORT, 'no'); END");
+    inst.ejecutarSql(
+        "CREATE TRIGGER sin_borrar BEFORE DELETE ON empleado BEGIN SELECT RAISE(ABORT, 'no'); END");
+
+    const auto r = PE::ejecutar("save list", nullptr, lista);
+    EXPECT_TRUE(r.hayResultado());
+    EXPECT_FALSE(r.ok());
+    EXPECT_TRUE(r.ids().isEmpty());
+    EXPECT_EQ(empleados.obtenerCantidadEmpleados(), 0);
+    EXPECT_EQ(huellas.obtenerCantidadHuellas(), 0);
+    EXPECT_FALSE(e->getIdEmpleado().has_value());
+    EXPECT_EQ(h0->getIdHuellaDigital(), 10001);
+    EXPECT_FALSE(h1->getIdHuellaDigital().has_value());
+
+    inst.ejecutarSql("DROP TRIGGER sin_huellas");
+    ASSERT_TRUE(PE::ejecutar("save list", nullptr, lista).ok());
+    EXPECT_EQ(empleados.obtenerCantidadEmpleados(), 1);
+    EXPECT_EQ(huellas.obtenerCantidadHuellas(), 2);
+}
+
 TEST_F(PersistenceExecutorTest, ListasVaciasConfirmanSinCambiar) {
     inst.insertarEmpleado(1);
+    const auto guardados = PE::ejecutar("save list", nullptr, {});
+    EXPECT_TRUE(guardados.ok());
+    EXPECT_TRUE(guardados.ids().isEmpty());
     EXPECT_TRUE(PE::ejecutar("update list", nullptr, {}).ok());
     EXPECT_TRUE(PE::ejecutar("delete list", nullptr, {}).ok());
     EXPECT_EQ(empleados.obtenerCantidadEmpleados(), 1);
@@ -281,6 +349,10 @@ TEST_F(PersistenceExecutorTest, ErroresDelLlamadorLleganAlLlamador) {
     e->setNombres(QStringLiteral("Cambiado"));
     EXPECT_THROW(PE::ejecutar("update list", nullptr, QList<std::shared_ptr<Empleado>>{e, nullptr}),
                  std::invalid_argument);
+    auto otro = std::make_shared<Empleado>();
+    EXPECT_THROW(PE::ejecutar("save list", nullptr, QList<std::shared_ptr<Empleado>>{otro, nullptr}),
+                 std::invalid_argument);
+    EXPECT_FALSE(otro->getIdEmpleado().has_value());
     // ... and what came before them in the list was not written.
     EXPECT_EQ(empleados.obtenerEmpleado(*e->getIdEmpleado())->getNombres(), QStringLiteral("Juan"));
     // A list deletion reports every failure as false.

@@ -8,7 +8,29 @@
 
 namespace {
 
-class TablaEmpleados : public EmpleadosPrueba {};
+class TablaEmpleados : public EmpleadosPrueba {
+protected:
+    // "Sí" to the confirmation of `accion`, whose write the database refuses: the saving-error
+    // alert follows, and the program goes on.
+    void confirmarYVerErrorDeGuardado(const char* accion) {
+        const qsizetype antes = dialogos.vistos().size();
+        dialogos.pulsar(QMessageBox::Yes);
+        dialogos.pulsarTexto(QStringLiteral("Aceptar"));
+        ::testing::internal::CaptureStderr();
+        QTest::mouseClick(boton(accion), Qt::LeftButton);
+        const bool respondidos = dialogos.esperar();
+        ::testing::internal::GetCapturedStderr();
+        ASSERT_TRUE(respondidos);
+        ASSERT_EQ(dialogos.vistos().size(), antes + 2);
+        const auto& alerta = dialogos.vistos().last();
+        EXPECT_EQ(alerta.titulo, QStringLiteral("Error de guardado"));
+        EXPECT_EQ(alerta.cabecera,
+                  QStringLiteral("Ha ocurrido un error al intentar guardar la información."));
+        EXPECT_EQ(alerta.contenido, QStringLiteral("Por favor intente nuevamente"));
+        EXPECT_EQ(alerta.icono, QMessageBox::Critical);
+        EXPECT_EQ(fin.veces, 0) << "the program goes on";
+    }
+};
 
 TEST_F(TablaEmpleados, CargaCadaEmpleadoPorCodigoConSuCantidadDeHuellas) {
     crear(30, QStringLiteral("Pedro"), QStringLiteral("Soto"), QStringLiteral("9.876.543-3"));
@@ -304,20 +326,7 @@ TEST_F(TablaEmpleados, UnaEliminacionRechazadaNoDejaNadaAMedias) {
     abrir();
     QTest::mouseClick(boton("checkButton"), Qt::LeftButton);  // both
 
-    dialogos.pulsar(QMessageBox::Yes);
-    dialogos.pulsarTexto(QStringLiteral("Aceptar"));
-    ::testing::internal::CaptureStderr();
-    QTest::mouseClick(boton("eliminarEmpleado"), Qt::LeftButton);
-    ASSERT_TRUE(dialogos.esperar());
-    ::testing::internal::GetCapturedStderr();
-
-    ASSERT_EQ(dialogos.vistos().size(), 2);
-    const auto& alerta = dialogos.vistos().last();
-    EXPECT_EQ(alerta.titulo, QStringLiteral("Error de guardado"));
-    EXPECT_EQ(alerta.cabecera, QStringLiteral("Ha ocurrido un error al intentar guardar la información."));
-    EXPECT_EQ(alerta.contenido, QStringLiteral("Por favor intente nuevamente"));
-    EXPECT_EQ(alerta.icono, QMessageBox::Critical);
-    EXPECT_EQ(fin.veces, 0) << "the program goes on";
+    ASSERT_NO_FATAL_FAILURE(confirmarYVerErrorDeGuardado("eliminarEmpleado"));
 
     ASSERT_NE(guardado(7), nullptr);
     EXPECT_EQ(huellasGuardadas(guardado(7)), 2);
@@ -504,6 +513,47 @@ TEST_F(TablaEmpleados, EliminarHuellasDejaLaCuentaEnCeroYAvisaAlServidor) {
     // The rows and their checks stay.
     EXPECT_EQ(codigosMarcados(), (QList<int32_t>{7, 8, 9}));
     EXPECT_EQ(codigosVisibles(), (QList<int32_t>{7, 8, 9}));
+}
+
+// The database refuses the deletion of one employee's fingerprints: the administrator is told,
+// that employee keeps them and nothing is sent for it; the others checked go on as usual.
+TEST_F(TablaEmpleados, UnaEliminacionDeHuellasRechazadaAvisaYNoEnviaNada) {
+    const struct {
+        const char* nombre;
+        QList<int32_t> marcados;
+        QStringList lineas;
+    } casos[] = {
+        {"un empleado", {7}, {}},
+        {"varios empleados", {7, 8}, {"DEL_FP PIN=8\tDesk=1"}},
+    };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.nombre);
+        pantalla.reset();
+        instalacion->ejecutarSql("DROP TRIGGER IF EXISTS huellas_fijas");
+        instalacion->ejecutarSql("DELETE FROM huella_digital");
+        instalacion->ejecutarSql("DELETE FROM empleado");
+        servidor.olvidarPeticiones();
+        crear(7, QStringLiteral("Ana"), QStringLiteral("Pérez"), std::nullopt, QStringLiteral("1234"), 2);
+        crear(8, QStringLiteral("Luis"), QStringLiteral("Rojas"), std::nullopt, QStringLiteral("5678"), 1);
+        instalacion->ejecutarSql(
+            "CREATE TRIGGER huellas_fijas BEFORE DELETE ON huella_digital "
+            "WHEN OLD.id_empleado = (SELECT id_empleado FROM empleado WHERE codigo = 7) "
+            "BEGIN SELECT RAISE(ABORT, 'no'); END");
+        abrir();
+        for (int32_t c : caso.marcados) pulsarCasilla(c);
+
+        ASSERT_NO_FATAL_FAILURE(confirmarYVerErrorDeGuardado("eliminarHuellas"));
+        EXPECT_EQ(huellasGuardadas(guardado(7)), 2);
+        EXPECT_EQ(celda(7, EmpleadosTableModel::kHuellas), QStringLiteral("2"));
+        EXPECT_EQ(huellasGuardadas(guardado(8)), caso.marcados.contains(8) ? 0 : 1);
+        if (caso.lineas.isEmpty()) {
+            EXPECT_TRUE(HiloFondo::esperarTodos(std::chrono::seconds(10)));
+        } else {
+            ASSERT_TRUE(esperarLineas(static_cast<size_t>(caso.lineas.size())));
+        }
+        EXPECT_EQ(lineasRecibidas(), caso.lineas);
+        EXPECT_EQ(codigosMarcados(), caso.marcados);
+    }
 }
 
 TEST_F(TablaEmpleados, RegistrarHuellasAbreLaPantallaDeHuellasConElEmpleado) {

@@ -353,6 +353,72 @@ TEST_F(NuevoEmpleado, TresPulsacionesInscribenUnaHuella) {
     }
 }
 
+// The capture thread is held in the light pattern that follows a good merge: the waiting
+// dialog has closed and the finger has not reached the screen. "continuar >" and "< volver"
+// are off and refuse until it has; then the finger is in what step 2 gets.
+TEST_F(NuevoEmpleado, ContinuarYVolverEsperanLaHuellaQueSeEstaFusionando) {
+    const struct {
+        bool continuar;  // else "< volver"
+        const Camino& camino;
+        QStringList llamadas;
+    } casos[] = {
+        {true, kTabla, {QString::fromLatin1(kTabla.cargadorPaso2)}},
+        {true, kMenu, {QString::fromLatin1(kMenu.cargadorPaso2)}},
+        {false, kTabla, {QStringLiteral("showEmpleadosRegistradosOverviewController")}},
+    };
+    for (const auto& caso : casos) {
+        const char* boton = caso.continuar ? "continuar" : "volver";
+        SCOPED_TRACE(std::string(boton) + " " + caso.camino.nombre);
+        // The screens that hold the previous reader go before it.
+        app.reset();
+        LectorPrueba::RetencionPatron retencion;
+        fs = std::make_unique<FS>(retencion.opciones(spool));
+        retencion.vigilar(fs.get());
+        ColaboradoresNuevoEmpleado::fijarPorDefecto(colaboradores());
+        abrir(caso.camino);
+        // A valid password: step 1 would go on without the finger and say nothing.
+        usoClave()->setCurrentText(QStringLiteral("Permitido"));
+        control("contrasenia")->setText(QStringLiteral("1234"));
+        control("contrasenia2")->setText(QStringLiteral("1234"));
+        inscribir("ana-indice");
+        const QStringList historial = app->getSecuenciaVistas();
+
+        retencion.retener();
+        tresPulsaciones("ana-medio");
+        pulsarBoton("ingresarHuella");
+        ASSERT_TRUE(dialogos.esperar());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return retencion.retenido(); }, 5000))
+            << "the reader did not reach the pattern after the merge";
+        auto* continuar = control<QPushButton>("continuar");
+        auto* volver = control<QPushButton>("volver");
+        EXPECT_FALSE(continuar->isEnabled());
+        EXPECT_FALSE(volver->isEnabled());
+        pulsarBoton(boton);
+        ASSERT_TRUE(app->llamadas.isEmpty()) << "step 1 did not end without its last finger";
+        if (caso.continuar) {
+            pantalla->handleContinuar();
+        } else {
+            pantalla->handleVolver();
+        }
+        ASSERT_TRUE(app->llamadas.isEmpty()) << "its handler refuses too";
+        EXPECT_EQ(app->getSecuenciaVistas(), historial);
+        EXPECT_NE(fs->getDispositivo(), 0);
+        EXPECT_EQ(pantalla->getHuellasIngresadas().size(), 1);
+
+        retencion.soltar();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return pantalla->getHuellasIngresadas().size() == 2; }, 5000));
+        EXPECT_TRUE(continuar->isEnabled());
+        EXPECT_TRUE(volver->isEnabled());
+        const auto huellas = pantalla->getHuellasIngresadas();
+        pulsarBoton(boton);
+        EXPECT_EQ(app->llamadas, caso.llamadas);
+        if (caso.continuar) {
+            EXPECT_EQ(app->huellasRecibidas, huellas);
+        }
+        EXPECT_EQ(fs->getDispositivo(), 0);
+    }
+}
+
 TEST_F(NuevoEmpleado, OtraHuellaEnLaMismaVisitaUsaElLectorAbiertoYSigueLaNumeracion) {
     abrir();
     inscribir("ana-indice");

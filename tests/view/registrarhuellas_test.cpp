@@ -22,10 +22,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
-#include <mutex>
-
-using namespace std::chrono_literals;
 
 namespace {
 
@@ -493,8 +489,9 @@ TEST_F(RegistrarHuellas, FinalizarGuardaLasHuellasPendientesLasPoneEnLaSesionYLa
     }
 }
 
-// The database refuses the second fingerprint: the first one is taken back too, nothing is
-// sent, the screen says so and stays with both for another try, which then saves them.
+// The database refuses the second fingerprint, and every deletion too: the first one is not
+// stored either, nothing is sent, the screen says so and stays with both for another try,
+// which then stores each of them once.
 TEST_F(RegistrarHuellas, UnaHuellaRechazadaAlFinalizarNoDejaNadaGuardadoYLaPantallaSigue) {
     AppPrueba app;
     app.start();
@@ -505,7 +502,11 @@ TEST_F(RegistrarHuellas, UnaHuellaRechazadaAlFinalizarNoDejaNadaGuardadoYLaPanta
     instalacion->ejecutarSql(
         "CREATE TRIGGER segunda_rechazada BEFORE INSERT ON huella_digital WHEN NEW.numero = 1 "
         "BEGIN SELECT RAISE(ABORT, 'no'); END");
+    instalacion->ejecutarSql(
+        "CREATE TRIGGER sin_borrar BEFORE DELETE ON huella_digital BEGIN SELECT RAISE(ABORT, 'no'); END");
     app.llamadas.clear();
+    QList<std::optional<int64_t>> idsAntes;
+    for (const auto& h : pantalla->getHuellasIngresadas()) idsAntes.append(h->getIdHuellaDigital());
 
     dialogos.pulsarTexto(QStringLiteral("Aceptar"));
     ::testing::internal::CaptureStderr();
@@ -527,14 +528,22 @@ TEST_F(RegistrarHuellas, UnaHuellaRechazadaAlFinalizarNoDejaNadaGuardadoYLaPanta
     EXPECT_TRUE(app.llamadas.isEmpty()) << "the screen stays";
     EXPECT_EQ(app.getSecuenciaVistas(), (QStringList{"L", "M", "GE", "ER", "RH"}));
     ASSERT_EQ(pantalla->getHuellasIngresadas().size(), 2);
-    for (const auto& h : pantalla->getHuellasIngresadas()) EXPECT_FALSE(h->getIdHuellaDigital().has_value());
+    QList<std::optional<int64_t>> idsDespues;
+    for (const auto& h : pantalla->getHuellasIngresadas()) {
+        idsDespues.append(h->getIdHuellaDigital());
+        EXPECT_FALSE(h->getEmpleado());
+    }
+    EXPECT_EQ(idsDespues, idsAntes) << "no fingerprint keeps the id of a row that is not there";
     esperarTareas();
     EXPECT_EQ(envios(), 0u) << "nothing is sent that the terminal does not hold";
 
     instalacion->ejecutarSql("DROP TRIGGER segunda_rechazada");
     pulsarBoton("finalizar");
     EXPECT_EQ(app.llamadas, QStringList{"showEmpleadosRegistradosOverviewController"});
-    EXPECT_EQ(huellasGuardadas(empleado).size(), 2);
+    QList<int32_t> numeros;
+    for (const auto& h : huellasGuardadas(empleado)) numeros.append(h->getNumero());
+    EXPECT_EQ(numeros, (QList<int32_t>{0, 1}));
+    EXPECT_EQ(HuellaDigitalDAO().obtenerCantidadHuellas(), 2);
     esperarTareas();
     EXPECT_EQ(envios(), 1u);
 }
@@ -543,25 +552,10 @@ TEST_F(RegistrarHuellas, UnaHuellaRechazadaAlFinalizarNoDejaNadaGuardadoYLaPanta
 // dialog has closed and before the new fingerprint reaches the screen: "Finalizar" and
 // "< volver" are off then, and the finger is not lost.
 TEST_F(RegistrarHuellas, FinalizarEsperaLaHuellaQueSeEstaFusionando) {
-    std::mutex m;
-    std::condition_variable cv;
-    bool retener = true;
-    std::atomic<bool> retenido{false};
-    FS* lector = nullptr;
-    FS::Opciones o = LectorPrueba::opciones(spool);
-    o.pausaPatron = [&](int32_t) {
-        // Only the patterns after the merge: enrolment is off by then.
-        if (lector->isEstado_registrando()) return;
-        std::unique_lock lock(m);
-        if (!retener) return;
-        retenido = true;
-        // Also let go once the reader is being closed, so that no close waits for ever.
-        for (int i = 0; i < 1000 && retener && !lector->isDetenido(); ++i) cv.wait_for(lock, 10ms);
-        retener = false;
-        retenido = false;
-    };
-    fs = std::make_unique<FS>(std::move(o));
-    lector = fs.get();
+    LectorPrueba::RetencionPatron retencion;
+    fs = std::make_unique<FS>(retencion.opciones(spool));
+    retencion.vigilar(fs.get());
+    retencion.retener();
     AppPrueba app;
     app.start();
     app.setSecuenciaVistas({"L", "M", "GE", "ER", "RH"});
@@ -572,7 +566,7 @@ TEST_F(RegistrarHuellas, FinalizarEsperaLaHuellaQueSeEstaFusionando) {
     ASSERT_NE(alertaVisible(QStringLiteral("Registro de usuario")), nullptr);
     tresPulsaciones("pulgar");
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return retenido.load() && !alertaVisible(QStringLiteral("Registro de usuario")); }, 5000))
+        [&] { return retencion.retenido() && !alertaVisible(QStringLiteral("Registro de usuario")); }, 5000))
         << "the waiting dialog closed while the result was still on its way";
     EXPECT_TRUE(pantalla->getHuellasIngresadas().isEmpty());
     auto* finalizar = pantalla->findChild<QPushButton*>(QStringLiteral("finalizar"));
@@ -584,11 +578,7 @@ TEST_F(RegistrarHuellas, FinalizarEsperaLaHuellaQueSeEstaFusionando) {
     EXPECT_TRUE(app.llamadas.isEmpty()) << "the visit did not end without its last finger";
     EXPECT_EQ(fs->getDispositivo() != 0, true);
 
-    {
-        std::lock_guard lock(m);
-        retener = false;
-    }
-    cv.notify_all();
+    retencion.soltar();
     ASSERT_TRUE(QTest::qWaitFor([&] { return pantalla->getHuellasIngresadas().size() == 1; }, 5000));
     EXPECT_TRUE(finalizar->isEnabled());
     EXPECT_TRUE(volver->isEnabled());

@@ -636,38 +636,58 @@ TEST_F(RegistroEmpleado, UnEmpleadoSoloConContrasenaSeGuardaYSeEnvia) {
     EXPECT_FALSE(EmpleadoDAO().obtenerEmpleadoPorCodigo(12)->isPendiente());
 }
 
+// The database refuses the second row of the registration (the first fingerprint, after the
+// employee) and every deletion: nothing of it is stored, the alert says the registration
+// failed, and a retry stores each row once.
 TEST_F(RegistroEmpleado, UnGuardadoFallidoNoDejaNadaYSeAvisa) {
-    const MainApp::ListaHuellas huellas{huellaNueva("ana-indice", 0)};
+    const MainApp::ListaHuellas huellas{huellaNueva("ana-indice", 0), huellaNueva("ana-medio", 1)};
     abrir(delPaso1(13), huellas);
     completarConPasaporte(QStringLiteral("F13"));
     instalacion->ejecutarSql(
         "CREATE TRIGGER sin_huellas BEFORE INSERT ON huella_digital "
         "BEGIN SELECT RAISE(ABORT, 'sin espacio'); END");
+    for (const char* tabla : {"empleado", "huella_digital"}) {
+        instalacion->ejecutarSql(QStringLiteral("CREATE TRIGGER sin_borrar_%1 BEFORE DELETE ON %1 "
+                                                "BEGIN SELECT RAISE(ABORT, 'no'); END")
+                                     .arg(QLatin1String(tabla))
+                                     .toUtf8()
+                                     .constData());
+    }
     const int antes = cantidadEmpleados();
     dialogos.pulsarTexto(QStringLiteral("Aceptar"));
+    ::testing::internal::CaptureStderr();
     registrar()->click();
     ASSERT_TRUE(dialogos.esperar());
+    ::testing::internal::GetCapturedStderr();
 
     EXPECT_EQ(ultimoVisto().titulo, QStringLiteral("Error de registro"));
     EXPECT_EQ(ultimoVisto().cabecera, QStringLiteral("No se pudo realizar el registro del usuario"));
     EXPECT_EQ(ultimoVisto().contenido, QStringLiteral("Por favor intente nuevamente"));
     EXPECT_EQ(dialogos.vistos().size(), 1);
-    // All or nothing: the employee saved before the failing fingerprint is gone again.
     EXPECT_EQ(cantidadEmpleados(), antes);
+    EXPECT_EQ(HuellaDigitalDAO().obtenerCantidadHuellas(), 0);
     EXPECT_FALSE(pantalla->getEmpleadoNuevo()->getIdEmpleado());
+    for (const auto& h : huellas) EXPECT_FALSE(h->getEmpleado());
     EXPECT_TRUE(VariablesSesion::getInstance().getHuellasListBD()->isEmpty());
     EXPECT_TRUE(registrar()->isEnabled());
     EXPECT_EQ(app->getPantallaCentral(), pantalla);
     esperarEnvios();
     EXPECT_TRUE(lineasEnviadas().empty());
 
-    // Once the database takes it, the same form registers.
+    // Once the database takes it, the same form registers: no code "received from the server".
     instalacion->ejecutarSql("DROP TRIGGER sin_huellas");
     dialogos.pulsarTexto(QStringLiteral("Finalizar"));
     registrar()->click();
     ASSERT_TRUE(dialogos.esperar());
+    EXPECT_EQ(ultimoVisto().cabecera, QStringLiteral("El registro se realizó exitosamente"));
+    EXPECT_EQ(cabecerasVistas().size(), 2);
     EXPECT_EQ(cantidadEmpleados(), antes + 1);
-    EXPECT_EQ(HuellaDigitalDAO().obtenerCantidadHuellas(), 1);
+    const auto guardado = EmpleadoDAO().obtenerEmpleadoPorCodigo(13);
+    ASSERT_TRUE(guardado && guardado->getIdEmpleado());
+    const auto filas = HuellaDigitalDAO().obtenerHuellasDeEmpleado(guardado);
+    ASSERT_TRUE(filas);
+    EXPECT_EQ(filas->size(), 2);
+    EXPECT_EQ(HuellaDigitalDAO().obtenerCantidadHuellas(), 2);
 }
 
 TEST_F(RegistroEmpleado, VolverDevuelveElPaso1ConSusDatos) {

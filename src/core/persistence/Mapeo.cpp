@@ -339,7 +339,22 @@ void reescribirNombres(Session& sesion, int64_t idEmpleado,
     s.run();
 }
 
-void asignarId(Entidad& entidad, int64_t id) {
+std::optional<int64_t> idDe(const Entidad& entidad) {
+    // Not through describir: that needs every referred entity saved.
+    if (auto* e = dynamic_cast<const Empleado*>(&entidad)) return e->getIdEmpleado();
+    if (auto* e = dynamic_cast<const HuellaDigital*>(&entidad)) return e->getIdHuellaDigital();
+    if (auto* e = dynamic_cast<const RegistroAsistenciaLocal*>(&entidad))
+        return e->getIdRegistroAsistenciaLocal();
+    if (auto* e = dynamic_cast<const SystemData*>(&entidad)) return e->getIdSystemData();
+    if (auto* e = dynamic_cast<const EstadoAutomaticoRegistro*>(&entidad))
+        return e->getIdEstadoAutomaticoRegistro();
+    if (auto* e = dynamic_cast<const Adms*>(&entidad)) return e->getIdAdms();
+    if (auto* e = dynamic_cast<const FichajeDuplicado*>(&entidad)) return e->getIdFichajeDuplicado();
+    if (auto* e = dynamic_cast<const Pais*>(&entidad)) return e->getIdPais();
+    return std::nullopt;
+}
+
+void asignarId(Entidad& entidad, std::optional<int64_t> id) {
     if (auto* e = dynamic_cast<Empleado*>(&entidad)) return e->setIdEmpleado(id);
     if (auto* e = dynamic_cast<HuellaDigital*>(&entidad)) return e->setIdHuellaDigital(id);
     if (auto* e = dynamic_cast<RegistroAsistenciaLocal*>(&entidad)) return e->setIdRegistroAsistenciaLocal(id);

@@ -86,7 +86,8 @@ void borrar(Session& sesion, const Entidad& entidad);
 // other column alone; throws DatabaseError when the row is not there.
 void reescribirNombres(Session& sesion, int64_t idEmpleado,
                        const std::function<QString(const std::optional<QString>&)>& reescribir);
-// Gives a saved entity its new id.
-void asignarId(Entidad& entidad, int64_t id);
+// The entity's id, and giving it one (a saved entity its new id, or back the one it had).
+std::optional<int64_t> idDe(const Entidad& entidad);
+void asignarId(Entidad& entidad, std::optional<int64_t> id);
 
 }  // namespace mapeo

@@ -2,6 +2,7 @@
 
 #include <mutex>
 #include <stdexcept>
+#include <vector>
 
 #include "persistence/Mapeo.h"
 #include "util/BaseDatosUtil.h"
@@ -44,6 +45,7 @@ PersistenceExecutor::Resultado PersistenceExecutor::ejecutar(const QString& pala
     if (palabra == QLatin1String("save")) return Resultado::deId(saveObject(entidad));
     if (palabra == QLatin1String("update")) return Resultado::deExito(updateObject(entidad));
     if (palabra == QLatin1String("delete")) return Resultado::deExito(deleteObject(entidad));
+    if (palabra == QLatin1String("save list")) return Resultado::deIds(saveList(lista));
     if (palabra == QLatin1String("update list")) return Resultado::deExito(updateList(lista));
     if (palabra == QLatin1String("delete list")) return Resultado::deExito(deleteList(lista));
     return Resultado::ninguno();
@@ -71,6 +73,39 @@ bool PersistenceExecutor::deleteObject(const std::shared_ptr<Entidad>& entidad) 
         mapeo::borrar(s, *entidad);
         return true;
     });
+}
+
+std::optional<QList<int64_t>> PersistenceExecutor::saveList(const QList<std::shared_ptr<Entidad>>& lista) {
+    std::vector<std::optional<int64_t>> anteriores;
+    anteriores.reserve(static_cast<size_t>(lista.size()));
+    for (const auto& e : lista) {
+        exigir(e);
+        anteriores.push_back(mapeo::idDe(*e));
+    }
+    // Nothing committed: the objects are as they were before the call.
+    const auto restaurar = [&] {
+        for (qsizetype i = 0; i < lista.size(); ++i)
+            mapeo::asignarId(*lista[i], anteriores[static_cast<size_t>(i)]);
+    };
+    std::optional<QList<int64_t>> ids;
+    try {
+        ids = enTransaccion<std::optional<QList<int64_t>>>(std::nullopt, [&](Session& s) {
+            QList<int64_t> nuevos;
+            nuevos.reserve(lista.size());
+            for (const auto& e : lista) {
+                // At once: a later element may refer to this one.
+                const int64_t id = mapeo::insertar(s, *e);
+                mapeo::asignarId(*e, id);
+                nuevos.append(id);
+            }
+            return nuevos;
+        });
+    } catch (...) {
+        restaurar();
+        throw;
+    }
+    if (!ids) restaurar();
+    return ids;
 }
 
 bool PersistenceExecutor::updateList(const QList<std::shared_ptr<Entidad>>& lista) {

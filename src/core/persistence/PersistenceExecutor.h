@@ -16,6 +16,10 @@ class Session;
 // transaction per call, lists all-or-nothing.
 //
 //   "save"         inserts the entity; it carries the new id afterwards     -> id(), 0 on failure
+//   "save list"    inserts every element, in order (entities of any kind); each carries its new
+//                  id as soon as it is inserted, so a later element may refer to an earlier one
+//                  (fingerprints to their new employee); not committed, every element gets back
+//                  the id it had                                               -> ok(), ids()
 //   "update"       writes every stored column of the row with the entity's id -> ok()
 //   "delete"       removes the entity's row                                   -> ok()
 //   "update list"  updates every element, in order                            -> ok()
@@ -34,6 +38,11 @@ public:
         static Resultado ninguno() { return Resultado(false, false, 0); }
         static Resultado deId(int64_t id) { return Resultado(true, id != 0, id); }
         static Resultado deExito(bool exito) { return Resultado(true, exito, 0); }
+        static Resultado deIds(std::optional<QList<int64_t>> ids) {
+            Resultado r(true, ids.has_value(), 0);
+            if (ids) r.m_ids = std::move(*ids);
+            return r;
+        }
 
         // False only for an unknown operation word.
         bool hayResultado() const { return m_hay; }
@@ -41,12 +50,15 @@ public:
         bool ok() const { return m_ok; }
         // The new id of "save"; 0 when it failed and for the other words.
         int64_t id() const { return m_id; }
+        // The new ids of "save list", in list order; empty when it failed.
+        const QList<int64_t>& ids() const { return m_ids; }
 
     private:
         Resultado(bool hay, bool ok, int64_t id) : m_hay(hay), m_ok(ok), m_id(id) {}
         bool m_hay;
         bool m_ok;
         int64_t m_id;
+        QList<int64_t> m_ids;
     };
 
     static Resultado ejecutar(const QString& palabra, std::shared_ptr<Entidad> entidad,
@@ -75,6 +87,7 @@ private:
     static int64_t saveObject(const std::shared_ptr<Entidad>& entidad);
     static bool updateObject(const std::shared_ptr<Entidad>& entidad);
     static bool deleteObject(const std::shared_ptr<Entidad>& entidad);
+    static std::optional<QList<int64_t>> saveList(const QList<std::shared_ptr<Entidad>>& lista);
     static bool updateList(const QList<std::shared_ptr<Entidad>>& lista);
     static bool deleteList(const QList<std::shared_ptr<Entidad>>& lista);
 };

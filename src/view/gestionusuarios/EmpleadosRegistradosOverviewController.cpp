@@ -576,23 +576,25 @@ void EmpleadosRegistradosOverviewController::handleEliminarEmpleado() {
 void EmpleadosRegistradosOverviewController::handleEliminarHuellas() {
     proteger("Eliminación de huellas", [this] {
         if (empleadosSeleccionados.isEmpty()) return;
+        // True unless the database refused the deletion.
         const auto eliminarHuellas = [this](const std::shared_ptr<Empleado>& e) {
             const auto huellas = huellaDigitalDAO->obtenerHuellasDeEmpleado(e);
             if (!huellas) {
                 Consola::error(QStringLiteral("No se pudieron leer las huellas del empleado %1.").arg(e->getCodigo()));
-                return;
+                return true;
             }
             e->setHuellas(*huellas);
             // The server is told only about fingerprints that are gone here too.
             if (!PersistenceExecutor::ejecutar(QStringLiteral("delete list"), nullptr, *huellas).ok()) {
                 Consola::error(QStringLiteral("No se pudieron eliminar las huellas del empleado %1.").arg(e->getCodigo()));
-                return;
+                return false;
             }
             e->setCantidadHuellas(0);
             refrescarColumnaCheck();
             enviarEnSegundoPlano(e, [](ClienteConexion& cliente, const std::shared_ptr<Empleado>& x) {
                 cliente.eliminarHuellas(x);
             });
+            return true;
         };
 
         if (empleadosSeleccionados.size() == 1) {
@@ -616,7 +618,7 @@ void EmpleadosRegistradosOverviewController::handleEliminarHuellas() {
                                e->getNombreCompleto() + QLatin1Char('?'),
                            this))
                 return;
-            eliminarHuellas(e);
+            if (!eliminarHuellas(e)) mostrarAlertaGuardadoFallido();
             return;
         }
 
@@ -638,7 +640,11 @@ void EmpleadosRegistradosOverviewController::handleEliminarHuellas() {
                        this))
             return;
         const ListaEmpleados copia = empleadosSeleccionados;
-        for (const auto& e : copia) eliminarHuellas(e);
+        bool fallida = false;
+        for (const auto& e : copia) {
+            if (!eliminarHuellas(e)) fallida = true;
+        }
+        if (fallida) mostrarAlertaGuardadoFallido();
     });
 }
 

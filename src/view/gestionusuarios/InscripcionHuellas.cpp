@@ -4,8 +4,10 @@
 #include <QFileInfo>
 #include <QImageReader>
 #include <QLabel>
+#include <QMetaObject>
 #include <QPixmap>
 #include <QPointer>
+#include <QPushButton>
 #include <QWidget>
 
 #include "EstadoSensorCodes.h"
@@ -31,6 +33,23 @@ Alertas::Alerta errorConAceptar(const QString& titulo, const QString& cabecera, 
 }
 
 }  // namespace
+
+void EsperaResultado::setBotones(const QList<QPushButton*>& botones) {
+    botones_.clear();
+    for (QPushButton* b : botones) botones_.append(b);
+}
+
+void EsperaResultado::empezar() {
+    QMetaObject::invokeMethod(
+        dueno_, [this] { fijar(true); }, Qt::QueuedConnection);
+}
+
+void EsperaResultado::fijar(bool esperando) {
+    esperando_ = esperando;
+    for (const auto& b : std::as_const(botones_)) {
+        if (b) b->setEnabled(!esperando);
+    }
+}
 
 QString InscripcionHuellas::rutaImagen() {
     return QStringLiteral("huellas/ultimaHuella.bmp");
@@ -170,7 +189,13 @@ void InscripcionHuellas::mostrarAlertaRegistroEsperando() {
     });
 }
 
+void InscripcionHuellas::cerrarAlertaActiva() {
+    espera_.empezar();
+    alerta_.cerrar();
+}
+
 void InscripcionHuellas::mostrarAlertaErrorRegistro() {
+    espera_.terminar();
     const QPointer<InscripcionHuellas> vivo(this);
     mostrarAlerta(alertaErrorRegistro());
     if (!vivo) return;
@@ -179,6 +204,7 @@ void InscripcionHuellas::mostrarAlertaErrorRegistro() {
 }
 
 void InscripcionHuellas::mostrarAlertaErrorHuellaExistente() {
+    espera_.terminar();
     const QPointer<InscripcionHuellas> vivo(this);
     mostrarAlerta(alertaErrorHuellaExistente());
     if (!vivo) return;

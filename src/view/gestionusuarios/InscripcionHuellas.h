@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <atomic>
@@ -17,14 +18,43 @@ class FS;
 class HuellaDigital;
 class PantallaRegistroHuellas;
 class QLabel;
+class QPushButton;
 class QWidget;
+
+// The stretch of an enrolment between the third press and its result. The reader closes the
+// waiting dialog right after the merge but hands the new fingerprint over only after its
+// light pattern, about a second later; leaving the screen meanwhile would drop that finger.
+// So from the closing of the waiting dialog until the result (a fingerprint or an error)
+// arrives, the buttons that leave the screen are off and their handlers refuse.
+class EsperaResultado {
+public:
+    // Posts go through `dueno`, the GUI-thread object that holds this one.
+    explicit EsperaResultado(QObject* dueno) : dueno_(dueno) {}
+
+    void setBotones(const QList<QPushButton*>& botones);
+    // Capture thread, right before it asks for the waiting dialog to close: posted first, so
+    // the buttons are off by the time that dialog has gone.
+    void empezar();
+    // GUI thread: the enrolment's result arrived.
+    void terminar() { fijar(false); }
+    // GUI thread.
+    bool isEsperando() const { return esperando_; }
+
+private:
+    void fijar(bool esperando);
+
+    QObject* dueno_;
+    QList<QPointer<QPushButton>> botones_;
+    bool esperando_ = false;
+};
 
 // The enrolment of fingerprints by three presses, as both new-employee screens share it
 // (the extra-fingerprint screen answers its dialogs without waiting, so it shares only the
-// dialogs' texts, the building of a new fingerprint and its image): opening the reader for one
-// screen, the waiting dialog that the reader's progress texts rewrite, the dialogs of a failed
-// or duplicate enrolment that lead back to the waiting dialog, the fingerprints of the visit
-// and the building of a new fingerprint. The screen itself is what the reader calls back
+// dialogs' texts, the building of a new fingerprint and its image, and the wait for a result):
+// opening the reader for one screen, the waiting dialog that the reader's progress texts
+// rewrite, the dialogs of a failed or duplicate enrolment that lead back to the waiting
+// dialog, the wait for the result after the third press, the fingerprints of the visit and
+// the building of a new fingerprint. The screen itself is what the reader calls back
 // (PantallaRegistroHuellas); it hands those calls on to this object.
 //
 // One object per visit of a screen. The current dialog, the error flag and the visit's list
@@ -53,6 +83,11 @@ public:
 
     FS& fs() const { return fs_; }
     AlertaActiva& alerta() { return alerta_; }
+    EsperaResultado& espera() { return espera_; }
+
+    // The reader is done with the third press (capture thread): the waiting dialog closes and
+    // the screen waits for the result.
+    void cerrarAlertaActiva();
 
     // The visit's fingerprints in enrolment order; a copy (any thread).
     ListaHuellas getHuellasIngresadas() const;
@@ -103,6 +138,7 @@ private:
     PantallaRegistroHuellas& pantalla_;
     Modo modo_;
     AlertaActiva alerta_;
+    EsperaResultado espera_{this};
     std::atomic<bool> errorIngresoHuella_{false};
     bool lectorAbierto_ = false;
     mutable std::mutex bloqueoHuellas_;

@@ -45,6 +45,7 @@ void NuevoEmpleadoBaseController::initialize(const Controles& controles) {
             &NuevoEmpleadoBaseController::handleIngresarHuella);
     connect(c.volver, &QPushButton::clicked, this, &NuevoEmpleadoBaseController::handleVolver);
     connect(c.continuar, &QPushButton::clicked, this, &NuevoEmpleadoBaseController::handleContinuar);
+    inscripcion->espera().setBotones({c.volver, c.continuar});
 
     // 1-2
     c.codEmpleado->setText(QString::number(obtenerCodigoSugerido()));
@@ -132,7 +133,7 @@ void NuevoEmpleadoBaseController::handleIngresarHuella() {
 }
 
 void NuevoEmpleadoBaseController::cerrarAlertaActiva() {
-    inscripcion->alerta().cerrar();
+    inscripcion->cerrarAlertaActiva();
 }
 
 void NuevoEmpleadoBaseController::setContextAlertaHuellasFaltantes(const QString& texto) {
@@ -156,6 +157,7 @@ void NuevoEmpleadoBaseController::setHuellasIngresadas(const ListaHuellas& huell
 }
 
 void NuevoEmpleadoBaseController::mostrarHuella(const QString& base64, const QByteArray& plantilla, int32_t) {
+    inscripcion->espera().terminar();
     // The finger number is the count shown before this one: 0, 1, 2, ... in enrolment order.
     const auto huella = inscripcion->crearHuella(base64, plantilla, c.huellas->text().toInt());
     // The next enrolment of the visit is compared with this one too.
@@ -176,12 +178,16 @@ void NuevoEmpleadoBaseController::mostrarAlertaErrorHuellaExistente() {
 // ---- Leaving ----
 
 void NuevoEmpleadoBaseController::handleVolver() {
+    // A finger being merged would be lost; the button comes back with its result.
+    if (inscripcion->espera().isEsperando()) return;
     // The fingerprints of this visit are dropped.
     inscripcion->cerrarLector(true);
     if (mainApp) mainApp->manejarVolver();
 }
 
 void NuevoEmpleadoBaseController::handleContinuar() {
+    // Step 2 would get the list without the finger being merged.
+    if (inscripcion->espera().isEsperando()) return;
     // 1: the code. Any text the number type cannot hold is above the maximum too.
     const QString texto = c.codEmpleado->text();
     bool numero = false;

@@ -60,6 +60,7 @@ RegistrarHuellasOverviewController::RegistrarHuellasOverviewController(Colaborad
             &RegistrarHuellasOverviewController::handleIngresarNuevaHuella);
     connect(ui->volver, &QPushButton::clicked, this, &RegistrarHuellasOverviewController::handleVolver);
     connect(ui->finalizar, &QPushButton::clicked, this, &RegistrarHuellasOverviewController::handleFinalizar);
+    espera.setBotones({ui->finalizar, ui->volver});
 
     // Until the first dialog, the current alert is one that is never shown.
     Alertas::Alerta inicial;
@@ -138,7 +139,7 @@ void RegistrarHuellasOverviewController::mostrarAlertaRegistroEsperando() {
 
 void RegistrarHuellasOverviewController::mostrarHuella(const QString& base64, const QByteArray& plantilla,
                                                        int32_t /*longitud*/) {
-    esperarResultado(false);
+    espera.terminar();
     // 1
     auto huella = InscripcionHuellas::crearHuella(base64, plantilla, siguienteNumeroHuella());
     // 2
@@ -186,7 +187,7 @@ int RegistrarHuellasOverviewController::siguienteNumeroHuella() {
 
 void RegistrarHuellasOverviewController::handleFinalizar() {
     // The finger being merged would be lost; the button comes back with its result.
-    if (!empleado || esperandoResultado) return;
+    if (!empleado || espera.isEsperando()) return;
     // 1
     const auto actual = empleadoDAO->obtenerEmpleadoPorCodigo(empleado->getCodigo());
     if (!actual || !actual->getIdEmpleado()) {
@@ -203,23 +204,19 @@ void RegistrarHuellasOverviewController::handleFinalizar() {
             return;
         }
     }
-    // 4: all of them or none. A refused one takes back those saved before it, and the screen
-    // stays with the visit's fingerprints for another try.
-    ListaHuellas guardadas;
-    for (const auto& h : nuevas) {
-        h->setEmpleado(empleado);
-        if (PersistenceExecutor::ejecutar(QStringLiteral("save"), h).id() == 0) {
-            Consola::error(QStringLiteral("No se pudo guardar la huella %1 del empleado %2")
-                               .arg(h->getNumero())
-                               .arg(empleado->getCodigo()));
-            deshacerGuardado(guardadas, nuevas);
-            mostrarAlertaRegistroFallido();
-            return;
-        }
-        guardadas.append(h);
+    // 4: one write, so a refusal leaves none of them stored; the screen then stays with the
+    // visit's fingerprints for another try.
+    for (const auto& h : nuevas) h->setEmpleado(empleado);
+    if (!PersistenceExecutor::ejecutar(QStringLiteral("save list"), nullptr, nuevas).ok()) {
+        Consola::error(QStringLiteral("No se pudieron guardar las huellas nuevas del empleado %1")
+                           .arg(empleado->getCodigo()));
+        // New fingerprints without an owner again; the write gave back the ids they had.
+        for (const auto& h : nuevas) h->setEmpleado(nullptr);
+        mostrarAlertaRegistroFallido();
+        return;
     }
     VariablesSesion& sesion = VariablesSesion::getInstance();
-    for (const auto& h : std::as_const(guardadas)) {
+    for (const auto& h : nuevas) {
         const int64_t id = h->getIdHuellaDigital().value_or(0);
         if (const auto guardada = huellaDigitalDAO->obtenerHuellaDigital(id)) {
             sesion.actualizarHuellasBD(
@@ -236,28 +233,13 @@ void RegistrarHuellasOverviewController::handleFinalizar() {
     lectorAbierto = false;
     dejarLector();
     // 6: the screen does not wait for the answer.
-    HiloFondo::lanzar([cliente = clienteConexion, guardadas] { cliente->enviarHuellas(guardadas); });
+    HiloFondo::lanzar([cliente = clienteConexion, nuevas] { cliente->enviarHuellas(nuevas); });
     // 7
     if (mainApp) mainApp->manejarVolver();
 }
 
-void RegistrarHuellasOverviewController::deshacerGuardado(const ListaHuellas& guardadas,
-                                                          const ListaHuellas& nuevas) {
-    if (!guardadas.isEmpty() &&
-        !PersistenceExecutor::ejecutar(QStringLiteral("delete list"), nullptr, guardadas).ok()) {
-        Consola::error(QStringLiteral("No se pudieron quitar las huellas ya guardadas del empleado %1")
-                           .arg(empleado->getCodigo()));
-        return;
-    }
-    // Back to what they were before "Finalizar": new fingerprints without a row or an owner.
-    for (const auto& h : nuevas) {
-        h->setIdHuellaDigital(std::nullopt);
-        h->setEmpleado(nullptr);
-    }
-}
-
 void RegistrarHuellasOverviewController::handleVolver() {
-    if (esperandoResultado) return;
+    if (espera.isEsperando()) return;
     cerrarLector();
     if (mainApp) mainApp->manejarVolver();
 }
@@ -328,18 +310,9 @@ void RegistrarHuellasOverviewController::enAlertaActual(std::function<void(QMess
 
 void RegistrarHuellasOverviewController::cerrarAlertaActiva() {
     // Called after the third press: the result (a new fingerprint or an error dialog) follows
-    // once the reader has played its pattern. Until then the visit may not end, or that
-    // finger would be dropped. Posted before the closing, so the buttons are off by the
-    // time the waiting dialog has gone.
-    QMetaObject::invokeMethod(
-        this, [this] { esperarResultado(true); }, Qt::QueuedConnection);
+    // once the reader has played its pattern, and until then the visit may not end.
+    espera.empezar();
     enAlertaActual([](QMessageBox& caja) { Alertas::cerrar(&caja); });
-}
-
-void RegistrarHuellasOverviewController::esperarResultado(bool esperando) {
-    esperandoResultado = esperando;
-    ui->finalizar->setEnabled(!esperando);
-    ui->volver->setEnabled(!esperando);
 }
 
 void RegistrarHuellasOverviewController::setContextAlertaHuellasFaltantes(const QString& texto) {
@@ -362,7 +335,7 @@ void RegistrarHuellasOverviewController::mostrarAlertaErrorSensor() {
 }
 
 void RegistrarHuellasOverviewController::mostrarAlertaErrorRegistro() {
-    esperarResultado(false);
+    espera.terminar();
     fs->setEstado_registrando(false);
     mostrar(InscripcionHuellas::alertaErrorRegistro(), true, [this](const Alertas::Respuesta&) {
         errorIngresoHuella = false;
@@ -371,7 +344,7 @@ void RegistrarHuellasOverviewController::mostrarAlertaErrorRegistro() {
 }
 
 void RegistrarHuellasOverviewController::mostrarAlertaErrorHuellaExistente() {
-    esperarResultado(false);
+    espera.terminar();
     fs->setEstado_registrando(false);
     mostrar(InscripcionHuellas::alertaErrorHuellaExistente(), true, [this](const Alertas::Respuesta&) {
         errorIngresoHuella = false;

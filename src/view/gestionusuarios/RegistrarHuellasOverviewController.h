@@ -112,10 +112,6 @@ private:
     // Ends enrolment, drops the visit's temporary cache entries and closes the reader.
     void cerrarLector();
     void dejarLector();
-    // Removes the rows of `guardadas` and leaves the visit's fingerprints unsaved again.
-    void deshacerGuardado(const ListaHuellas& guardadas, const ListaHuellas& nuevas);
-    // While an enrolment's result is on its way, "Finalizar" and "< volver" are off.
-    void esperarResultado(bool esperando);
 
     std::unique_ptr<Ui::RegistrarHuellasOverview> ui;
     MainApp* mainApp = nullptr;
@@ -131,8 +127,8 @@ private:
     std::atomic<bool> errorIngresoHuella{false};
     // This visit opened the reader and has not closed it.
     bool lectorAbierto = false;
-    // The third press was taken and its result has not reached the screen (GUI thread).
-    bool esperandoResultado = false;
+    // While an enrolment's result is on its way, "Finalizar" and "< volver" are off.
+    EsperaResultado espera{this};
 
     // The current alert; `generacion` names it for posts made on other threads.
     QPointer<QMessageBox> alertaActual;

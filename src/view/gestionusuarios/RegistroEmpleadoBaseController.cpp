@@ -368,46 +368,32 @@ void RegistroEmpleadoBaseController::handleRegistrarEmpleado() {
 }
 
 bool RegistroEmpleadoBaseController::guardar() {
-    if (!PersistenceExecutor::ejecutar(QStringLiteral("save"), empleadoNuevo).ok()) return false;
-    ListaHuellas guardadas;
+    // One write, the employee first so that its fingerprints refer to its new id: a refusal
+    // leaves none of them stored, and a retry writes each row once.
+    QList<std::shared_ptr<Entidad>> filas{empleadoNuevo};
     for (const auto& h : std::as_const(huellasIngresadas)) {
         if (!h) continue;
         h->setEmpleado(empleadoNuevo);
-        if (!PersistenceExecutor::ejecutar(QStringLiteral("save"), h).ok()) {
-            // All or nothing: an employee without the fingerprints just enrolled is not kept.
-            deshacerGuardado(guardadas);
-            return false;
+        filas.append(h);
+    }
+    if (!PersistenceExecutor::ejecutar(QStringLiteral("save list"), nullptr, filas).ok()) {
+        Consola::error(QStringLiteral("No se pudo guardar el empleado %1").arg(empleadoNuevo->getCodigo()));
+        for (const auto& h : std::as_const(huellasIngresadas)) {
+            if (h) h->setEmpleado(nullptr);
         }
-        guardadas.append(h);
+        return false;
     }
     // The fingerprints now carry their database ids.
     VariablesSesion::getInstance().actualizarHuellasBD(
-        [&guardadas](std::optional<VariablesSesion::ListaHuellas>& lista,
-                     VariablesSesion::MapaHuellas& mapa) {
+        [this](std::optional<VariablesSesion::ListaHuellas>& lista, VariablesSesion::MapaHuellas& mapa) {
             if (!lista) lista = VariablesSesion::ListaHuellas();
-            for (const auto& h : std::as_const(guardadas)) {
+            for (const auto& h : std::as_const(huellasIngresadas)) {
+                if (!h) continue;
                 lista->append(h);
                 mapa.insert(h->getIdHuellaDigital().value_or(0), h);
             }
         });
     return true;
-}
-
-void RegistroEmpleadoBaseController::deshacerGuardado(const ListaHuellas& guardadas) {
-    const bool huellasBorradas =
-        guardadas.isEmpty() ||
-        PersistenceExecutor::ejecutar(QStringLiteral("delete list"), nullptr, guardadas).ok();
-    const bool empleadoBorrado =
-        huellasBorradas && PersistenceExecutor::ejecutar(QStringLiteral("delete"), empleadoNuevo).ok();
-    if (!empleadoBorrado) {
-        Consola::error(QStringLiteral("No se pudo deshacer el registro incompleto del empleado %1")
-                           .arg(empleadoNuevo->getCodigo()));
-        return;
-    }
-    empleadoNuevo->setIdEmpleado(std::nullopt);
-    for (const auto& h : std::as_const(huellasIngresadas)) {
-        if (h) h->setEmpleado(nullptr);
-    }
 }
 
 // ---- Leaving ----

@@ -102,7 +102,6 @@ private:
     // Red identity field, names emptied, form locked.
     void rechazarIdentificador(QLineEdit* campo);
     bool guardar();
-    void deshacerGuardado(const ListaHuellas& guardadas);
     // "Nuevo Registro" (a fresh step 1) or the way out of the wizard.
     void salir(bool nuevoRegistro);
     Alertas::Respuesta mostrarError(const QString& titulo, const QString& cabecera, const QString& contenido);

@@ -4,7 +4,12 @@
 
 #include <QString>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <string>
 
 // A reader front end for screen tests: the simulated device built here, presses through the
@@ -26,5 +31,56 @@ inline FS::Opciones opciones(const QString& spool, bool sinDispositivo = false) 
     o.pausaPatron = [](int32_t) {};
     return o;
 }
+
+// Holds the capture thread inside the light pattern that follows a good merge, as the real
+// pattern does for about a second: the waiting dialog has closed and the new fingerprint has
+// not reached the screen yet. Once armed, only the next such pattern is held; every other
+// pause is skipped. It lets go when told, or once the reader is being closed, so that no
+// close waits for ever.
+class RetencionPatron {
+public:
+    // The options of a test reader with the hold; the reader built from them goes to vigilar().
+    FS::Opciones opciones(const QString& spool) {
+        FS::Opciones o = LectorPrueba::opciones(spool);
+        o.pausaPatron = [e = estado_](int32_t) { e->pausa(); };
+        return o;
+    }
+    void vigilar(const FS* lector) { estado_->lector = lector; }
+    void retener() {
+        std::lock_guard lock(estado_->m);
+        estado_->retener = true;
+    }
+    bool retenido() const { return estado_->retenido; }
+    void soltar() {
+        {
+            std::lock_guard lock(estado_->m);
+            estado_->retener = false;
+        }
+        estado_->cv.notify_all();
+    }
+
+private:
+    struct Estado {
+        void pausa() {
+            using namespace std::chrono_literals;
+            const FS* f = lector;
+            // The patterns after the merge: enrolment is off by then.
+            if (f == nullptr || f->isEstado_registrando()) return;
+            std::unique_lock lock(m);
+            if (!retener) return;
+            retenido = true;
+            for (int i = 0; i < 2000 && retener && !f->isDetenido(); ++i) cv.wait_for(lock, 10ms);
+            retener = false;
+            retenido = false;
+        }
+
+        std::mutex m;
+        std::condition_variable cv;
+        bool retener = false;
+        std::atomic<bool> retenido{false};
+        std::atomic<const FS*> lector{nullptr};
+    };
+    std::shared_ptr<Estado> estado_ = std::make_shared<Estado>();
+};
 
 }  // namespace LectorPrueba
