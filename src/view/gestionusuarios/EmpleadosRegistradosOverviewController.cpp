@@ -220,7 +220,9 @@ void EmpleadosRegistradosOverviewController::colocarBotonCheck() {
     QHeaderView* cabecera = ui->empleadoTable->horizontalHeader();
     const int x = cabecera->sectionViewportPosition(EmpleadosTableModel::kCheck) +
                   (cabecera->sectionSize(EmpleadosTableModel::kCheck) - kAnchoBotonCheck) / 2;
-    ui->checkButton->setGeometry(x, 0, kAnchoBotonCheck, cabecera->height());
+    // Level with the headings, below the sort indicator's band.
+    const int banda = CabeceraOrdenable::altoBandaIndicador();
+    ui->checkButton->setGeometry(x, banda, kAnchoBotonCheck, cabecera->height() - banda);
 }
 
 bool EmpleadosRegistradosOverviewController::eventFilter(QObject* objeto, QEvent* evento) {

@@ -23,9 +23,11 @@ void CabeceraOrdenable::initStyleOptionForIndex(QStyleOptionHeader* opcion, int 
     opcion->textAlignment = (opcion->textAlignment & Qt::AlignHorizontal_Mask) | Qt::AlignBottom;
 }
 
+int CabeceraOrdenable::altoBandaIndicador() { return kAltoFlecha + kHuecoFlecha; }
+
 QSize CabeceraOrdenable::sectionSizeFromContents(int seccion) const {
     QSize tamano = QHeaderView::sectionSizeFromContents(seccion);
-    tamano.rheight() += kAltoFlecha + kHuecoFlecha;
+    tamano.rheight() += altoBandaIndicador();
     return tamano;
 }
 

@@ -10,6 +10,9 @@ class CabeceraOrdenable : public QHeaderView {
 public:
     explicit CabeceraOrdenable(QWidget* parent = nullptr);
 
+    // The height of the indicator's band at the top of every section; the headings sit below it.
+    static int altoBandaIndicador();
+
 protected:
     void paintSection(QPainter* pintor, const QRect& rectangulo, int seccion) const override;
     void initStyleOptionForIndex(QStyleOptionHeader* opcion, int seccion) const override;
