@@ -23,7 +23,9 @@ void CabeceraOrdenable::initStyleOptionForIndex(QStyleOptionHeader* opcion, int 
     opcion->textAlignment = (opcion->textAlignment & Qt::AlignHorizontal_Mask) | Qt::AlignBottom;
 }
 
-int CabeceraOrdenable::altoBandaIndicador() { return kAltoFlecha + kHuecoFlecha; }
+int CabeceraOrdenable::altoBandaIndicador() {
+    return kAltoFlecha + kHuecoFlecha;
+}
 
 QSize CabeceraOrdenable::sectionSizeFromContents(int seccion) const {
     QSize tamano = QHeaderView::sectionSizeFromContents(seccion);
