@@ -24,6 +24,7 @@
 #include <cstdio>
 
 #include "ConexionServidorOverviewController.h"
+#include "PrincipalOverviewController.h"
 #include "configuracion/DialogoPeriodos.h"
 #include "configuracion/EstadoAutomaticoTableModel.h"
 #include "configuracion/EstadoMarcacionAutomaticoOverviewController.h"
@@ -226,6 +227,69 @@ TEST_F(Marcacion, RegistroDuplicado) {
     asentar();
     capturar(QStringLiteral("duplicado"));
     caja->button(QMessageBox::Close)->click();
+}
+
+// ---- The running terminal: the clocking screen and the saved records under the running header ----
+
+class Ventana : public MarcacionPrueba {
+protected:
+    void SetUp() override {
+        MarcacionPrueba::SetUp();
+        // The program's reader takes its presses from this case's spool.
+        for (const auto& [clave, valor] : {std::pair<const char*, std::string>{"spool", spool.toStdString()},
+                                           {"noDevice", "0"},
+                                           {"readFailureEvery", "0"}}) {
+            lib().Configure(clave, valor.c_str());
+        }
+    }
+    void TearDown() override {
+        VariablesSesion::getFS().FreeSensor();
+        app.reset();
+        MarcacionPrueba::TearDown();
+    }
+    // The window as after start-up: footer, clocking screen and the running header, its clock going.
+    void abrirTerminal() {
+        app = std::make_unique<MainAppSinConexionInicial>();
+        app->start();
+        app->showFooterInfoOverview();
+        app->showLoginOverview();
+        app->showPrincipalOverview();
+        PrincipalOverviewController* cabecera = app->getPrincipalOverviewController();
+        ASSERT_NE(cabecera, nullptr);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return cabecera->getUltimaHoraMostrada() > ahora(); }, 5000))
+            << "el reloj de la cabecera no avanzó";
+    }
+
+    std::unique_ptr<MainAppSinConexionInicial> app;
+};
+
+TEST_F(Ventana, PantallaDeMarcacion) {
+    abrirTerminal();
+    asentar();
+    capturar(QStringLiteral("marcacion"));
+}
+
+TEST_F(Ventana, RegistrosGuardados) {
+    auto ana = instalacion->insertarEmpleado(3, QStringLiteral("Ana María"), QStringLiteral("Soto Pérez"),
+                                             QStringLiteral("11.111.111-1"));
+    auto luis = instalacion->insertarEmpleado(12, QStringLiteral("Luis"), QStringLiteral("Rojas"),
+                                              QStringLiteral("12.345.678-5"));
+    const QDate dia = ahora().date();
+    instalacion->insertarRegistro(ana, QDateTime(dia, QTime(8, 2, 11)), std::nullopt, 0, false);
+    instalacion->insertarRegistro(luis, QDateTime(dia, QTime(8, 15, 40)), std::nullopt, 0, false);
+    instalacion->insertarRegistro(ana, QDateTime(dia, QTime(13, 1, 5)), std::nullopt, 2, false);
+    instalacion->insertarRegistro(ana, QDateTime(dia, QTime(13, 58, 30)), std::nullopt, 3, false);
+    abrirTerminal();
+    app->setSecuenciaVistas(
+        {QStringLiteral("L"), QStringLiteral("M"), QStringLiteral("RA"), QStringLiteral("RG")});
+    app->showRegistrosGuardados();
+    auto* tabla = app->getPantallaCentral()->findChild<QTableView*>(QStringLiteral("registrosTable"));
+    ASSERT_NE(tabla, nullptr);
+    asentar();
+    capturar(QStringLiteral("registros-guardados"));
+    tabla->sortByColumn(tabla->model()->columnCount() - 1, Qt::AscendingOrder);
+    asentar();
+    capturar(QStringLiteral("registros-guardados-ordenados"));
 }
 
 // ---- New employee: step 1 with its fields and dialogs, step 2, extra fingerprints ----

@@ -423,7 +423,7 @@ TEST_F(Envios, UnaRespuestaErrorConEstado200EsUnRechazoEnCadaEnvio) {
     ::testing::internal::GetCapturedStderr();
 
     // Any other reply of 200 is an acceptance; the rows go out with the next pending send.
-    for (const QByteArray cuerpo : {QByteArray(), QByteArray("OK"), QByteArray("ok, ERROR ninguno")}) {
+    for (const QByteArray& cuerpo : {QByteArray(), QByteArray("OK"), QByteArray("ok, ERROR ninguno")}) {
         SCOPED_TRACE(cuerpo.toStdString());
         filas.marcarPendientes();
         entorno.servidor.responder("POST", "/iclock/cdata", RespuestaGuion::ok(cuerpo));

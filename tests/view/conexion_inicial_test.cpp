@@ -624,7 +624,9 @@ TEST_F(ConexionInicial, GuardarSinPuertoUsa443YSinFilaLaCrea) {
         dialogos.alAparecer([&](QWidget* d) {
             auto* c = qobject_cast<DialogoConfiguracionServidor*>(d);
             ASSERT_NE(c, nullptr);
-            if (caso.sinFila) EXPECT_TRUE(c->direccion().isEmpty() && c->puerto().isEmpty());
+            if (caso.sinFila) {
+                EXPECT_TRUE(c->direccion().isEmpty() && c->puerto().isEmpty());
+            }
             // The last change decides whether "Guardar y reintentar" is enabled.
             c->campoPuerto()->setText(caso.puerto);
             c->campoDireccion()->clear();

@@ -527,7 +527,9 @@ TEST_F(InformacionPersonal, NoGuardaUnEmpleadoNiUnaContrasenaVaciaQueElServidorD
         EXPECT_TRUE(filtro("filtroApellido")->text().isEmpty());
         EXPECT_TRUE(codigosMarcados().isEmpty());
         const auto ana = guardado(7);
-        if (ana) EXPECT_EQ(ana->getNombres(), QStringLiteral("Ana"));
+        if (ana) {
+            EXPECT_EQ(ana->getNombres(), QStringLiteral("Ana"));
+        }
         EXPECT_EQ(codigosVisibles().isEmpty(), ana == nullptr);
     }
     EXPECT_TRUE(HiloFondo::esperarTodos(std::chrono::seconds(5)));

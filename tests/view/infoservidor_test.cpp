@@ -200,8 +200,9 @@ TEST_F(InfoServidor, CadaBotonHaceSuOperacionDetrasDelAvisoYVuelveSinMensaje) {
             const auto& esperada = caso.peticiones.at(i);
             EXPECT_EQ(p.metodo, QString::fromLatin1(esperada.metodo));
             EXPECT_EQ(p.ruta, QString::fromLatin1(esperada.ruta));
-            if (*esperada.tabla)
+            if (*esperada.tabla) {
                 EXPECT_EQ(p.parametro(QStringLiteral("table")), QString::fromLatin1(esperada.tabla));
+            }
             EXPECT_TRUE(p.texto().startsWith(QString::fromLatin1(esperada.linea))) << p.texto().toStdString();
         }
         EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "la pantalla no muestra resultados";

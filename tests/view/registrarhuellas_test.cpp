@@ -162,7 +162,7 @@ protected:
     }
     // Waits for the dialog of that title to be the modal one on view.
     static QMessageBox* esperarAlerta(const QString& titulo) {
-        QTest::qWaitFor([&] { return alertaVisible(titulo) != nullptr; }, 5000);
+        if (!QTest::qWaitFor([&] { return alertaVisible(titulo) != nullptr; }, 5000)) return nullptr;
         return alertaVisible(titulo);
     }
 
@@ -485,7 +485,9 @@ TEST_F(RegistrarHuellas, FinalizarGuardaLasHuellasPendientesLasPoneEnLaSesionYLa
     EXPECT_TRUE(lineas.at(1).startsWith(QStringLiteral("FP PIN=41\tFID=2\tSize=")))
         << lineas.at(1).toStdString();
     for (const auto& h : huellasGuardadas(empleado)) {
-        if (h->getNumero() > 0) EXPECT_FALSE(h->isPendiente()) << "el servidor respondió 200";
+        if (h->getNumero() > 0) {
+            EXPECT_FALSE(h->isPendiente()) << "el servidor respondió 200";
+        }
     }
 }
 

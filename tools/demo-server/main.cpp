@@ -12,8 +12,12 @@
 #include <QLocale>
 #include <QTimeZone>
 
+#include <sys/socket.h>
+
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 
 namespace {
@@ -79,11 +83,21 @@ int main(int argc, char** argv) {
     servidor.Get(".*", manejar);
     servidor.Post(".*", manejar);
     servidor.set_tcp_nodelay(true);
+    // The library's default also sets SO_REUSEPORT, with which a second server binds a port that
+    // another one holds and the two split the terminal's requests: only SO_REUSEADDR, so that a
+    // taken port is refused while a just-closed one can be bound again.
+    servidor.set_socket_options([](socket_t s) {
+        const int si = 1;
+        setsockopt(s, SOL_SOCKET, SO_REUSEADDR, &si, sizeof(si));
+    });
 
     const QByteArray direccion = cli.value(host).toUtf8();
     const int puerto = cli.value(port).toInt();
+    errno = 0;
     if (!servidor.bind_to_port(direccion.constData(), puerto)) {
-        std::fprintf(stderr, "demo-server: cannot listen on %s:%d\n", direccion.constData(), puerto);
+        const int causa = errno;
+        std::fprintf(stderr, "demo-server: cannot listen on %s:%d%s%s\n", direccion.constData(), puerto,
+                     causa ? ": " : "", causa ? std::strerror(causa) : "");
         return 1;
     }
     servidorActivo = &servidor;

@@ -31,7 +31,6 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QSet>
-#include <QStyle>
 #include <QTableView>
 
 #include <exception>
@@ -46,9 +45,6 @@ constexpr int kClaveMinima = 4;
 constexpr int kClaveMaxima = 8;
 // Widths of the code, identifier, names, surnames and count columns.
 constexpr int kAnchos[] = {100, 110, 135, 135, 75};
-// The text margin a line edit keeps inside its frame, and the smallest font of the filters.
-constexpr int kMargenTextoFiltro = 2;
-constexpr int kPixelesMinimosFiltro = 9;
 
 const QString kTituloInformacion = QStringLiteral("Error de información");
 const QString kTituloRegistro = QStringLiteral("Error de registro");
@@ -161,24 +157,8 @@ void EmpleadosRegistradosOverviewController::ajustarFiltros() {
     for (QLineEdit* campo : std::as_const(filtros)) ocupado += campo->maximumWidth();
     const int resto = ui->empleadoTable->maximumWidth() - ocupado;
     if (resto > 0) ui->filtroHuellas->setFixedWidth(ui->filtroHuellas->maximumWidth() + resto);
-    // Each prompt is shown whole: the fields take the largest font, down to a readable size, at
-    // which every prompt fits its field.
-    const int marco = 2 * (style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, ui->filtroCodigo) +
-                           kMargenTextoFiltro);
-    QFont fuente = ui->filtroCodigo->font();
-    const auto caben = [&](int pixeles) {
-        fuente.setPixelSize(pixeles);
-        const QFontMetrics medidas(fuente);
-        for (QLineEdit* campo : std::as_const(filtros)) {
-            if (medidas.horizontalAdvance(campo->placeholderText()) > campo->maximumWidth() - marco)
-                return false;
-        }
-        return true;
-    };
-    int pixeles = QFontInfo(fuente).pixelSize();
-    while (pixeles > kPixelesMinimosFiltro && !caben(pixeles)) --pixeles;
-    fuente.setPixelSize(pixeles);
-    for (QLineEdit* campo : std::as_const(filtros)) campo->setFont(fuente);
+    // Each prompt is shown whole.
+    Estilo::ajustarFuenteAIndicaciones(filtros, font());
 }
 
 void EmpleadosRegistradosOverviewController::configurarTabla() {
@@ -240,7 +220,9 @@ void EmpleadosRegistradosOverviewController::colocarBotonCheck() {
     QHeaderView* cabecera = ui->empleadoTable->horizontalHeader();
     const int x = cabecera->sectionViewportPosition(EmpleadosTableModel::kCheck) +
                   (cabecera->sectionSize(EmpleadosTableModel::kCheck) - kAnchoBotonCheck) / 2;
-    ui->checkButton->setGeometry(x, 0, kAnchoBotonCheck, cabecera->height());
+    // Level with the headings, below the sort indicator's band.
+    const int banda = CabeceraOrdenable::altoBandaIndicador();
+    ui->checkButton->setGeometry(x, banda, kAnchoBotonCheck, cabecera->height() - banda);
 }
 
 bool EmpleadosRegistradosOverviewController::eventFilter(QObject* objeto, QEvent* evento) {

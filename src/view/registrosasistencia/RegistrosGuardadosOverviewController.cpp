@@ -7,6 +7,7 @@
 #include "util/Alertas.h"
 #include "util/Consola.h"
 #include "util/DatabaseError.h"
+#include "util/Estilo.h"
 #include "util/Reloj.h"
 #include "util/UtilCalendar.h"
 #include "util/VariablesSesion.h"
@@ -135,6 +136,8 @@ void RegistrosGuardadosOverviewController::ajustarColumnas() {
         cabecera->resizeSection(c, ancho);
         camposFiltro.at(c)->setFixedWidth(ancho);
     }
+    // Each prompt is shown whole in the width its column gives it.
+    Estilo::ajustarFuenteAIndicaciones(camposFiltro, font());
 }
 
 void RegistrosGuardadosOverviewController::consultar(const QDateTime& desde, const QDateTime& hasta) {

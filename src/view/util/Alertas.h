@@ -16,7 +16,7 @@ struct Boton {
     QString texto;
     QMessageBox::ButtonRole rol = QMessageBox::RejectRole;
     // Object name of the button; empty gives one derived from the text.
-    QString nombre;
+    QString nombre = {};
     // The button ends the program or discards work: it is never the default one, and the first
     // button of the list that is not so takes the focus.
     bool peligroso = false;

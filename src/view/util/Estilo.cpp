@@ -6,8 +6,10 @@
 #include <QFile>
 #include <QGraphicsDropShadowEffect>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QStyle>
 #include <QStyledItemDelegate>
 #include <QWidget>
 
@@ -125,6 +127,9 @@ void centrarCeldas(QAbstractItemView* vista) {
 }
 
 void aplicarA(QWidget* w) {
+    // The toolkit paints a style-sheet background only on plain widgets, frames and a few
+    // others; a screen's own widget class needs asking, or it shows the window's grey.
+    if (w->property("class").isValid()) w->setAttribute(Qt::WA_StyledBackground);
     if (tieneClase(w, QStringLiteral("borde"))) sombrear(w);
     if (auto* vista = qobject_cast<QAbstractItemView*>(w)) centrarCeldas(vista);
 }
@@ -157,6 +162,29 @@ bool tieneClase(const QWidget* widget, const QString& clase) {
     if (!valor.isValid()) return false;
     const QStringList clases = valor.toString().split(QLatin1Char(' '), Qt::SkipEmptyParts);
     return clases.contains(clase);
+}
+
+void ajustarFuenteAIndicaciones(const QList<QLineEdit*>& campos, const QFont& base) {
+    // The text margin a line edit keeps inside its frame on each side, and the smallest font.
+    constexpr int kMargenTexto = 2;
+    constexpr int kPixelesMinimos = 9;
+    if (campos.isEmpty()) return;
+    QFont fuente = base;
+    const auto caben = [&](int pixeles) {
+        fuente.setPixelSize(pixeles);
+        const QFontMetrics medidas(fuente);
+        for (QLineEdit* campo : campos) {
+            const int marco = 2 * (campo->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, campo) +
+                                   kMargenTexto);
+            if (medidas.horizontalAdvance(campo->placeholderText()) > campo->maximumWidth() - marco)
+                return false;
+        }
+        return true;
+    };
+    int pixeles = QFontInfo(base).pixelSize();
+    while (pixeles > kPixelesMinimos && !caben(pixeles)) --pixeles;
+    fuente.setPixelSize(pixeles);
+    for (QLineEdit* campo : campos) campo->setFont(fuente);
 }
 
 QString familiaIconos() { return familia; }

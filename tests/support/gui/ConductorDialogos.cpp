@@ -114,10 +114,11 @@ bool ConductorDialogos::esperar(int ms) {
     if (!QTest::qWaitFor([this, debajo] { return acciones.isEmpty() && enCola == 0 && ejecutando <= debajo; },
                          ms)) {
         QWidget* abierto = QApplication::activeModalWidget();
+        const QString vista =
+            abierto ? QStringLiteral("\"%1\"").arg(abierto->windowTitle()) : QStringLiteral("ninguno");
         ADD_FAILURE() << "Tras " << ms << " ms quedan " << acciones.size() << " respuestas sin dar y "
-                      << (enCola + ejecutando - debajo) << " en curso; diálogo a la vista: "
-                      << (abierto ? ("\"" + abierto->windowTitle().toStdString() + "\"")
-                                  : std::string("ninguno"));
+                      << (enCola + ejecutando - debajo)
+                      << " en curso; diálogo a la vista: " << vista.toStdString();
         return false;
     }
     return guion.esperar(std::max<int>(1, ms - int(reloj.elapsed())));
