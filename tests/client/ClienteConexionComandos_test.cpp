@@ -670,3 +670,36 @@ TEST_F(Comandos, PlantillaQueNoEsTodaBase64NoSeGuarda) {
     EXPECT_EQ(HuellaDigitalDAO().obtenerCantidadHuellas(), 0);
     EXPECT_TRUE(sesion.getHuellasMapBD().isEmpty());
 }
+
+// A text whose bits after the last byte are not zero is not the Base64 of the bytes it would
+// decode to: stored, the fingerprint's text would not be its template's.
+TEST_F(Comandos, PlantillaBase64NoCanonicaNoSeGuarda) {
+    auto eva = entorno.instalacion.insertarEmpleado(5);
+    struct Caso {
+        std::string dedo;
+        QByteArray canonico, otro;  // the last four characters
+        int masBytes;
+    };
+    const Caso casos[] = {{"eva-menique", "QQ==", "QR==", 1}, {"eva-anular", "QUI=", "QUJ=", 2}};
+    for (int numero = 0; numero < 2; ++numero) {
+        const Caso& c = casos[numero];
+        const QByteArray plantilla = plantillaDe(c.dedo) + QByteArray("AB").left(c.masBytes);
+        const QByteArray texto = plantilla.toBase64();
+        ASSERT_TRUE(texto.endsWith(c.canonico)) << texto.right(4).constData();
+        const QByteArray noCanonico = texto.left(texto.size() - 4) + c.otro;
+        const QByteArray comando = "\tFID=" + QByteArray::number(numero) + "\tSize=9\tValid=1\tTMP=";
+        EXPECT_EQ(ejecutar("C:180:DATA_PC FP PIN=5" + comando + noCanonico + "\n"),
+                  QStringList{"ID=180&Return=-12&CMD=DATA"})
+            << c.otro.constData();
+        EXPECT_EQ(huellasDe(eva).size(), numero);
+        EXPECT_EQ(ejecutar("C:181:DATA_PC FP PIN=5" + comando + texto + "\n"), QStringList{"ID=181&Return=0&CMD=DATA"})
+            << c.canonico.constData();
+        const auto huellas = huellasDe(eva);
+        ASSERT_EQ(huellas.size(), numero + 1);
+        for (const auto& h : huellas) {
+            if (h->getNumero() != numero) continue;
+            EXPECT_EQ(h->getTemplateStr(), QString::fromLatin1(texto));
+            EXPECT_EQ(h->getTemplateByte(), plantilla);
+        }
+    }
+}
