@@ -74,6 +74,7 @@ struct ServidorAsistenciaPrueba::Estado {
     mutable std::mutex mutex;
     mutable std::condition_variable cambio;
     bool deteniendo = false;
+    bool sinDemoras = false;
     std::map<QString, RespuestaGuion> fijas;                // key: "METHOD path" or " path"
     std::map<QString, std::deque<RespuestaGuion>> colas;
     RespuestaGuion porDefecto = RespuestaGuion::conEstado(404);
@@ -112,7 +113,7 @@ struct ServidorAsistenciaPrueba::Estado {
             recibidas.push_back(std::move(p));
             cambio.notify_all();
             if (r.demora.count() > 0) {
-                cambio.wait_for(lock, r.demora, [this] { return deteniendo; });
+                cambio.wait_for(lock, r.demora, [this] { return deteniendo || sinDemoras; });
                 if (deteniendo) r.cortarConexion = true;
             }
         }
@@ -239,6 +240,12 @@ bool ServidorAsistenciaPrueba::esperarPeticiones(size_t cantidad, std::chrono::m
 void ServidorAsistenciaPrueba::olvidarPeticiones() {
     std::lock_guard lock(estado_->mutex);
     estado_->recibidas.clear();
+}
+
+void ServidorAsistenciaPrueba::soltarDemoras() {
+    std::lock_guard lock(estado_->mutex);
+    estado_->sinDemoras = true;
+    estado_->cambio.notify_all();
 }
 
 QString ServidorAsistenciaPrueba::fechaHttp(const QDateTime& momento) {

@@ -81,6 +81,10 @@ public:
     // Waits until at least `cantidad` requests arrived; false on time-out.
     bool esperarPeticiones(size_t cantidad, std::chrono::milliseconds limite) const;
     void olvidarPeticiones();
+    // Ends every scripted delay: replies waiting out theirs go now, later ones at once. A test
+    // that must see what happens while a request waits scripts a delay longer than it needs
+    // and ends it once it has looked.
+    void soltarDemoras();
 
     // The "Date" header text for a time: "Thu, 17 Dec 2026 02:00:03 GMT".
     static QString fechaHttp(const QDateTime& momento);
