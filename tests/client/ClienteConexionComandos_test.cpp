@@ -155,7 +155,8 @@ protected:
     // of the session's collections) and the cache filled from the session list (`duranteElLlenado`
     // runs between the read of that list and the adding of its templates). Templates of
     // plantillaDe must be taken before: it uses the same library.
-    void abrirMarcacion(std::function<void()> duranteLaRecarga = {}, std::function<void()> duranteElLlenado = {}) {
+    void abrirMarcacion(std::function<void()> duranteLaRecarga = {},
+                        std::function<void()> duranteElLlenado = {}) {
         ASSERT_TRUE(QDir(entorno.instalacion.ruta()).mkpath(QStringLiteral("spool")));
         FS& fs = VariablesSesion::getFS();
         ASSERT_EQ(fs.iniciarFS(), EstadoSensorCodes::INICIADO);
@@ -572,7 +573,8 @@ TEST_F(Comandos, HuellaAgregadaMientrasSeRecargaLaSesionNoSePierde) {
 // before, during or after such a fill is identified by its new template only.
 TEST_F(Comandos, DedoActualizadoAlLlenarElLectorMarcaConSuNuevaPlantilla) {
     enum class Orden { Antes, DuranteLaPantalla, DuranteOtraEjecucion, Despues };
-    const Orden ordenes[] = {Orden::Antes, Orden::DuranteLaPantalla, Orden::DuranteOtraEjecucion, Orden::Despues};
+    const Orden ordenes[] = {Orden::Antes, Orden::DuranteLaPantalla, Orden::DuranteOtraEjecucion,
+                             Orden::Despues};
     // The reader library gives templates only while no reader is open.
     QList<QByteArray> nuevas;
     for (int i = 0; i < 4; ++i) {
@@ -757,7 +759,8 @@ TEST_F(Comandos, PlantillaBase64NoCanonicaNoSeGuarda) {
                   QStringList{"ID=180&Return=-12&CMD=DATA"})
             << c.otro.constData();
         EXPECT_EQ(huellasDe(eva).size(), numero);
-        EXPECT_EQ(ejecutar("C:181:DATA_PC FP PIN=5" + comando + texto + "\n"), QStringList{"ID=181&Return=0&CMD=DATA"})
+        EXPECT_EQ(ejecutar("C:181:DATA_PC FP PIN=5" + comando + texto + "\n"),
+                  QStringList{"ID=181&Return=0&CMD=DATA"})
             << c.canonico.constData();
         const auto huellas = huellasDe(eva);
         ASSERT_EQ(huellas.size(), numero + 1);

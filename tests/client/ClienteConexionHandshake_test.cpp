@@ -1,7 +1,7 @@
 #include "ClienteConexion.h"
 #include "EntornoCliente.h"
-#include "http/HttpCliente.h"
 #include "bean/SystemDataDAO.h"
+#include "http/HttpCliente.h"
 #include "util/SystemUtils.h"
 
 #include <QElapsedTimer>

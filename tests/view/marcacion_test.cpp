@@ -203,7 +203,8 @@ TEST_F(Marcacion, UnaMarcacionPorHuellaDeExtremoAExtremo) {
     // far longer than any machine takes to get there; the result stays long enough to be
     // looked at on a busy machine.
     instalacion->limitarPeticiones(60000);
-    servidor.responder(QStringLiteral("/iclock/cdata"), RespuestaGuion::ok().conDemora(std::chrono::seconds(30)));
+    servidor.responder(QStringLiteral("/iclock/cdata"),
+                       RespuestaGuion::ok().conDemora(std::chrono::seconds(30)));
     auto t = tiemposCortos();
     t.resultadoMs = 3000;
     LoginOverviewController::fijarTiempos(t);

@@ -376,7 +376,8 @@ TEST_F(Sincronizacion, ElPieMuestraElEstadoDeLaSesion) {
 TEST_F(Sincronizacion, ElAvisoDeSincronizacionSeVeDuranteUnaConsulta) {
     // The poll is answered once the notice has been seen; the client waits longer than that.
     instalacion->limitarPeticiones(60000);
-    servidor.responder(QStringLiteral("/iclock/getrequest"), RespuestaGuion::ok("OK").conDemora(std::chrono::seconds(30)));
+    servidor.responder(QStringLiteral("/iclock/getrequest"),
+                       RespuestaGuion::ok("OK").conDemora(std::chrono::seconds(30)));
     auto& p = iniciarPie();
     ClienteConexion cliente;
     std::thread consulta([&] { cliente.consultarComandosAEjecutar(); });

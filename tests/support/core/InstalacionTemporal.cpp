@@ -2,11 +2,11 @@
 
 #include "CarpetasPrueba.h"
 
+#include <sqlcipher/sqlite3.h>
 #include <QDir>
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QSettings>
-#include <sqlcipher/sqlite3.h>
 #include <stdexcept>
 
 #include "persistence/PersistenceExecutor.h"
@@ -36,11 +36,11 @@ void ponerClaveCruda(const QString& rutaBase, const QString& rutaAjustes) {
     QRandomGenerator::system()->fillRange(reinterpret_cast<quint32*>(cruda.data()), cruda.size() / 4);
     const QByteArray clave = "x'" + cruda.toHex() + "'";
     sqlite3* db = nullptr;
-    const bool ok =
-        sqlite3_open_v2(QFile::encodeName(rutaBase).constData(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK &&
-        sqlite3_key(db, frase.constData(), static_cast<int>(frase.size())) == SQLITE_OK &&
-        sqlite3_exec(db, Cifrado::kTamanoPagina, nullptr, nullptr, nullptr) == SQLITE_OK &&
-        sqlite3_rekey(db, clave.constData(), static_cast<int>(clave.size())) == SQLITE_OK;
+    const bool ok = sqlite3_open_v2(QFile::encodeName(rutaBase).constData(), &db, SQLITE_OPEN_READWRITE,
+                                    nullptr) == SQLITE_OK &&
+                    sqlite3_key(db, frase.constData(), static_cast<int>(frase.size())) == SQLITE_OK &&
+                    sqlite3_exec(db, Cifrado::kTamanoPagina, nullptr, nullptr, nullptr) == SQLITE_OK &&
+                    sqlite3_rekey(db, clave.constData(), static_cast<int>(clave.size())) == SQLITE_OK;
     sqlite3_close_v2(db);
     if (!ok) throw std::runtime_error("No se pudo poner la clave de la base de prueba");
     ajustes.setValue(QString::fromLatin1(Ajustes::kClaveBaseDatos), QString::fromLatin1(clave));
@@ -76,7 +76,8 @@ public:
         QSettings ajustes(raiz.filePath(QString::fromLatin1(kAjustes)), QSettings::IniFormat);
         for (const auto& [clave, valor] : opciones.ajustes) ajustes.setValue(clave, valor);
         ajustes.sync();
-        if (ajustes.status() != QSettings::NoError) throw std::runtime_error("No se pudieron escribir los ajustes de prueba");
+        if (ajustes.status() != QSettings::NoError)
+            throw std::runtime_error("No se pudieron escribir los ajustes de prueba");
     }
 
     static void escribirFilas(const OpcionesInstalacion& o) {
@@ -86,14 +87,19 @@ public:
             .bind(2, o.serial.trimmed())
             .bind(3, o.inicioOffline)
             .run();
-        sesion.prepare("UPDATE adms SET direccion = ?, puerto = ?").bind(1, o.servidor.trimmed()).bind(2, o.puerto).run();
+        sesion.prepare("UPDATE adms SET direccion = ?, puerto = ?")
+            .bind(1, o.servidor.trimmed())
+            .bind(2, o.puerto)
+            .run();
     }
 
 private:
     static constexpr const char* kBase = "data/data.db";
     static constexpr const char* kBaseWal = "data/data.db-wal";
     static constexpr const char* kAjustes = "config/terminal.ini";
-    QString archivo(const char* nombre) const { return QDir(carpeta_.path()).filePath(QString::fromLatin1(nombre)); }
+    QString archivo(const char* nombre) const {
+        return QDir(carpeta_.path()).filePath(QString::fromLatin1(nombre));
+    }
 
     QTemporaryDir carpeta_;
 };
