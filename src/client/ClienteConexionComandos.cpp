@@ -141,7 +141,7 @@ int32_t ClienteConexion::ejecutarComandos() {
         if (!comandos_.isEmpty()) {
             FS& fs = VariablesSesion::getFS();
             fs.iniciarBD();
-            fs.cargarTemplatesEnMemoriaFromDB(huellaDigitalDAO_.obtenerListaHuellasDigitales());
+            fs.llenarCache([this] { return huellaDigitalDAO_.obtenerListaHuellasDigitales(); });
         }
     } catch (const std::exception& e) {
         Consola::error(QStringLiteral("Preparación del lector: %1").arg(QString::fromUtf8(e.what())));

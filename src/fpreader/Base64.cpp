@@ -63,6 +63,9 @@ std::optional<std::vector<uint8_t>> deBase64(std::string_view texto) {
                 if (v[k] < 0) return std::nullopt;
             }
         }
+        // The bits after the last byte must be zero, or the text is not the one its bytes
+        // encode to: "QR==" would decode as "QQ==" does.
+        if ((relleno == 2 && (v[1] & 0x0F) != 0) || (relleno == 1 && (v[2] & 0x03) != 0)) return std::nullopt;
         const uint32_t n = (v[0] << 18) | (v[1] << 12) | (v[2] << 6) | v[3];
         out.push_back(static_cast<uint8_t>(n >> 16));
         if (relleno < 2) out.push_back(static_cast<uint8_t>(n >> 8));

@@ -306,21 +306,78 @@ FS::Bufer FS::acolchar(const QByteArray& plantilla) {
     return b;
 }
 
+void FS::setAlLlenarCache(std::function<void()> f) {
+    std::lock_guard lock(bloqueoGancho_);
+    alLlenarCache_ = std::move(f);
+}
+
+void FS::llenarCache(const std::function<std::optional<ListaHuellas>()>& leer) {
+    // Single changes are noted from before the read on, so what is read cannot undo them.
+    const auto cambios = std::make_shared<Cambios>();
+    {
+        std::lock_guard lock(bloqueoLlenados_);
+        llenados_.push_back(cambios);
+    }
+    const auto terminar = [this, &cambios] {
+        std::lock_guard lock(bloqueoLlenados_);
+        std::erase(llenados_, cambios);
+        for (const auto& [id, plantilla] : *cambios) escribir(id, plantilla ? &*plantilla : nullptr);
+    };
+    try {
+        const std::optional<ListaHuellas> huellas = leer();
+        std::function<void()> gancho;
+        {
+            std::lock_guard lock(bloqueoGancho_);
+            gancho = alLlenarCache_;
+        }
+        if (gancho) gancho();
+        if (huellas) {
+            for (const auto& h : *huellas) {
+                if (!h || !h->getIdHuellaDigital()) continue;
+                const Bufer t = acolchar(h->getTemplateByte());
+                escribir(idCache(*h), &t);
+            }
+        }
+    } catch (...) {
+        terminar();
+        throw;
+    }
+    terminar();
+}
+
+void FS::cargarTemplatesDeSesion() {
+    llenarCache([] { return VariablesSesion::getInstance().getHuellasListBD(); });
+}
+
 void FS::cargarTemplatesEnMemoriaFromDB(const ListaHuellas& huellas) {
-    for (const auto& h : huellas) cargarTemplateEnMemoriaFromDB(h);
+    llenarCache([&huellas] { return huellas; });
 }
 
 void FS::cargarTemplatesEnMemoriaFromDB(const std::optional<ListaHuellas>& huellas) {
-    if (huellas) cargarTemplatesEnMemoriaFromDB(*huellas);
+    llenarCache([&huellas] { return huellas; });
 }
 
-int32_t FS::cargarTemplateEnMemoriaFromDB(const std::shared_ptr<HuellaDigital>& huella) {
+int32_t FS::escribir(int32_t id, const Bufer* plantilla) {
     BibliotecaLector* b = lib_.load();
     const int64_t cache = cache_;
     if (b == nullptr || cache == 0) return ReaderResponseCodes::ERROR_CACHE;
+    return plantilla ? b->DBAdd(cache, id, plantilla->data()) : b->DBDel(cache, id);
+}
+
+int32_t FS::cambiarUna(int32_t id, const Bufer* plantilla) {
+    std::lock_guard lock(bloqueoLlenados_);
+    const int32_t r = escribir(id, plantilla);
+    for (const auto& cambios : llenados_) {
+        (*cambios)[id] = plantilla ? std::optional<Bufer>(*plantilla) : std::nullopt;
+    }
+    return r;
+}
+
+int32_t FS::cargarTemplateEnMemoriaFromDB(const std::shared_ptr<HuellaDigital>& huella) {
+    if (lib_.load() == nullptr || cache_ == 0) return ReaderResponseCodes::ERROR_CACHE;
     if (!huella || !huella->getIdHuellaDigital()) return ReaderResponseCodes::ERROR_PARAMETRO;
     const Bufer t = acolchar(huella->getTemplateByte());
-    return b->DBAdd(cache, idCache(*huella), t.data());
+    return cambiarUna(idCache(*huella), &t);
 }
 
 int32_t FS::siguienteIdTemporal() {
@@ -351,10 +408,8 @@ void FS::cargarTemplatesTemporalesEnMemoria(const ListaHuellas& huellas) {
 void FS::cargarTemplateEnMemoria(const std::shared_ptr<HuellaDigital>& huella) { agregarTemporal(huella); }
 
 void FS::borrarTemplateMemoria(const std::shared_ptr<HuellaDigital>& huella) {
-    BibliotecaLector* b = lib_.load();
-    const int64_t cache = cache_;
-    if (b == nullptr || cache == 0 || !huella || !huella->getIdHuellaDigital()) return;
-    b->DBDel(cache, idCache(*huella));
+    if (!huella || !huella->getIdHuellaDigital()) return;
+    cambiarUna(idCache(*huella), nullptr);
 }
 
 void FS::borrarTemplateTemporalListMemoria(const ListaHuellas& huellas) {
@@ -666,7 +721,7 @@ void FS::inscribirPulsacion() {
     }
 
     // Duplicate check: every stored fingerprint and every one enrolled in this visit.
-    cargarTemplatesEnMemoriaFromDB(dao_->obtenerListaHuellasDigitales());
+    llenarCache([this] { return dao_->obtenerListaHuellasDigitales(); });
     if (p) cargarTemplatesTemporalesEnMemoria(p->getHuellasIngresadas());
     const int32_t longitud = std::clamp(longitudFusionada[0], 0, TAMANO_PLANTILLA);
     const QByteArray plantilla(reinterpret_cast<const char*>(fusionada.data()), longitud);

@@ -82,8 +82,21 @@ public:
     void freeBD();
 
     // Template cache; with no cache open nothing happens and -7 is the result.
+    //
+    // A fill adds stored fingerprints under their own ids. A single change
+    // (cargarTemplateEnMemoriaFromDB, borrarTemplateMemoria) made while a fill runs is applied
+    // again when the fill ends, so the fill never puts an older template back over it.
+    // llenarCache reads its fingerprints only once it has begun: a fingerprint that is
+    // written to the database and then changed singly in the cache ends with its new template
+    // whichever comes first, that change or the fill.
+    void llenarCache(const std::function<std::optional<ListaHuellas>()>& leer);
+    // The session's fingerprint list as it is when the fill begins.
+    void cargarTemplatesDeSesion();
     void cargarTemplatesEnMemoriaFromDB(const ListaHuellas& huellas);
     void cargarTemplatesEnMemoriaFromDB(const std::optional<ListaHuellas>& huellas);
+    // Tests only: runs on the filling thread between the read of the fingerprints and their
+    // adding (empty: nothing).
+    void setAlLlenarCache(std::function<void()> f);
     int32_t cargarTemplateEnMemoriaFromDB(const std::shared_ptr<HuellaDigital>& huella);
     void cargarTemplatesTemporalesEnMemoria(const ListaHuellas& huellas);
     void cargarTemplateEnMemoria(const std::shared_ptr<HuellaDigital>& huella);
@@ -209,6 +222,17 @@ private:
     mutable std::mutex bloqueoResultados_;
     QByteArray ultimaFusionada_;
     QString ultimoBase64_;
+
+    // What single changes did to each stored id during each fill that is running (absent:
+    // deleted); they and the fill's end are serialised by the lock.
+    using Cambios = std::map<int32_t, std::optional<Bufer>>;
+    // Adds (or with no template deletes) one id; cambiarUna also notes it for the fills.
+    int32_t escribir(int32_t id, const Bufer* plantilla);
+    int32_t cambiarUna(int32_t id, const Bufer* plantilla);
+    std::mutex bloqueoLlenados_;
+    std::vector<std::shared_ptr<Cambios>> llenados_;
+    std::mutex bloqueoGancho_;
+    std::function<void()> alLlenarCache_;
 
     // Temporary ids and every one given to each fingerprint object since the cache opened.
     std::mutex bloqueoTemporales_;

@@ -341,12 +341,12 @@ void ConexionServidorOverviewController::verificarAdmin(const QByteArray& planti
     if (!pasarVerificacion({Verificacion::Esperando}, Verificacion::Comprobando, numero)) return;
     FS& fs = fs_;
 
-    const QList<std::shared_ptr<HuellaDigital>> huellas = huellaDigitalDAO_.obtenerListaHuellasDigitales();
+    QList<std::shared_ptr<HuellaDigital>> huellas;
+    fs.llenarCache([&] { return huellas = huellaDigitalDAO_.obtenerListaHuellasDigitales(); });
     QHash<int64_t, std::shared_ptr<HuellaDigital>> porId;
     for (const auto& h : huellas) {
         if (h && h->getIdHuellaDigital()) porId.insert(*h->getIdHuellaDigital(), h);
     }
-    fs.cargarTemplatesEnMemoriaFromDB(huellas);
 
     const int32_t encontrada = fs.buscarHuellaEnMemoria(plantilla);
     const std::shared_ptr<HuellaDigital> huella = encontrada > 0 ? porId.value(encontrada) : nullptr;

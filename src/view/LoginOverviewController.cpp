@@ -321,7 +321,7 @@ int LoginOverviewController::iniciarVerificacion() {
     } catch (const std::exception& ex) {
         Consola::error(QStringLiteral("No se pudieron leer las huellas guardadas: %1").arg(mensajeExcepcion(ex)));
     }
-    fs.cargarTemplatesEnMemoriaFromDB(sesion.getHuellasListBD());
+    fs.cargarTemplatesDeSesion();
     // Registered before identification is switched on, so the first finger finds this screen.
     fs.setLoginOverview(this);
     fs.setVistaActiva(FS::VISTA_LOGIN);
@@ -690,7 +690,7 @@ void LoginOverviewController::cerrarDialogoYAlertaPorHuella() {
 void LoginOverviewController::verificarAdmin(const QByteArray& plantilla, const QString&) {
     std::shared_ptr<Estado> e = estado;
     FS& fs = *e->fs;
-    fs.cargarTemplatesEnMemoriaFromDB(VariablesSesion::getInstance().getHuellasListBD());
+    fs.cargarTemplatesDeSesion();
     const int32_t id = fs.buscarHuellaEnMemoria(plantilla);
     if (id <= 0) {
         e->buzon.publicar([](LoginOverviewController& c) { c.mostrarAlertaVerificacionAdminFallida(); });

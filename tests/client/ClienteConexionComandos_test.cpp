@@ -144,6 +144,7 @@ protected:
     void TearDown() override {
         sesion.setAlRecargarHuellas({});
         FS& fs = VariablesSesion::getFS();
+        fs.setAlLlenarCache({});
         fs.setEstado_identificando(false);
         if (fs.getDispositivo() != 0) fs.FreeSensor();
         fs.setLoginOverview(nullptr);
@@ -151,16 +152,19 @@ protected:
 
     // The clocking screen at rest, as it opens: the session's reader open, the session
     // reloaded (`duranteLaRecarga` runs between the read of the database and the replacement
-    // of the session's collections) and the cache filled from the session list. Templates
-    // of plantillaDe must be taken before: it uses the same library.
-    void abrirMarcacion(std::function<void()> duranteLaRecarga = {}) {
+    // of the session's collections) and the cache filled from the session list (`duranteElLlenado`
+    // runs between the read of that list and the adding of its templates). Templates of
+    // plantillaDe must be taken before: it uses the same library.
+    void abrirMarcacion(std::function<void()> duranteLaRecarga = {},
+                        std::function<void()> duranteElLlenado = {}) {
         ASSERT_TRUE(QDir(entorno.instalacion.ruta()).mkpath(QStringLiteral("spool")));
         FS& fs = VariablesSesion::getFS();
         ASSERT_EQ(fs.iniciarFS(), EstadoSensorCodes::INICIADO);
         sesion.setAlRecargarHuellas(std::move(duranteLaRecarga));
         sesion.iniciarSesion();
         sesion.setAlRecargarHuellas({});
-        fs.cargarTemplatesEnMemoriaFromDB(sesion.getHuellasListBD());
+        llenarUnaVez(std::move(duranteElLlenado));
+        fs.cargarTemplatesDeSesion();
         fs.setLoginOverview(&marcacion);
         fs.setVistaActiva(FS::VISTA_LOGIN);
         fs.setEstado_identificando(true);
@@ -172,7 +176,20 @@ protected:
         FS& fs = VariablesSesion::getFS();
         fs.FreeSensor();
         ASSERT_EQ(fs.iniciarFS(), EstadoSensorCodes::INICIADO);
-        fs.cargarTemplatesEnMemoriaFromDB(sesion.getHuellasListBD());
+        fs.cargarTemplatesDeSesion();
+    }
+
+    // `durante` runs in the next fill of the reader's cache only (fills it starts run without it).
+    static void llenarUnaVez(std::function<void()> durante) {
+        FS& fs = VariablesSesion::getFS();
+        if (!durante) {
+            fs.setAlLlenarCache({});
+            return;
+        }
+        fs.setAlLlenarCache([&fs, durante = std::move(durante)] {
+            fs.setAlLlenarCache({});
+            durante();
+        });
     }
 
     // Whom the clocking screen takes this finger for: the employee's code, 0 for nobody.
@@ -580,6 +597,56 @@ TEST_F(Comandos, HuellaAgregadaMientrasSeRecargaLaSesionNoSePierde) {
     EXPECT_EQ(marcar("eva-pulgar"), 3);
 }
 
+// The screen fills the reader from the session list and a command execution from the table,
+// each from a list read a moment before the templates go in. A finger replaced by a command
+// before, during or after such a fill is identified by its new template only.
+TEST_F(Comandos, DedoActualizadoAlLlenarElLectorMarcaConSuNuevaPlantilla) {
+    enum class Orden { Antes, DuranteLaPantalla, DuranteOtraEjecucion, Despues };
+    const Orden ordenes[] = {Orden::Antes, Orden::DuranteLaPantalla, Orden::DuranteOtraEjecucion,
+                             Orden::Despues};
+    // The reader library gives templates only while no reader is open.
+    QList<QByteArray> nuevas;
+    for (int i = 0; i < 4; ++i) {
+        const auto e = entorno.instalacion.insertarEmpleado(20 + i);
+        entorno.instalacion.insertarHuella(e, 1, plantillaDe("viejo-" + std::to_string(i)));
+        nuevas << plantillaDe("nuevo-" + std::to_string(i));
+    }
+    FS& fs = VariablesSesion::getFS();
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        const int32_t codigo = 20 + i;
+        const auto actualizar = [&] {
+            EXPECT_EQ(ejecutar(comandoHuella(140 + i, codigo, 1, nuevas.at(i)) + "\n"),
+                      QStringList{QStringLiteral("ID=%1&Return=0&CMD=DATA").arg(140 + i)});
+        };
+        if (fs.getDispositivo() != 0) fs.FreeSensor();
+        switch (ordenes[i]) {
+            case Orden::Antes:
+                actualizar();
+                abrirMarcacion();
+                break;
+            case Orden::DuranteLaPantalla:
+                abrirMarcacion({}, actualizar);
+                break;
+            case Orden::DuranteOtraEjecucion: {
+                abrirMarcacion();
+                ClienteConexion otro;
+                entorno.servidor.responder("/iclock/getrequest", RespuestaGuion::ok("C:150:CHECK_PC\n"));
+                ASSERT_EQ(otro.consultarComandosAEjecutar(), 1);
+                llenarUnaVez(actualizar);
+                EXPECT_EQ(otro.ejecutarComandos(), 0);
+                break;
+            }
+            case Orden::Despues:
+                abrirMarcacion();
+                actualizar();
+                break;
+        }
+        EXPECT_EQ(marcar("nuevo-" + std::to_string(i)), codigo);
+        EXPECT_EQ(marcar("viejo-" + std::to_string(i)), 0);
+    }
+}
+
 // ---------------------------------------------------------------- failures answered as such
 
 TEST_F(Comandos, EscrituraRechazadaRespondeMenosTresYNoCambiaNada) {
@@ -698,4 +765,38 @@ TEST_F(Comandos, PlantillaQueNoEsTodaBase64NoSeGuarda) {
                                     "ID=172&Return=-12&CMD=DATA"}));
     EXPECT_EQ(HuellaDigitalDAO().obtenerCantidadHuellas(), 0);
     EXPECT_TRUE(sesion.getHuellasMapBD().isEmpty());
+}
+
+// A text whose bits after the last byte are not zero is not the Base64 of the bytes it would
+// decode to: stored, the fingerprint's text would not be its template's.
+TEST_F(Comandos, PlantillaBase64NoCanonicaNoSeGuarda) {
+    auto eva = entorno.instalacion.insertarEmpleado(5);
+    struct Caso {
+        std::string dedo;
+        QByteArray canonico, otro;  // the last four characters
+        int masBytes;
+    };
+    const Caso casos[] = {{"eva-menique", "QQ==", "QR==", 1}, {"eva-anular", "QUI=", "QUJ=", 2}};
+    for (int numero = 0; numero < 2; ++numero) {
+        const Caso& c = casos[numero];
+        const QByteArray plantilla = plantillaDe(c.dedo) + QByteArray("AB").left(c.masBytes);
+        const QByteArray texto = plantilla.toBase64();
+        ASSERT_TRUE(texto.endsWith(c.canonico)) << texto.right(4).constData();
+        const QByteArray noCanonico = texto.left(texto.size() - 4) + c.otro;
+        const QByteArray comando = "\tFID=" + QByteArray::number(numero) + "\tSize=9\tValid=1\tTMP=";
+        EXPECT_EQ(ejecutar("C:180:DATA_PC FP PIN=5" + comando + noCanonico + "\n"),
+                  QStringList{"ID=180&Return=-12&CMD=DATA"})
+            << c.otro.constData();
+        EXPECT_EQ(huellasDe(eva).size(), numero);
+        EXPECT_EQ(ejecutar("C:181:DATA_PC FP PIN=5" + comando + texto + "\n"),
+                  QStringList{"ID=181&Return=0&CMD=DATA"})
+            << c.canonico.constData();
+        const auto huellas = huellasDe(eva);
+        ASSERT_EQ(huellas.size(), numero + 1);
+        for (const auto& h : huellas) {
+            if (h->getNumero() != numero) continue;
+            EXPECT_EQ(h->getTemplateStr(), QString::fromLatin1(texto));
+            EXPECT_EQ(h->getTemplateByte(), plantilla);
+        }
+    }
 }

@@ -273,17 +273,22 @@ TEST_F(Envios, CambioDuranteElEnvioNoSePierde) {
     auto e = entorno.instalacion.insertarEmpleado(21, "Ana", "Paz");
     e->setPendiente(true);
     ASSERT_TRUE(PersistenceExecutor::ejecutar(QStringLiteral("update"), e).ok());
-    entorno.servidor.encolar("POST", "/iclock/cdata", RespuestaGuion::ok().conDemora(600ms));
+    // The server holds the reply until the edit is done; the client waits far longer.
+    entorno.instalacion.limitarPeticiones(60000);
+    entorno.servidor.encolar("POST", "/iclock/cdata", RespuestaGuion::ok().conDemora(30s));
 
     bool resultado = false;
     std::thread envio([&] { resultado = cliente.ejecutarEnviosPendientes(); });
     // The administrator renames the employee while the server still holds the reply.
-    ASSERT_TRUE(entorno.servidor.esperarPeticiones(1, 5s));
+    const bool llego = entorno.servidor.esperarPeticiones(1, 10s);
     auto editado = leerEmpleado(21);
     editado->setNombres(QStringLiteral("Ana María"));
     editado->setPendiente(true);
-    ASSERT_TRUE(PersistenceExecutor::ejecutar(QStringLiteral("update"), editado).ok());
+    const bool editadoAntes = PersistenceExecutor::ejecutar(QStringLiteral("update"), editado).ok();
+    entorno.servidor.soltarDemoras();
     envio.join();
+    ASSERT_TRUE(llego);
+    ASSERT_TRUE(editadoAntes);
 
     EXPECT_TRUE(resultado);
     EXPECT_TRUE(posts(entorno)[0].texto().contains("\tNombre=Ana\t"));

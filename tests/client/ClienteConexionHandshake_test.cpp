@@ -1,6 +1,7 @@
 #include "ClienteConexion.h"
 #include "EntornoCliente.h"
 #include "bean/SystemDataDAO.h"
+#include "http/HttpCliente.h"
 #include "util/SystemUtils.h"
 
 #include <QElapsedTimer>
@@ -340,12 +341,17 @@ TEST_F(Handshake, UnaDireccionProbadaSinFechaLegibleFalla) {
     ::testing::internal::GetCapturedStderr();
 }
 
+// Ended by its own limit of 400 ms: the next time-out in play, the default one, would take
+// twice the bound, which leaves a loaded machine ample room.
 TEST(HandshakeTiempo, ServidorMudoFallaDentroDelLimite) {
     EntornoCliente entorno({{"server/connectTimeoutMs", "300"}, {"server/timeoutMs", "400"}});
-    entorno.servidor.responder("/iclock/cdata", respuesta("Delay=30\n").conDemora(20s));
+    entorno.servidor.responder("/iclock/cdata", respuesta("Delay=30\n").conDemora(60s));
+    // The database is opened before: its key derivation is no part of the request.
+    ASSERT_TRUE(SystemDataDAO().obtenerSystemData());
     ClienteConexion cliente;
     QElapsedTimer reloj;
     reloj.start();
     EXPECT_EQ(cliente.iniciarConexion(), -1);
-    EXPECT_LT(reloj.elapsed(), 3000);
+    EXPECT_LT(reloj.elapsed(), HttpCliente::kTotalMsPorDefecto / 2);
+    EXPECT_EQ(entorno.servidor.peticiones().size(), 1u) << "the server got the request and kept silent";
 }

@@ -12,10 +12,12 @@ using namespace std::chrono_literals;
 
 namespace {
 
-HttpCliente::Opciones rapidas(int totalMs = 2000) {
+// Limits no request that gets its reply comes near, also on a loaded machine (the TLS
+// handshake included); the failures below come at once.
+HttpCliente::Opciones holgadas() {
     HttpCliente::Opciones o;
-    o.conexionMs = 1000;
-    o.totalMs = totalMs;
+    o.conexionMs = 20000;
+    o.totalMs = 30000;
     return o;
 }
 
@@ -27,7 +29,7 @@ TEST(HttpCliente, GetLeeEstadoCuerpoUtf8YCabeceras) {
     r.conFecha("Thu, 17 Dec 2026 02:00:03 GMT");
     servidor.responder("/iclock/cdata", r);
 
-    HttpCliente cliente(rapidas());
+    HttpCliente cliente(holgadas());
     const HttpRespuesta resp = cliente.get(servidor.base() + "iclock/cdata?SN=X1&INFO=Ver%200.0.1,3,4");
     ASSERT_TRUE(resp.respondio()) << resp.error.toStdString();
     EXPECT_EQ(resp.estado, 200);
@@ -47,7 +49,7 @@ TEST(HttpCliente, GetLeeEstadoCuerpoUtf8YCabeceras) {
 TEST(HttpCliente, PostTextoEnviaUtf8ComoTextoPlano) {
     ServidorAsistenciaPrueba servidor;
     servidor.responder("POST", "/iclock/cdata", RespuestaGuion::ok());
-    HttpCliente cliente(rapidas());
+    HttpCliente cliente(holgadas());
     const QString cuerpo = QStringLiteral("USER PIN=7\tNombre=Ana\tApellido=Pérez\n").repeated(200);
     const HttpRespuesta resp = cliente.postTexto(servidor.base() + "iclock/cdata?SN=1&table=OPERLOG", cuerpo);
     ASSERT_TRUE(resp.esExito()) << resp.error.toStdString();
@@ -64,7 +66,7 @@ TEST(HttpCliente, PostTextoEnviaUtf8ComoTextoPlano) {
 TEST(HttpCliente, PostVacioLlegaSinCuerpo) {
     ServidorAsistenciaPrueba servidor;
     servidor.responderPorDefecto(RespuestaGuion::ok());
-    HttpCliente cliente(rapidas());
+    HttpCliente cliente(holgadas());
     EXPECT_TRUE(cliente.postTexto(servidor.base() + "x", QString()).esExito());
     const auto recibidas = servidor.peticiones();
     ASSERT_EQ(recibidas.size(), 1u);
@@ -74,7 +76,7 @@ TEST(HttpCliente, PostVacioLlegaSinCuerpo) {
 
 TEST(HttpCliente, EstadosDistintosDe200RespondenSinExito) {
     ServidorAsistenciaPrueba servidor;
-    HttpCliente cliente(rapidas());
+    HttpCliente cliente(holgadas());
     for (int estado : {201, 302, 404, 500}) {
         servidor.encolar("/p", RespuestaGuion::conEstado(estado, "no"));
         const HttpRespuesta resp = cliente.get(servidor.base() + "p");
@@ -89,7 +91,7 @@ TEST(HttpCliente, UnClienteSirveVariasPeticiones) {
     ServidorAsistenciaPrueba servidor;
     servidor.encolar("/a", RespuestaGuion::ok("uno"));
     servidor.encolar("/a", RespuestaGuion::ok("dos"));
-    HttpCliente cliente(rapidas());
+    HttpCliente cliente(holgadas());
     EXPECT_EQ(cliente.get(servidor.base() + "a").cuerpo, "uno");
     EXPECT_EQ(cliente.postTexto(servidor.base() + "a", "x").cuerpo, "dos");
     EXPECT_EQ(cliente.get(servidor.base() + "a").estado, 404);
@@ -109,7 +111,7 @@ TEST(HttpCliente, FallasDeRedDevuelvenErrorSinEstado) {
         "ftp://127.0.0.1:21/x",                   // not an HTTP address
         " http://127.0.0.1:80/x",                 // blanks kept as stored make the address unusable
     };
-    HttpCliente cliente(rapidas());
+    HttpCliente cliente(holgadas());
     for (const QString& url : casos) {
         const HttpRespuesta resp = cliente.get(url);
         EXPECT_FALSE(resp.respondio()) << url.toStdString();
@@ -120,8 +122,11 @@ TEST(HttpCliente, FallasDeRedDevuelvenErrorSinEstado) {
 
 TEST(HttpCliente, ServidorMudoFallaDentroDelTiempoTotal) {
     ServidorAsistenciaPrueba servidor;
-    servidor.responder("/lento", RespuestaGuion::ok().conDemora(10s));
-    HttpCliente cliente(rapidas(300));
+    servidor.responder("/lento", RespuestaGuion::ok().conDemora(60s));
+    HttpCliente::Opciones o;
+    o.conexionMs = 1000;
+    o.totalMs = 300;
+    HttpCliente cliente(o);
     QElapsedTimer reloj;
     reloj.start();
     const HttpRespuesta resp = cliente.get(servidor.base() + "lento");
@@ -134,7 +139,7 @@ TEST(HttpCliente, ConexionCortadaEsFalla) {
     RespuestaGuion corte = RespuestaGuion::ok("nunca llega");
     corte.cortarConexion = true;
     servidor.responder("/corte", corte);
-    HttpCliente cliente(rapidas());
+    HttpCliente cliente(holgadas());
     const HttpRespuesta resp = cliente.get(servidor.base() + "corte");
     EXPECT_FALSE(resp.respondio());
     EXPECT_FALSE(resp.esExito());
@@ -147,10 +152,10 @@ TEST(HttpCliente, TlsVerificaElCertificadoYAceptaLaCaConfigurada) {
     servidor.responder("/seguro", RespuestaGuion::ok("hola"));
     ASSERT_TRUE(servidor.base().startsWith("https://127.0.0.1:"));
 
-    HttpCliente sinCa(rapidas());
+    HttpCliente sinCa(holgadas());
     EXPECT_FALSE(sinCa.get(servidor.base() + "seguro").respondio());
 
-    HttpCliente::Opciones conCa = rapidas();
+    HttpCliente::Opciones conCa = holgadas();
     conCa.caBundle = tls.ca;
     HttpCliente cliente(conCa);
     const HttpRespuesta resp = cliente.get(servidor.base() + "seguro");
@@ -193,7 +198,7 @@ TEST(ServidorAsistenciaPrueba, ColaAntesQueFijaYMetodoAntesQueRuta) {
     servidor.responder("/c", RespuestaGuion::ok("fija"));
     servidor.responder("POST", "/c", RespuestaGuion::ok("fija post"));
     servidor.encolar("/c", RespuestaGuion::ok("cola"));
-    HttpCliente cliente(rapidas());
+    HttpCliente cliente(holgadas());
     EXPECT_EQ(cliente.get(servidor.base() + "c").cuerpo, "cola");
     EXPECT_EQ(cliente.get(servidor.base() + "c").cuerpo, "fija");
     EXPECT_EQ(cliente.postTexto(servidor.base() + "c", "x").cuerpo, "fija post");

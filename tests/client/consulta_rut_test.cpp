@@ -47,7 +47,7 @@ protected:
         nube_.ajustar("cloud/aesKey", kClave);
         nube_.ajustar("cloud/ivPiece", kPieza);
         nube_.ajustar("cloud/lookupUrl", nube_.direccion("api/rutfind/find"));
-        nube_.ajustar("cloud/timeoutMs", "2000");
+        nube_.ajustar("cloud/timeoutMs", "30000");  // no reply that comes is late, also on a loaded machine
     }
     void TearDown() override { VariablesSesion::getInstance().setFechaHoraServidor(QDateTime()); }
 

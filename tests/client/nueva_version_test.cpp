@@ -23,7 +23,7 @@ class NuevaVersion : public testing::Test {
 protected:
     void SetUp() override {
         nube_.ajustar("update/url", nube_.direccion("Movil-public/version-zolbix.json"));
-        nube_.ajustar("update/timeoutMs", "2000");
+        nube_.ajustar("update/timeoutMs", "30000");  // no reply that comes is late, also on a loaded machine
     }
     ServidorAsistenciaPrueba& servidor() { return nube_.servidor(); }
     NubePrueba nube_;

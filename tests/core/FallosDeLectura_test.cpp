@@ -13,7 +13,6 @@
 #include "bean/SystemDataDAO.h"
 #include "util/BaseDatosUtil.h"
 #include "util/DatabaseError.h"
-#include "util/Instalacion.h"
 
 // Every query once more on a database that cannot be read: it returns its failure value or
 // lets the failure reach the caller, as fixed per query.
@@ -24,9 +23,10 @@ protected:
     void SetUp() override {
         empleado = inst.insertarEmpleado(1);
         if (GetParam()) {
-            // The key no longer fits: the factory cannot be built.
+            // The key no longer fits: the factory cannot be built. A raw key fails each of
+            // the many tries below without the key derivation of a key phrase.
             QSettings(inst.rutaAjustes(), QSettings::IniFormat)
-                .setValue(QStringLiteral("database/key"), Instalacion::generarClave());
+                .setValue(QStringLiteral("database/key"), QStringLiteral("x'%1'").arg(QString(64, u'7')));
             BaseDatosUtil::reiniciar();
         } else {
             // The factory opens, but the tables the queries need are gone.

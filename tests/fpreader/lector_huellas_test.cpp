@@ -324,6 +324,32 @@ TEST_F(Lector, UnTextoQueNoDecodificaDaMenosCinco) {
     EXPECT_EQ(L.Base64ToBlob("Zm9v", dos, sizeof dos), LHD_ERR_BUFFER_TOO_SMALL);
 }
 
+// Bits after the last byte that are not zero: such a text ("QR==", "QUJ=") would decode to
+// the bytes of another one ("QQ==", "QUI="). Of the 64 characters before the padding exactly
+// those that encode zeros there are accepted, and their bytes give back their own text.
+TEST_F(Lector, SoloElTextoCanonicoDecodifica) {
+    static const char alfabeto[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    struct Caso {
+        std::string prefijo, relleno;
+        int bitsSobrantes;
+    };
+    for (const Caso& c : {Caso{"Q", "==", 4}, Caso{"QU", "=", 2}, Caso{"Zm9vY", "==", 4}}) {
+        for (int v = 0; v < 64; ++v) {
+            const std::string texto = c.prefijo + alfabeto[v] + c.relleno;
+            uint8_t bytes[8];
+            const int32_t n = L.Base64ToBlob(texto.c_str(), bytes, sizeof bytes);
+            if (v % (1 << c.bitsSobrantes) != 0) {
+                EXPECT_EQ(n, LHD_ERR_INVALID_TEMPLATE) << '"' << texto << '"';
+                continue;
+            }
+            ASSERT_GT(n, 0) << '"' << texto << '"';
+            char vuelta[16];
+            ASSERT_EQ(L.BlobToBase64(bytes, n, vuelta, sizeof vuelta), static_cast<int32_t>(texto.size()));
+            EXPECT_EQ(std::string(vuelta), texto);
+        }
+    }
+}
+
 TEST_F(Lector, LucesYPitidoQuedanRegistrados) {
     const uint8_t on[4] = {1, 0, 0, 0}, off[4] = {0, 0, 0, 0};
     ASSERT_EQ(L.SetParameters(dispositivo, LHD_PARAM_SIM_LOG, off, 4), LHD_OK);

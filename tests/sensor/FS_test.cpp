@@ -120,7 +120,7 @@ TEST_F(Apertura, Base64PorLaBiblioteca) {
     EXPECT_EQ(fs->Base64ToBlob(QStringLiteral("Zm9vYmFy"), salida), 6);
     EXPECT_EQ(salida, QByteArray("foobar"));
     EXPECT_EQ(fs->BlobToBase64(salida), QStringLiteral("Zm9vYmFy"));
-    for (const char* malo : {"", "no es base64", "Zm9", "Zg==Zg=="}) {
+    for (const char* malo : {"", "no es base64", "Zm9", "Zg==Zg==", "QR==", "QUJ="}) {
         EXPECT_EQ(fs->Base64ToBlob(QString::fromLatin1(malo), salida), ReaderResponseCodes::ERROR_PLANTILLA_INVALIDA)
             << malo;
     }

@@ -35,7 +35,7 @@ protected:
         PruebaGui::SetUp();
         nube_ = std::make_unique<NubePrueba>();
         nube_->ajustar("update/url", nube_->direccion("Movil-public/version-zolbix.json"));
-        nube_->ajustar("update/timeoutMs", "2000");
+        nube_->ajustar("update/timeoutMs", "30000");  // no reply that comes is late, also on a loaded machine
         QDesktopServices::setUrlHandler(QStringLiteral("https"), &navegador_, "abrir");
         app_ = std::make_unique<MainApp>();
     }

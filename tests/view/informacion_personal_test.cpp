@@ -177,7 +177,7 @@ TEST_F(InformacionPersonal, AlSalirDelIdentificadorSeMarcaOSeFormateaYSeBuscaElN
     nube.ajustar(QStringLiteral("cloud/aesKey"), QStringLiteral("Kx9pQ2rT7mW4zL8v"));
     nube.ajustar(QStringLiteral("cloud/ivPiece"), QStringLiteral("hgqmzsan"));
     nube.ajustar(QStringLiteral("cloud/lookupUrl"), nube.direccion(QStringLiteral("api/rutfind/find")));
-    nube.ajustar(QStringLiteral("cloud/timeoutMs"), QStringLiteral("3000"));
+    nube.ajustar(QStringLiteral("cloud/timeoutMs"), QStringLiteral("30000"));
     auto persona = RespuestaGuion::ok(R"({"nombres":"JUAN ANDRÉS","apellidos":"pérez  DE la soto"})");
     persona.tipoContenido = "application/json";
     nube.servidor().responder(QStringLiteral("/api/rutfind/find"), persona);

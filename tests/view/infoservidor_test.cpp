@@ -213,17 +213,20 @@ TEST_F(InfoServidor, CadaBotonHaceSuOperacionDetrasDelAvisoYVuelveSinMensaje) {
 }
 
 TEST_F(InfoServidor, MientrasOperaElAvisoMueveSuBarraYNadaSePuedePulsar) {
-    // A reply slow enough for the checks below to run while the task waits for it, also
-    // on a busy machine.
-    servidor.responder(QStringLiteral("/iclock/cdata"), RespuestaGuion::ok().conDemora(2s));
+    // The reply waits until the checks below have run; the client waits longer than that.
+    instalacion->limitarPeticiones(60000);
+    servidor.responder(QStringLiteral("/iclock/cdata"), RespuestaGuion::ok().conDemora(30s));
     crearPantalla();
     QTest::mouseClick(boton("probarConexion"), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ocupada(); }, 5000));
+    const bool vistaOcupada = QTest::qWaitFor([&] { return ocupada(); }, 5000);
+    EXPECT_TRUE(vistaOcupada);
     EXPECT_EQ(barra()->minimum(), 0);
     EXPECT_EQ(barra()->maximum(), 0) << "barra sin valor";
     EXPECT_FALSE(boton("volver")->isEnabled());
     // A click on a disabled button starts nothing.
     QTest::mouseClick(boton("enviarEmpleados"), Qt::LeftButton);
+    servidor.soltarDemoras();
+    ASSERT_TRUE(vistaOcupada);
     ASSERT_TRUE(QTest::qWaitFor([&] { return libre(); }, 10000));
     ASSERT_TRUE(HiloFondo::esperarTodos(10s));
     EXPECT_EQ(servidor.peticiones().size(), 1u);

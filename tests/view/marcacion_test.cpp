@@ -199,9 +199,12 @@ TEST_F(LectorAusente, ReintentarVuelveACargarLaPantalla) {
 
 TEST_F(Marcacion, UnaMarcacionPorHuellaDeExtremoAExtremo) {
     auto e = empleadoConHuella(7, "ana");
-    // The upload is answered late, so the record is seen pending before it is sent; the
-    // result stays long enough to be looked at on a busy machine.
-    servidor.responder(QStringLiteral("/iclock/cdata"), RespuestaGuion::ok().conDemora(std::chrono::milliseconds(4000)));
+    // The upload is answered only once the record has been seen pending, and the client waits
+    // far longer than any machine takes to get there; the result stays long enough to be
+    // looked at on a busy machine.
+    instalacion->limitarPeticiones(60000);
+    servidor.responder(QStringLiteral("/iclock/cdata"),
+                       RespuestaGuion::ok().conDemora(std::chrono::seconds(30)));
     auto t = tiemposCortos();
     t.resultadoMs = 3000;
     LoginOverviewController::fijarTiempos(t);
@@ -225,11 +228,13 @@ TEST_F(Marcacion, UnaMarcacionPorHuellaDeExtremoAExtremo) {
     EXPECT_TRUE(regSucc->styleSheet().contains(QLatin1String("#008000")));
 
     ASSERT_TRUE(servidor.esperarPeticiones(1, std::chrono::milliseconds(5000)));
+    EXPECT_TRUE(registros().at(0)->isPendiente()) << "not before the server has answered";
+    servidor.soltarDemoras();
     const auto envios = servidor.peticiones(QStringLiteral("POST"), QStringLiteral("/iclock/cdata"));
     ASSERT_EQ(envios.size(), 1u);
     EXPECT_EQ(envios[0].parametro(QStringLiteral("table")), QStringLiteral("ATTLOG"));
     EXPECT_TRUE(envios[0].texto().startsWith(QLatin1String("7\t2024-01-10 10:00:00\t1"))) << envios[0].texto().toStdString();
-    ASSERT_TRUE(QTest::qWaitFor([] { return !registros().at(0)->isPendiente(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([] { return !registros().at(0)->isPendiente(); }, 10000));
 
     ASSERT_TRUE(QTest::qWaitFor([&] { return resultado() == QLatin1String("|"); }, 5000));
     EXPECT_TRUE(QTest::qWaitFor([&] { return fs->isEstado_identificando(); }, 2000));

@@ -116,7 +116,7 @@ protected:
         s.setValue(QStringLiteral("cloud/aesKey"), QStringLiteral("Kx9pQ2rT7mW4zL8v"));
         s.setValue(QStringLiteral("cloud/ivPiece"), QStringLiteral("hgqmzsan"));
         s.setValue(QStringLiteral("cloud/lookupUrl"), nube->base() + QStringLiteral("api/rutfind/find"));
-        s.setValue(QStringLiteral("cloud/timeoutMs"), QStringLiteral("3000"));
+        s.setValue(QStringLiteral("cloud/timeoutMs"), QStringLiteral("30000"));
         s.setValue(QStringLiteral("tls/caBundle"), tls.ca);
         s.sync();
     }

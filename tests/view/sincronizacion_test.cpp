@@ -240,16 +240,16 @@ TEST_F(Sincronizacion, SinServidorQuedaDesconectadoYAlVolverEnviaLoMarcadoEntret
 }
 
 TEST_F(Sincronizacion, ElDelayDelServidorSeLeeAntesDeCadaPausa) {
-    // Ten minutes (3 s here) against 2 s (10 ms): far apart, also on a busy machine.
-    VariablesSesion::getInstance().setDelay(600);
+    // Twenty minutes (6 s here) against 2 s (10 ms): far apart, also on a busy machine.
+    VariablesSesion::getInstance().setDelay(1200);
     enLinea(handshake("Delay=2\n"));
     iniciar();
-    // The first pause is the 600 s the session held; then 2 s apart.
+    // The first pause is the 1200 s the session held; then 2 s apart.
     ASSERT_TRUE(esperar([&] { return handshakes() >= 2; }));
     QElapsedTimer reloj;
     reloj.start();
     ASSERT_TRUE(esperar([&] { return handshakes() >= 8; }));
-    EXPECT_LT(reloj.elapsed(), 600 * 5) << "three more rounds take less than one pause of 600 s";
+    EXPECT_LT(reloj.elapsed(), 1200 * 5) << "three more rounds take less than one pause of 1200 s";
     EXPECT_EQ(VariablesSesion::getInstance().getDelay(), 2);
 }
 
@@ -487,12 +487,15 @@ TEST_F(Sincronizacion, ElPieMuestraElEstadoDeLaSesion) {
 }
 
 TEST_F(Sincronizacion, ElAvisoDeSincronizacionSeVeDuranteUnaConsulta) {
+    // The poll is answered once the notice has been seen; the client waits longer than that.
+    instalacion->limitarPeticiones(60000);
     servidor.responder(QStringLiteral("/iclock/getrequest"),
-                       RespuestaGuion::ok("OK").conDemora(std::chrono::milliseconds(600)));
+                       RespuestaGuion::ok("OK").conDemora(std::chrono::seconds(30)));
     auto& p = iniciarPie();
     ClienteConexion cliente;
     std::thread consulta([&] { cliente.consultarComandosAEjecutar(); });
-    const bool visto = esperar([&] { return p.mensajeSync()->isVisible(); }, 3000);
+    const bool visto = esperar([&] { return p.mensajeSync()->isVisible(); });
+    servidor.soltarDemoras();
     consulta.join();
     EXPECT_TRUE(visto);
     EXPECT_TRUE(esperar([&] { return !p.mensajeSync()->isVisible(); }, 3000)) << "hidden at the next refresh";

@@ -90,7 +90,8 @@ LHD_API int32_t lhd_DBMerge(int64_t cache, const uint8_t* first, const uint8_t* 
  * into text (size bytes) and returns the number of characters; with text NULL it returns
  * the number of characters without writing. lhd_Base64ToBlob returns the number of bytes
  * decoded into buffer (size bytes available), LHD_ERR_INVALID_TEMPLATE for a text that
- * does not decode. */
+ * is not the canonical Base64 of some bytes (also one whose bits after the last byte are
+ * not zero). */
 LHD_API int32_t lhd_BlobToBase64(const uint8_t* tmpl, int32_t length, char* text, int32_t size);
 LHD_API int32_t lhd_Base64ToBlob(const char* text, uint8_t* buffer, int32_t size);
 

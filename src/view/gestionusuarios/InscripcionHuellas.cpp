@@ -105,7 +105,7 @@ void InscripcionHuellas::ingresarHuella() {
     }
     VariablesSesion& sesion = VariablesSesion::getInstance();
     sesion.setSensorConectado(true);
-    fs_.cargarTemplatesEnMemoriaFromDB(sesion.getHuellasListBD());
+    fs_.cargarTemplatesDeSesion();
     if (modo_.cargarIngresadas) fs_.cargarTemplatesTemporalesEnMemoria(getHuellasIngresadas());
 
     fs_.setEstado_registrando(true);

@@ -118,7 +118,7 @@ void RegistrarHuellasOverviewController::handleIngresarNuevaHuella() {
     // 3-4
     VariablesSesion& sesion = VariablesSesion::getInstance();
     sesion.setSensorConectado(true);
-    fs->cargarTemplatesEnMemoriaFromDB(sesion.getHuellasListBD());
+    fs->cargarTemplatesDeSesion();
     // 5
     fs->setEstado_registrando(true);
     fs->setAlertaActiva(alertaActual.data());

@@ -337,7 +337,7 @@ void RegistroEmpleadoBaseController::handleRegistrarEmpleado() {
     // 5: the reader is closed; its cache alone tells whether a finger is stored now.
     FS& fs = *colaboradores.fs;
     fs.iniciarBD();
-    fs.cargarTemplatesEnMemoriaFromDB(sesion.getHuellasListBD());
+    fs.cargarTemplatesDeSesion();
     for (const auto& h : std::as_const(huellasIngresadas)) {
         if (h && fs.buscarHuellaEnMemoria(h->getTemplateByte()) > 0) {
             mostrarAlertaErrorHuellasRecibidas();

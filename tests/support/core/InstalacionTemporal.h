@@ -14,9 +14,10 @@
 #include "util/Instalacion.h"
 
 // A fresh installation for one test: its own temporary folder (made the working directory),
-// data/data.db made as tools/initdb makes it, config/terminal.ini, and BaseDatosUtil opening
-// that database on next use. The destructor forgets the factory, restores the previous
-// working directory and removes the folder.
+// data/data.db and config/terminal.ini as tools/initdb makes them but with the database under
+// a raw key (see the source), and BaseDatosUtil opening that database on next use. The
+// destructor forgets the factory, restores the previous working directory and removes the
+// folder.
 class InstalacionTemporal {
 public:
     // serial "TEST-0001", Chile, http://127.0.0.1:8081, no offline start.

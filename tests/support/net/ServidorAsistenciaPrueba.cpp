@@ -75,6 +75,7 @@ struct ServidorAsistenciaPrueba::Estado {
     mutable std::condition_variable cambio;
     bool deteniendo = false;
     uint64_t cortes = 0;                                    // one more at each cortarDemoras
+    bool sinDemoras = false;                                // set by soltarDemoras
     std::map<QString, RespuestaGuion> fijas;                // key: "METHOD path" or " path"
     std::map<QString, std::deque<RespuestaGuion>> colas;
     RespuestaGuion porDefecto = RespuestaGuion::conEstado(404);
@@ -115,7 +116,7 @@ struct ServidorAsistenciaPrueba::Estado {
             if (r.demora.count() > 0) {
                 const uint64_t corte = cortes;
                 const auto cortada = [&] { return deteniendo || cortes != corte; };
-                cambio.wait_for(lock, r.demora, cortada);
+                cambio.wait_for(lock, r.demora, [&] { return cortada() || sinDemoras; });
                 if (cortada()) r.cortarConexion = true;
             }
         }
@@ -259,6 +260,12 @@ void ServidorAsistenciaPrueba::cortarDemoras() {
         std::lock_guard lock(estado_->mutex);
         ++estado_->cortes;
     }
+    estado_->cambio.notify_all();
+}
+
+void ServidorAsistenciaPrueba::soltarDemoras() {
+    std::lock_guard lock(estado_->mutex);
+    estado_->sinDemoras = true;
     estado_->cambio.notify_all();
 }
 

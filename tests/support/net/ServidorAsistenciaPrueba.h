@@ -88,6 +88,10 @@ public:
     // Ends the delays now running: those replies go out at once, cut short (for clients that
     // gave up on them long ago, so that a hung server does not hold its threads).
     void cortarDemoras();
+    // Ends every scripted delay: replies waiting out theirs go now, later ones at once. A test
+    // that must see what happens while a request waits scripts a delay longer than it needs
+    // and ends it once it has looked.
+    void soltarDemoras();
 
     // The "Date" header text for a time: "Thu, 17 Dec 2026 02:00:03 GMT".
     static QString fechaHttp(const QDateTime& momento);
