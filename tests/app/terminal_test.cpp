@@ -80,7 +80,8 @@ protected:
     }
 
     // As tools/initdb makes it, key phrase included: the real program opens it.
-    InstalacionTemporal instalacion{InstalacionTemporal::opcionesPorDefecto(), InstalacionTemporal::Origen::Initdb};
+    InstalacionTemporal instalacion{InstalacionTemporal::opcionesPorDefecto(),
+                                    InstalacionTemporal::Origen::Initdb};
     QString binarios;
 };
 
