@@ -79,7 +79,9 @@ protected:
         return e;
     }
 
-    InstalacionTemporal instalacion;
+    // As tools/initdb makes it, key phrase included: the real program opens it.
+    InstalacionTemporal instalacion{InstalacionTemporal::opcionesPorDefecto(),
+                                    InstalacionTemporal::Origen::Initdb};
     QString binarios;
 };
 

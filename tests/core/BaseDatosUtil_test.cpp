@@ -54,7 +54,8 @@ protected:
         s.setValue(QStringLiteral("database/key"), clave);
     }
 
-    InstalacionTemporal inst;
+    // As tools/initdb makes it: the program opens the key phrase of the settings file.
+    InstalacionTemporal inst{InstalacionTemporal::opcionesPorDefecto(), InstalacionTemporal::Origen::Initdb};
 };
 
 TEST_F(BaseDatosUtilTest, AbreLaInstalacionConLaClaveDelArchivoDeAjustes) {

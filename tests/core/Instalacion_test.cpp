@@ -44,7 +44,7 @@ TEST(Instalacion, UnaInstalacionNuevaTraeSusFilas) {
     o.servidor = QStringLiteral("https://asistencia.example");
     o.puerto = 4443;
     o.inicioOffline = true;
-    InstalacionTemporal inst(o);
+    InstalacionTemporal inst(o, InstalacionTemporal::Origen::Initdb);
 
     auto sd = SystemDataDAO().obtenerSystemData();
     ASSERT_TRUE(sd);

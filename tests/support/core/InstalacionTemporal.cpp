@@ -111,7 +111,7 @@ const Modelo& modelo() {
 
 }  // namespace
 
-InstalacionTemporal::InstalacionTemporal(const OpcionesInstalacion& opciones)
+InstalacionTemporal::InstalacionTemporal(const OpcionesInstalacion& opciones, Origen origen)
     : m_carpeta(CarpetasPrueba::plantilla()), m_carpetaAnterior(QDir::currentPath()) {
     if (!m_carpeta.isValid()) throw std::runtime_error("No se pudo crear la carpeta temporal");
     // The settings file must be the one of this installation.
@@ -119,12 +119,18 @@ InstalacionTemporal::InstalacionTemporal(const OpcionesInstalacion& opciones)
         m_configAnterior = qgetenv("TERMINAL_CONFIG");
         qunsetenv("TERMINAL_CONFIG");
     }
-    modelo().copiar(m_carpeta.path(), opciones);
+    if (origen == Origen::Initdb) {
+        Instalacion::crear(m_carpeta.path(), opciones);
+    } else {
+        modelo().copiar(m_carpeta.path(), opciones);
+    }
     if (!QDir::setCurrent(m_carpeta.path())) throw std::runtime_error("No se pudo entrar en la carpeta temporal");
     BaseDatosUtil::reiniciar();
-    Modelo::escribirFilas(opciones);
-    // Whatever a test does to the files from now on, the next use opens them again.
-    BaseDatosUtil::reiniciar();
+    if (origen == Origen::Copia) {
+        Modelo::escribirFilas(opciones);
+        // Whatever a test does to the files from now on, the next use opens them again.
+        BaseDatosUtil::reiniciar();
+    }
 }
 
 InstalacionTemporal::~InstalacionTemporal() {

@@ -23,7 +23,12 @@ public:
     // serial "TEST-0001", Chile, http://127.0.0.1:8081, no offline start.
     static OpcionesInstalacion opcionesPorDefecto();
 
-    explicit InstalacionTemporal(const OpcionesInstalacion& opciones = opcionesPorDefecto());
+    // A copy of the program's model under a raw key, or made by Instalacion::crear itself with
+    // its key phrase, as tools/initdb makes it (for the tests of that road; slower).
+    enum class Origen { Copia, Initdb };
+
+    explicit InstalacionTemporal(const OpcionesInstalacion& opciones = opcionesPorDefecto(),
+                                 Origen origen = Origen::Copia);
     ~InstalacionTemporal();
     InstalacionTemporal(const InstalacionTemporal&) = delete;
     InstalacionTemporal& operator=(const InstalacionTemporal&) = delete;
