@@ -463,6 +463,12 @@ TEST_F(ConexionInicial, ConsultasSinComandosOConPaginaDeErrorLleganAlSegundoHand
          "C:11:CHECK_PC\r\n",
          RespuestaGuion::ok("OK\r\n"),
          {kHandshake, kConsulta, kRespuesta, kConsulta, kHandshake}},
+        // The handshake after each poll finds the server there: three failed polls, as with
+        // an error page.
+        {"consultas cortadas con el servidor presente",
+         std::nullopt,
+         RespuestaGuion::cortada(),
+         {kHandshake, kConsulta, kHandshake, kConsulta, kHandshake, kConsulta, kHandshake, kHandshake}},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.caso);
