@@ -106,6 +106,8 @@ HttpRespuesta ClienteConexion::exigir(HttpRespuesta r) {
 // ---------------------------------------------------------------- handshake
 
 int32_t ClienteConexion::iniciarConexion() {
+    // A round starts here: the commands it runs are its own.
+    ejecutados_.clear();
     return handshake(SystemUtils::obtenerUrlServidor(), Variante::Almacenado, nullptr);
 }
 
@@ -130,14 +132,36 @@ void fijarRelojes(const QDateTime& fecha) {
 
 }  // namespace
 
+namespace {
+
+QString urlHandshake(const QString& base, const QString& sn) {
+    return base + QStringLiteral("iclock/cdata?SN=") + sn +
+           QStringLiteral("&options=all&pushver=2.3.1&language=97") + QStringLiteral("&desktop=1");
+}
+
+}  // namespace
+
+bool ClienteConexion::servidorSigue() {
+    try {
+        HttpCliente http;
+        if (exigir(http.get(urlHandshake(SystemUtils::obtenerUrlServidor(), serie()))).estado == 200)
+            return true;
+    } catch (const std::exception& e) {
+        Consola::error(
+            QStringLiteral("Handshake tras una petición sin respuesta: %1").arg(QString::fromUtf8(e.what())));
+    }
+    Consola::error(
+        QStringLiteral("El servidor no responde: lo que falta de la ronda queda para la siguiente"));
+    perdidas_.fetch_add(1);
+    sesion().setConectado(false);
+    return false;
+}
+
 int32_t ClienteConexion::handshake(const QString& base, Variante variante, RespuestaHandshake* respuesta) {
     const bool explicito = variante == Variante::Explicito;
     try {
         HttpCliente http;
-        const QString sn = serie();
-        const HttpRespuesta r = exigir(http.get(base + QStringLiteral("iclock/cdata?SN=") + sn +
-                                                QStringLiteral("&options=all&pushver=2.3.1&language=97") +
-                                                QStringLiteral("&desktop=1")));
+        const HttpRespuesta r = exigir(http.get(urlHandshake(base, serie())));
         if (r.estado != 200) {
             if (explicito) Consola::error(QStringLiteral("Handshake con %1: estado %2").arg(base).arg(r.estado));
             return -1;
@@ -396,10 +420,9 @@ ClienteConexion::Seccion ClienteConexion::enviarSeccion(const char* que, F&& env
         Consola::error(
             QStringLiteral("Envío de %1: %2").arg(QLatin1String(que), QString::fromUtf8(e.what())));
         if (dynamic_cast<const DatabaseError*>(&e)) return Seccion::FallaBaseDatos;
-        if (dynamic_cast<const SinRespuesta*>(&e)) {
-            sesion().setConectado(false);
-            return Seccion::SinRespuesta;
-        }
+        // One request the server did not answer (it chokes on one row, say) must not hold
+        // back the sections after it, round after round; a server that is gone ends them.
+        if (dynamic_cast<const SinRespuesta*>(&e) && !servidorSigue()) return Seccion::SinRespuesta;
         return Seccion::FallaSubida;
     }
 }
@@ -445,7 +468,7 @@ bool ClienteConexion::ejecutarEnviosPendientes() {
         if (!empleados || !registros) return false;
 
         // A failed section leaves its rows pending for the next send; only the database can
-        // make the send fail. Without the server the later sections wait for the next send,
+        // make the send fail. With the server gone the later sections wait for the next send,
         // and the stamps are not written.
         if (enviarSeccionEmpleados(base, *empleados, std::nullopt) == Seccion::SinRespuesta) return true;
         if (enviarSeccionHuellas(base, huellas, std::nullopt) == Seccion::SinRespuesta) return true;
@@ -490,7 +513,7 @@ bool ClienteConexion::ejecutarEnviosPorStamp(std::optional<int64_t> stamp, std::
         if (!empleados || !huellas || !registros) return false;
 
         // A failed upload leaves its rows for the next send; only the database can make the
-        // send fail. Without the server the later sections are not started.
+        // send fail. With the server gone the later sections are not started.
         Seccion seccion = enviarSeccionEmpleados(base, *empleados, ahora);
         if (seccion == Seccion::FallaBaseDatos) return false;
         if (seccion != Seccion::SinRespuesta) seccion = enviarSeccionHuellas(base, *huellas, ahora);

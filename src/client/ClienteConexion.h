@@ -2,7 +2,9 @@
 
 #include <QDateTime>
 #include <QList>
+#include <QSet>
 #include <QString>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -45,16 +47,25 @@ public:
 
     // Polls iclock/getrequest and queues the commands: the number of command lines the reply
     // queued (0 for "OK", blank lines or nothing), -1 after a failure or a status other than
-    // 200 (commands queued before a failure stay queued).
+    // 200 (commands queued before a failure stay queued). A command whose id already ran in
+    // this round, or is queued already, is neither queued nor counted again: a server that
+    // serves an unanswered command on every poll does not keep the cycles going.
     virtual int32_t consultarComandosAEjecutar();
     // Runs the queued commands in order, answers each on iclock/devicecmd, empties the queue; 0.
-    // Once a reply gets no complete answer the rest still run here but are not answered.
+    // An id that already ran in this round is not run again. Once the server is found gone
+    // (a reply without complete answer, and no answer to the handshake after it) the rest
+    // still run here but are not answered.
     virtual int32_t ejecutarComandos();
+    // A round of command cycles starts afresh: no id counts as run. The handshake with the
+    // stored server starts a round too.
+    void olvidarComandosEjecutados() { ejecutados_.clear(); }
     // The two synchronisation sends. A body the server does not take (a status other than
     // 200, a 200 whose body begins with "ERROR") leaves its rows pending for the next send.
-    // A request without complete reply ends the send: the sections after it are not started
-    // and their rows stay pending; it also marks the terminal disconnected. Only a database
-    // failure makes them return false.
+    // A request without complete reply ends its section (its rows not taken stay pending);
+    // a handshake right after it tells whether the server is gone. Still there: the send goes
+    // on with the next section. Gone: the later sections are not started, their rows stay
+    // pending, and the terminal is marked disconnected. Only a database failure makes them
+    // return false.
     // Every pending employee, fingerprint and record; false when a list cannot be read or the
     // marks of the record section cannot be written. The stamps are written only after the
     // record section went through.
@@ -104,8 +115,12 @@ public:
     QList<Comando> getComandos() const { return comandos_; }
 
     // How many requests of this client got no complete reply (refused connection, time-out,
-    // reply cut short). Two readings tell a caller whether the server went away in between.
+    // reply cut short).
     uint64_t peticionesSinRespuesta() const { return sinRespuesta_.load(); }
+    // How many times a synchronisation send, a poll or a command reply found the server gone:
+    // its request got no complete reply, nor did the handshake sent right after it. Two
+    // readings tell a caller whether the server went away in between.
+    uint64_t vecesServidorPerdido() const { return perdidas_.load(); }
 
     // The terminal block of the INFO_PC reply, from the given values.
     static QString bloqueInfoPC(const QString& cuerpo, const std::optional<QString>& ip,
@@ -126,6 +141,11 @@ protected:
 private:
     // The reply of a request that got one; otherwise counts the request and throws.
     HttpRespuesta exigir(HttpRespuesta r);
+
+    // After a request that got no complete reply: one handshake tells a server that is gone
+    // from one that failed that request alone. It stores nothing. Gone (no 200 to it either):
+    // counted in vecesServidorPerdido and the terminal marked disconnected; false.
+    bool servidorSigue();
 
     enum class Variante { Almacenado, Explicito };
     int32_t handshake(const QString& base, Variante variante, RespuestaHandshake* respuesta);
@@ -163,6 +183,9 @@ private:
                                    const QList<std::shared_ptr<RegistroAsistenciaLocal>>& filas,
                                    std::optional<int64_t> ahora);
 
+    bool encolado(int32_t id) const {
+        return std::any_of(comandos_.begin(), comandos_.end(), [id](const Comando& c) { return c.id == id; });
+    }
     void ejecutarComando(const Comando& c);
     void datosUsuario(const Comando& c);
     void datosHuella(const Comando& c);
@@ -179,5 +202,7 @@ private:
     QString responder(const QString& cuerpo, bool* exito);
 
     std::atomic<uint64_t> sinRespuesta_{0};
-    bool sinResponder_ = false;  // during an execution, after a reply that got no answer
+    std::atomic<uint64_t> perdidas_{0};
+    bool sinResponder_ = false;  // during an execution, once the server was found gone
+    QSet<int32_t> ejecutados_;   // ids of the commands run in this round
 };

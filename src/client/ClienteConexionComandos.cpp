@@ -95,6 +95,7 @@ const Caso* casoDe(const QString& texto) {
 int32_t ClienteConexion::consultarComandosAEjecutar() {
     sesion().setSyncronizando(true);
     int32_t resultado = -1;
+    const uint64_t sinRespuestaAntes = peticionesSinRespuesta();
     try {
         HttpCliente http;
         const auto sn = SystemUtils::obtenerSerie();
@@ -114,19 +115,22 @@ int32_t ClienteConexion::consultarComandosAEjecutar() {
         // An error page is no list of commands.
         if (r.estado != 200) throw FallaComando("estado " + std::to_string(r.estado));
         // The cycles go on while a poll brings commands: what counts is what this reply queued,
-        // so "OK" with its line end, or blank lines, is nothing.
+        // so "OK" with its line end, or blank lines, is nothing; nor is a command this round
+        // has run or queued already (a server serves an unanswered one again and again).
         int32_t encolados = 0;
         for (const QString& linea : LineasProtocolo::lineasRespuesta(r.cuerpo)) {
             const QStringList campos = partir(linea, u':');
             if (campos.size() <= 2) continue;
             const auto id = entero32(campos.at(1));
             if (!id) throw FallaComando("identificador de comando no numérico");
+            if (ejecutados_.contains(*id) || encolado(*id)) continue;
             comandos_.append(Comando{*id, campos.at(2)});
             ++encolados;
         }
         resultado = encolados;
     } catch (const std::exception& e) {
         Consola::error(QStringLiteral("Consulta de comandos: %1").arg(QString::fromUtf8(e.what())));
+        if (peticionesSinRespuesta() != sinRespuestaAntes) servidorSigue();
         resultado = -1;
     }
     sesion().setSyncronizando(false);
@@ -147,16 +151,20 @@ int32_t ClienteConexion::ejecutarComandos() {
         Consola::error(QStringLiteral("Preparación del lector: %1").arg(QString::fromUtf8(e.what())));
     }
     // The list is worked through on a copy: whatever happens to one command, the next runs and
-    // the list is emptied at the end. After a reply that got no answer the server is gone: the
-    // rest are done here without waiting out a reply each (the server, lacking their replies,
-    // may send them again).
+    // the list is emptied at the end. Once the server is found gone the rest are done here
+    // without waiting out a reply each (the server, lacking their replies, may send them
+    // again).
     const QList<Comando> lista = comandos_;
-    const uint64_t sinRespuestaAlEmpezar = peticionesSinRespuesta();
+    const uint64_t perdidasAlEmpezar = vecesServidorPerdido();
     for (const Comando& c : lista) {
-        if (!sinResponder_ && peticionesSinRespuesta() != sinRespuestaAlEmpezar) {
+        if (!sinResponder_ && vecesServidorPerdido() != perdidasAlEmpezar) {
             sinResponder_ = true;
             Consola::error(QStringLiteral("Sin servidor: los comandos restantes se ejecutan sin respuesta"));
         }
+        // Once per round: a command served twice (by a poll cut short, or again because it got
+        // no reply) is not run twice.
+        if (ejecutados_.contains(c.id)) continue;
+        ejecutados_.insert(c.id);
         try {
             ejecutarComando(c);
         } catch (const std::exception& e) {
@@ -513,6 +521,7 @@ void ClienteConexion::borrarDatos(const Comando& c) {
 QString ClienteConexion::responder(const QString& cuerpo, bool* exito) {
     *exito = false;
     if (sinResponder_) return {};
+    const uint64_t sinRespuestaAntes = peticionesSinRespuesta();
     try {
         HttpCliente http;
         const auto sn = SystemUtils::obtenerSerie();
@@ -523,6 +532,8 @@ QString ClienteConexion::responder(const QString& cuerpo, bool* exito) {
         return r.cuerpo;
     } catch (const std::exception& e) {
         Consola::error(QStringLiteral("Respuesta de comando: %1").arg(QString::fromUtf8(e.what())));
+        // One reply lost does not silence the rest, unless the server is gone.
+        if (peticionesSinRespuesta() != sinRespuestaAntes) servidorSigue();
         return {};
     }
 }

@@ -14,7 +14,7 @@ public:
 
     int32_t iniciarConexion() override {
         const int32_t r = cliente_->iniciarConexion();
-        sinRespuestaAlEmpezar_ = cliente_->peticionesSinRespuesta();
+        perdidasAlEmpezar_ = cliente_->vecesServidorPerdido();
         return r;
     }
     bool ejecutarEnviosPorStamp(std::optional<int64_t> stamp, std::optional<int64_t> opStamp) override {
@@ -23,13 +23,11 @@ public:
     bool ejecutarEnviosPendientes() override { return cliente_->ejecutarEnviosPendientes(); }
     int32_t consultarComandosAEjecutar() override { return cliente_->consultarComandosAEjecutar(); }
     int32_t ejecutarComandos() override { return cliente_->ejecutarComandos(); }
-    bool servidorPerdido() const override {
-        return cliente_->peticionesSinRespuesta() != sinRespuestaAlEmpezar_;
-    }
+    bool servidorPerdido() const override { return cliente_->vecesServidorPerdido() != perdidasAlEmpezar_; }
 
     ClienteConexion& cliente() { return *cliente_; }
 
 private:
     std::shared_ptr<ClienteConexion> cliente_;
-    uint64_t sinRespuestaAlEmpezar_ = 0;
+    uint64_t perdidasAlEmpezar_ = 0;
 };

@@ -15,7 +15,8 @@ public:
     virtual bool ejecutarEnviosPendientes() = 0;
     virtual int32_t consultarComandosAEjecutar() = 0;
     virtual int32_t ejecutarComandos() = 0;
-    // Whether a request since the round's handshake got no complete reply: the server is
-    // gone, so the round starts no further upload or poll and goes to its closing handshake.
+    // Whether the server was found gone since the round's handshake: a request got no
+    // complete reply, nor did the handshake sent right after it. The round then starts no
+    // further upload or poll, and that failed handshake stands as its closing one.
     virtual bool servidorPerdido() const = 0;
 };

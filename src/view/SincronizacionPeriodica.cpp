@@ -85,14 +85,18 @@ bool SincronizacionPeriodica::ronda() {
         return false;
     }
     // A server gone on the way leaves the rest of the round's uploads and polls for the next
-    // round: the closing handshake comes at once.
+    // round.
     if (!enlace_.servidorPerdido() && !enlace_.ejecutarEnviosPendientes()) {
         // The alert ends the program once answered; until then the loop goes on.
         alertaErrorBD_();
         return true;
     }
     if (!CiclosComandos::ejecutar(enlace_, *espera_, tiempos_.entreCiclos)) return false;
-    // The uploads and polls may have lost the server: the closing handshake says how it stands.
+    // The handshake that found the server gone closed the round already.
+    if (enlace_.servidorPerdido()) {
+        sesion.setConectado(false);
+        return true;
+    }
     sesion.setConectado(enlace_.iniciarConexion() == 200);
     return true;
 }

@@ -103,14 +103,14 @@ void TareaConexionInicial::ejecutarCuerpo() {
     }
 
     // A server gone on the way leaves the rest of the uploads and polls for the running
-    // terminal: the second handshake comes at once.
+    // terminal.
     if (!enlace_.ejecutarEnviosPorStamp(fila->getStamp(), fila->getOpStamp()) ||
         (!enlace_.servidorPerdido() && !enlace_.ejecutarEnviosPendientes())) {
         vista_.pedirAlertaErrorBD();
         return;
     }
     if (!CiclosComandos::ejecutar(enlace_, espera_, tiempos_.entreCiclos)) return;
-    // The uploads and polls may have lost the server: the second handshake says how it stands.
-    sesion.setConectado(enlace_.iniciarConexion() == 200);
+    // The handshake that found the server gone stands as the second one.
+    sesion.setConectado(!enlace_.servidorPerdido() && enlace_.iniciarConexion() == 200);
     vista_.pedirPantallasPrincipales();
 }

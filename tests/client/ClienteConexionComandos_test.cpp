@@ -299,20 +299,83 @@ TEST_F(Comandos, ConsultaFallidaConservaLoEncoladoYBajaLaBandera) {
     }
 }
 
-TEST_F(Comandos, TrasUnaRespuestaSinContestacionLosDemasComandosCorrenSinResponder) {
+// A reply that gets no answer is followed by one handshake: answered, the other commands are
+// answered as usual; unanswered, the server is gone and the rest run without replies.
+TEST_F(Comandos, TrasUnaRespuestaSinContestacionUnHandshakeDecideSiLosDemasSeResponden) {
     entorno.instalacion.limitarPeticiones(400);
-    // The server hangs on the first reply, far longer than the client waits.
-    entorno.servidor.encolar("/iclock/devicecmd", RespuestaGuion::ok().conDemora(std::chrono::seconds(60)));
-    ::testing::internal::CaptureStderr();
-    const QStringList cuerpos =
-        ejecutar("C:170:CHECK_PC\n" + comandoUsuario(171, 61, "Eva") + "\nC:172:CHECK_PC\n");
-    ::testing::internal::GetCapturedStderr();
-    EXPECT_EQ(cuerpos, QStringList{"ID=170&Return=0&CMD=CHECK_PC"}) << "a reply after the one without answer";
-    EXPECT_TRUE(empleado(61)->getIdEmpleado()) << "the command was not run";
-    EXPECT_EQ(cliente.peticionesSinRespuesta(), 1u);
-    entorno.servidor.cortarDemoras();
-    // The next execution answers again.
-    EXPECT_EQ(ejecutar("C:173:CHECK_PC\n"), QStringList{"ID=173&Return=0&CMD=CHECK_PC"});
+    const struct {
+        const char* caso;
+        bool presente;
+        QStringList respuestas;
+    } casos[] = {
+        {"servidor presente",
+         true,
+         {"ID=170&Return=0&CMD=CHECK_PC", "ID=171&Return=0&CMD=DATA", "ID=172&Return=0&CMD=CHECK_PC"}},
+        {"servidor perdido", false, {"ID=170&Return=0&CMD=CHECK_PC"}},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.caso);
+        cliente.olvidarComandosEjecutados();
+        entorno.instalacion.ejecutarSql("DELETE FROM empleado WHERE codigo = 61");
+        // The server hangs on the first reply, far longer than the client waits.
+        entorno.servidor.encolar("/iclock/devicecmd",
+                                 RespuestaGuion::ok().conDemora(std::chrono::seconds(60)));
+        if (!c.presente)
+            entorno.servidor.encolar("GET", "/iclock/cdata",
+                                     RespuestaGuion::ok().conDemora(std::chrono::seconds(60)));
+        const uint64_t perdidas = cliente.vecesServidorPerdido();
+        ::testing::internal::CaptureStderr();
+        const QStringList cuerpos =
+            ejecutar("C:170:CHECK_PC\n" + comandoUsuario(171, 61, "Eva") + "\nC:172:CHECK_PC\n");
+        ::testing::internal::GetCapturedStderr();
+        entorno.servidor.cortarDemoras();
+        EXPECT_EQ(cuerpos, c.respuestas);
+        EXPECT_TRUE(empleado(61)->getIdEmpleado()) << "the command was not run";
+        EXPECT_EQ(entorno.servidor.peticiones("GET", "/iclock/cdata").size(), 1u) << "one handshake decides";
+        EXPECT_EQ(cliente.vecesServidorPerdido(), perdidas + (c.presente ? 0 : 1));
+        // The next execution answers again.
+        EXPECT_EQ(ejecutar("C:173:CHECK_PC\n"), QStringList{"ID=173&Return=0&CMD=CHECK_PC"});
+    }
+}
+
+// A server that serves again, on every poll, a command that got no reply (its text does not
+// match its pattern) or one already answered: it runs once per round and is not counted, so
+// the cycles end; the round's handshake makes it new again.
+TEST_F(Comandos, UnComandoServidoOtraVezEnLaRondaNoSeEjecutaNiCuenta) {
+    const QByteArray sinRespuesta = comandoUsuario(190, 62, QByteArray(41, 'a'));
+    entorno.servidor.responder("/iclock/getrequest", RespuestaGuion::ok(sinRespuesta + "\nC:191:CHECK_PC\n"));
+    entorno.servidor.responder("GET", "/iclock/cdata",
+                               RespuestaGuion::ok("Delay=30\n")
+                                   .conFecha(ServidorAsistenciaPrueba::fechaHttp(EntornoCliente::reloj())));
+    ASSERT_EQ(cliente.iniciarConexion(), 200) << "the round starts with its handshake";
+    EXPECT_EQ(cliente.consultarComandosAEjecutar(), 2);
+    // Served again before it ran: queued once.
+    EXPECT_EQ(cliente.consultarComandosAEjecutar(), 0);
+    ASSERT_EQ(cliente.getComandos().size(), 2);
+    cliente.ejecutarComandos();
+    EXPECT_EQ(entorno.servidor.peticiones("POST", "/iclock/devicecmd").size(), 1u);
+    EXPECT_FALSE(empleado(62)->getIdEmpleado());
+
+    // And again once it ran, next to a new one.
+    entorno.servidor.responder("/iclock/getrequest",
+                               RespuestaGuion::ok(sinRespuesta + "\nC:191:CHECK_PC\nC:192:INFO_PC\n"));
+    EXPECT_EQ(cliente.consultarComandosAEjecutar(), 1);
+    ASSERT_EQ(cliente.getComandos().size(), 1);
+    EXPECT_EQ(cliente.getComandos()[0].id, 192);
+    cliente.ejecutarComandos();
+    entorno.servidor.responder("/iclock/getrequest", RespuestaGuion::ok(sinRespuesta + "\nC:191:CHECK_PC\n"));
+    EXPECT_EQ(cliente.consultarComandosAEjecutar(), 0) << "a poll of commands already run ends the cycles";
+    cliente.ejecutarComandos();
+    const auto respuestas = entorno.servidor.peticiones("POST", "/iclock/devicecmd");
+    ASSERT_EQ(respuestas.size(), 2u) << "a command ran twice in one round";
+    EXPECT_EQ(respuestas[0].texto(), "ID=191&Return=0&CMD=CHECK_PC");
+    EXPECT_TRUE(respuestas[1].texto().startsWith("ID=192&Return=0&CMD=INFO_PC"));
+
+    // A new round runs them again.
+    ASSERT_EQ(cliente.iniciarConexion(), 200);
+    EXPECT_EQ(cliente.consultarComandosAEjecutar(), 2);
+    cliente.ejecutarComandos();
+    EXPECT_EQ(entorno.servidor.peticiones("POST", "/iclock/devicecmd").size(), 3u);
 }
 
 TEST_F(Comandos, InfoCheckYDesconocido) {
@@ -784,12 +847,15 @@ TEST_F(Comandos, PlantillaBase64NoCanonicaNoSeGuarda) {
         ASSERT_TRUE(texto.endsWith(c.canonico)) << texto.right(4).constData();
         const QByteArray noCanonico = texto.left(texto.size() - 4) + c.otro;
         const QByteArray comando = "\tFID=" + QByteArray::number(numero) + "\tSize=9\tValid=1\tTMP=";
-        EXPECT_EQ(ejecutar("C:180:DATA_PC FP PIN=5" + comando + noCanonico + "\n"),
-                  QStringList{"ID=180&Return=-12&CMD=DATA"})
+        // Ids of their own: one round runs a command id once.
+        const QByteArray id = QByteArray::number(180 + 2 * numero),
+                         otroId = QByteArray::number(181 + 2 * numero);
+        EXPECT_EQ(ejecutar("C:" + id + ":DATA_PC FP PIN=5" + comando + noCanonico + "\n"),
+                  QStringList{"ID=" + id + "&Return=-12&CMD=DATA"})
             << c.otro.constData();
         EXPECT_EQ(huellasDe(eva).size(), numero);
-        EXPECT_EQ(ejecutar("C:181:DATA_PC FP PIN=5" + comando + texto + "\n"),
-                  QStringList{"ID=181&Return=0&CMD=DATA"})
+        EXPECT_EQ(ejecutar("C:" + otroId + ":DATA_PC FP PIN=5" + comando + texto + "\n"),
+                  QStringList{"ID=" + otroId + "&Return=0&CMD=DATA"})
             << c.canonico.constData();
         const auto huellas = huellasDe(eva);
         ASSERT_EQ(huellas.size(), numero + 1);

@@ -312,14 +312,17 @@ TEST_F(Envios, PendientesConFallaEnRegistrosNoSella) {
     EXPECT_FALSE(SystemDataDAO().obtenerSystemData()->getStamp().has_value());
 }
 
-TEST_F(Envios, PendientesSinRespuestaEnEmpleadosNoEmpiezaLoDemasNiSella) {
+TEST_F(Envios, PendientesConElServidorPerdidoEnEmpleadosNoEmpiezaLoDemasNiSella) {
     auto e = entorno.instalacion.insertarEmpleado(6);
     e->setPendiente(true);
     PersistenceExecutor::ejecutar(QStringLiteral("update"), e);
     entorno.instalacion.insertarRegistro(e, QDateTime(QDate(2026, 12, 17), QTime(8, 0)));
     entorno.servidor.encolar("POST", "/iclock/cdata", corte());
+    entorno.servidor.encolar("GET", "/iclock/cdata", corte());
     EXPECT_TRUE(cliente.ejecutarEnviosPendientes());
     EXPECT_EQ(posts(entorno).size(), 1u) << "the records were sent to a server gone";
+    EXPECT_EQ(entorno.servidor.peticiones("GET", "/iclock/cdata").size(), 1u) << "one handshake decides";
+    EXPECT_EQ(cliente.vecesServidorPerdido(), 1u);
     EXPECT_TRUE(leerEmpleado(6)->isPendiente());
     EXPECT_EQ(RegistroAsistenciaLocalDAO().obtenerRegistrosPendientes()->size(), 1);
     EXPECT_FALSE(SystemDataDAO().obtenerSystemData()->getStamp().has_value());
@@ -348,7 +351,7 @@ TEST_F(Envios, PorStampEnviaElRangoYGuardaLosSellosDados) {
     EXPECT_EQ(f->getOpStamp(), ahora - 100);
 }
 
-TEST_F(Envios, PorStampSinRespuestaEnEmpleadosNoEmpiezaLoDemas) {
+TEST_F(Envios, PorStampConElServidorPerdidoEnEmpleadosNoEmpiezaLoDemas) {
     auto e = entorno.instalacion.insertarEmpleado(1);
     e->setOpstamp(EntornoCliente::ahora());
     e->setPendiente(true);
@@ -356,8 +359,10 @@ TEST_F(Envios, PorStampSinRespuestaEnEmpleadosNoEmpiezaLoDemas) {
     auto r = entorno.instalacion.insertarRegistro(e, QDateTime(QDate(2026, 12, 17), QTime(9, 0)),
                                                   EntornoCliente::ahora());
     entorno.servidor.encolar("POST", "/iclock/cdata", corte());
+    entorno.servidor.encolar("GET", "/iclock/cdata", RespuestaGuion::conEstado(503));
     EXPECT_TRUE(cliente.ejecutarEnviosPorStamp(10, 20));
     EXPECT_EQ(posts(entorno).size(), 1u) << "the records were sent to a server gone";
+    EXPECT_EQ(cliente.vecesServidorPerdido(), 1u);
     EXPECT_TRUE(leerEmpleado(1)->isPendiente());
     EXPECT_TRUE(RegistroAsistenciaLocalDAO()
                     .obtenerRegistroAsistenciaLocal(*r->getIdRegistroAsistenciaLocal())
@@ -365,7 +370,9 @@ TEST_F(Envios, PorStampSinRespuestaEnEmpleadosNoEmpiezaLoDemas) {
     EXPECT_EQ(SystemDataDAO().obtenerSystemData()->getStamp(), 10);
 }
 
-TEST(EnviosSinRespuesta, UnaSubidaCortadaOLentaDejaSusFilasPendientesYNoEmpiezaLasDemasSecciones) {
+// A request without complete reply is followed by one handshake: answered, only that section
+// ends and the send goes on; unanswered, the server is gone and the later sections wait.
+TEST(EnviosSinRespuesta, UnaSubidaCortadaOLentaTerminaSuSeccionYUnHandshakeDecideSiSigue) {
     EntornoCliente entorno({{"server/connectTimeoutMs", "1000"}, {"server/timeoutMs", "400"}});
     ClienteConexion cliente;
     FilasPendientes filas(entorno.instalacion, EntornoCliente::ahora() - 60);
@@ -376,23 +383,45 @@ TEST(EnviosSinRespuesta, UnaSubidaCortadaOLentaDejaSusFilasPendientesYNoEmpiezaL
         {"pendiente", [&] { return cliente.ejecutarEnviosPendientes(); }},
         {"por sello", [&] { return cliente.ejecutarEnviosPorStamp(0, 0); }},
     };
+    const QString handshake = "/iclock/cdata?SN=TEST-0001&options=all&pushver=2.3.1&language=97&desktop=1";
     for (const auto& falla : respuestasIncompletas(400ms)) {
-        for (const auto& envio : envios) {
-            SCOPED_TRACE(std::string(falla.caso) + ", envío " + envio.envio);
-            VariablesSesion::getInstance().setConectado(true);
-            entorno.servidor.olvidarPeticiones();
-            entorno.servidor.responder("POST", "/iclock/cdata", falla.respuesta);
-            ::testing::internal::CaptureStderr();
-            const uint64_t antes = cliente.peticionesSinRespuesta();
-            EXPECT_TRUE(envio.enviar()) << "a lost server is no database failure";
-            ::testing::internal::GetCapturedStderr();
-            // The server is gone after the first upload: the other sections wait for the next send.
-            const auto p = posts(entorno);
-            ASSERT_EQ(p.size(), 1u);
-            EXPECT_TRUE(p[0].texto().startsWith("USER PIN=6\t"));
-            EXPECT_EQ(filas.pendientes(), FilasPendientes::todas());
-            EXPECT_FALSE(VariablesSesion::getInstance().isConectado());
-            EXPECT_EQ(cliente.peticionesSinRespuesta(), antes + 1);
+        for (const bool presente : {true, false}) {
+            for (const auto& envio : envios) {
+                SCOPED_TRACE(std::string(falla.caso) +
+                             (presente ? ", servidor presente" : ", servidor perdido") + ", envío " +
+                             envio.envio);
+                filas.marcarPendientes();
+                VariablesSesion::getInstance().setConectado(true);
+                entorno.servidor.olvidarPeticiones();
+                // The employee section's upload fails; the rest would be taken.
+                entorno.servidor.encolar("POST", "/iclock/cdata", falla.respuesta);
+                entorno.servidor.responder("POST", "/iclock/cdata", RespuestaGuion::ok());
+                entorno.servidor.responder("GET", "/iclock/cdata",
+                                           presente ? RespuestaGuion::ok() : falla.respuesta);
+                ::testing::internal::CaptureStderr();
+                const uint64_t perdidas = cliente.vecesServidorPerdido();
+                EXPECT_TRUE(envio.enviar()) << "a lost server is no database failure";
+                ::testing::internal::GetCapturedStderr();
+
+                const auto p = entorno.servidor.peticiones();
+                ASSERT_GE(p.size(), 2u);
+                EXPECT_TRUE(p[0].texto().startsWith("USER PIN=6\t"));
+                EXPECT_EQ(p[1].metodo, "GET");
+                EXPECT_EQ(p[1].objetivo, handshake) << "the handshake right after the failed upload";
+                if (presente) {
+                    ASSERT_EQ(p.size(), 4u);
+                    EXPECT_TRUE(p[2].texto().startsWith("FP PIN=6\t"));
+                    EXPECT_EQ(p[3].objetivo.left(30), attlog().left(30));
+                    EXPECT_EQ(filas.pendientes(), QStringList{"empleado"});
+                    EXPECT_TRUE(VariablesSesion::getInstance().isConectado());
+                    EXPECT_EQ(cliente.vecesServidorPerdido(), perdidas);
+                } else {
+                    EXPECT_EQ(p.size(), 2u) << "a section was started with the server gone";
+                    EXPECT_EQ(filas.pendientes(), FilasPendientes::todas());
+                    EXPECT_FALSE(VariablesSesion::getInstance().isConectado());
+                    EXPECT_EQ(cliente.vecesServidorPerdido(), perdidas + 1);
+                }
+            }
         }
     }
     // The next pending send, with the server back, takes them all.

@@ -8,6 +8,7 @@
 #include "FilasPendientes.h"
 #include "MainAppEspia.h"
 #include "MarcacionPrueba.h"
+#include "TraficoPrueba.h"
 #include "bean/AdmsDAO.h"
 #include "bean/EmpleadoDAO.h"
 #include "bean/SystemDataDAO.h"
@@ -355,34 +356,42 @@ TEST_F(ConexionInicial, UnaReescrituraDeMayusculasFallidaMuestraErrorDeEscritura
     EXPECT_TRUE(app->llamadas.isEmpty());
 }
 
-TEST_F(ConexionInicial, UnaSubidaCortadaOLentaNoCierraElArranqueNiEmpiezaLasDemasYLasFilasQuedanPendientes) {
+// One section whose upload never gets its reply (the server chokes on it) holds back nothing
+// else: the handshake right after it finds the server there, the other sections are sent, the
+// commands are polled, and that section's rows stay pending.
+TEST_F(ConexionInicial, UnaSeccionSinRespuestaNoDetieneLasDemasNiLosComandos) {
+    using namespace TraficoPrueba;
     instalacion->limitarPeticiones(400);
     // Changed after the server's stamps and pending: both sends carry them.
     FilasPendientes filas(*instalacion, horaServidor().toSecsSinceEpoch() - 60);
-    for (const auto& falla : respuestasIncompletas(std::chrono::milliseconds(400))) {
-        SCOPED_TRACE(falla.caso);
-        filas.marcarPendientes();
-        servidor.responder(QStringLiteral("POST"), QStringLiteral("/iclock/cdata"), falla.respuesta);
-        servidor.olvidarPeticiones();
-        ::testing::internal::CaptureStderr();
-        iniciar();
-        const bool pantallas = esperarPantallas();
-        ::testing::internal::GetCapturedStderr();
-        ASSERT_TRUE(pantallas) << "start-up did not reach the running screens";
-        EXPECT_EQ(app->llamadas, kPantallas);
-        EXPECT_TRUE(dialogos.vistos().isEmpty()) << "no \"Error de escritura\"";
-        EXPECT_EQ(fin.veces, 0);
-        EXPECT_EQ(subidas(), 1u) << "uploads were started after the server was gone";
-        EXPECT_EQ(trafico(), (QStringList{kHandshake, kHandshake})) << "a poll to a server gone";
-        EXPECT_EQ(filas.pendientes(), FilasPendientes::todas());
-        EXPECT_TRUE(VariablesSesion::getInstance().isConectado()) << "the second handshake answered";
-
-        // The next pending send, with the server taking uploads again, sends them.
-        servidor.responder(QStringLiteral("POST"), QStringLiteral("/iclock/cdata"), RespuestaGuion::ok());
-        EXPECT_TRUE(ClienteConexion().ejecutarEnviosPendientes());
-        EXPECT_TRUE(filas.pendientes().isEmpty());
-        conexion.reset();
+    for (const auto& seccion : seccionesQueFallan()) {
+        for (const auto& falla : fallasSubida(std::chrono::milliseconds(400))) {
+            SCOPED_TRACE(std::string(seccion.seccion) + ", " + falla.caso);
+            filas.marcarPendientes();
+            servidor.olvidarReglas();
+            fallarSeccion(servidor, seccion.letra, falla.respuesta);
+            servidor.olvidarPeticiones();
+            ::testing::internal::CaptureStderr();
+            iniciar();
+            const bool pantallas = esperarPantallas();
+            ::testing::internal::GetCapturedStderr();
+            ASSERT_TRUE(pantallas) << "start-up did not reach the running screens: "
+                                   << letras(servidor.peticiones()).toStdString();
+            EXPECT_EQ(app->llamadas, kPantallas);
+            EXPECT_TRUE(dialogos.vistos().isEmpty()) << "no \"Error de escritura\"";
+            EXPECT_EQ(fin.veces, 0);
+            EXPECT_EQ(letras(servidor.peticiones()), rondaConSeccionQueFalla(seccion.letra));
+            EXPECT_EQ(filas.pendientes(), QStringList{seccion.fila})
+                << "only the rows the server did not take stay pending";
+            EXPECT_TRUE(VariablesSesion::getInstance().isConectado()) << "the second handshake answered";
+            conexion.reset();
+        }
     }
+    // The server takes that section again: the next pending send sends its rows.
+    servidor.olvidarReglas();
+    servidor.cortarDemoras();
+    EXPECT_TRUE(ClienteConexion().ejecutarEnviosPendientes());
+    EXPECT_TRUE(filas.pendientes().isEmpty());
 }
 
 TEST_F(ConexionInicial, UnServidorQueCallaTrasElHandshakeDaLasPantallasConLasFilasPendientes) {
@@ -418,7 +427,7 @@ TEST_F(ConexionInicial, UnServidorQueCallaTrasElHandshakeDaLasPantallasConLasFil
         EXPECT_EQ(app->llamadas, kPantallas);
         EXPECT_EQ(trafico(true), c.trafico) << "no upload, poll or reply after the first silent request";
         EXPECT_FALSE(VariablesSesion::getInstance().isConectado())
-            << "decided by the silent second handshake";
+            << "decided by the silent handshake after the first silent request";
         EXPECT_TRUE(dialogos.vistos().isEmpty());
         if (filas) {
             EXPECT_EQ(filas->pendientes(), FilasPendientes::todas());
@@ -454,6 +463,12 @@ TEST_F(ConexionInicial, ConsultasSinComandosOConPaginaDeErrorLleganAlSegundoHand
          "C:11:CHECK_PC\r\n",
          RespuestaGuion::ok("OK\r\n"),
          {kHandshake, kConsulta, kRespuesta, kConsulta, kHandshake}},
+        // The handshake after each poll finds the server there: three failed polls, as with
+        // an error page.
+        {"consultas cortadas con el servidor presente",
+         std::nullopt,
+         RespuestaGuion::cortada(),
+         {kHandshake, kConsulta, kHandshake, kConsulta, kHandshake, kConsulta, kHandshake, kHandshake}},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.caso);
@@ -471,6 +486,21 @@ TEST_F(ConexionInicial, ConsultasSinComandosOConPaginaDeErrorLleganAlSegundoHand
         EXPECT_TRUE(VariablesSesion::getInstance().isConectado());
         conexion.reset();
     }
+}
+
+// A command that gets no reply (its given name is too long for its pattern), served again on
+// every poll by a server that waits for its reply: it runs once, the next poll counts nothing
+// and start-up reaches the screens.
+TEST_F(ConexionInicial, UnComandoSinRespuestaServidoEnCadaConsultaNoDetieneElArranque) {
+    servidor.responder(
+        QStringLiteral("/iclock/getrequest"),
+        RespuestaGuion::ok("C:31:DATA_PC USER PIN=8\tNombre=" + QByteArray(41, 'a') +
+                           "\tApellido=Paz\tPri=0\tPasswd=\tUsePasswd=0\tRut=\tIsRut=0\tDesk=1\n"));
+    iniciar();
+    ASSERT_TRUE(esperarPantallas()) << "no clocking screen: " << trafico().join(u',').left(300).toStdString();
+    EXPECT_EQ(app->llamadas, kPantallas);
+    EXPECT_EQ(trafico(), (QStringList{kHandshake, kConsulta, kConsulta, kHandshake}));
+    EXPECT_FALSE(EmpleadoDAO().obtenerEmpleadoPorCodigo(8)->getIdEmpleado());
 }
 
 TEST_F(ConexionInicial, UnSegundoHandshakeFallidoArrancaDesconectado) {

@@ -10,6 +10,7 @@
 #include "ServidorAsistenciaPrueba.h"
 #include "SincronizacionPeriodica.h"
 #include "TareaConexionInicial.h"
+#include "TraficoPrueba.h"
 #include "bean/EmpleadoDAO.h"
 #include "bean/RegistroAsistenciaLocalDAO.h"
 #include "bean/SystemDataDAO.h"
@@ -320,38 +321,50 @@ TEST_F(Sincronizacion, UnEnvioPendienteQueNoPuedeMarcarPideLaAlertaYSigue) {
         << "a failed pending send goes back to the pause";
 }
 
-TEST_F(Sincronizacion, SubidasCortadasOLentasNoDetienenElBucleYLasFilasSalenDespues) {
+// One section whose upload never gets its reply, in every round, holds back nothing else: in
+// each round the other sections reach the server and the commands are polled, and only that
+// section's rows stay pending until the server takes them.
+TEST_F(Sincronizacion, UnaSeccionSinRespuestaEnCadaRondaNoDetieneLasDemasNiLosComandos) {
+    using namespace TraficoPrueba;
     instalacion->limitarPeticiones(400);
+    constexpr int kRondas = 3;
     // Changed after the server's stamps and pending: both sends of every round carry them.
     FilasPendientes filas(*instalacion, horaServidor().toSecsSinceEpoch() - 60);
-    for (const auto& falla : respuestasIncompletas(std::chrono::milliseconds(400))) {
-        SCOPED_TRACE(falla.caso);
-        filas.marcarPendientes();
-        servidor.responder(QStringLiteral("POST"), QStringLiteral("/iclock/cdata"), falla.respuesta);
-        servidor.olvidarPeticiones();
-        ::testing::internal::CaptureStderr();
-        iniciar();
-        // Two rounds whose first upload failed.
-        esperar([&] { return handshakes() >= 4 || !sincronizacion->enCurso(); }, 30000);
-        const bool siguio = sincronizacion->enCurso();
-        const QStringList rondas = trafico().mid(0, 6);
-        const QStringList pendientes = filas.pendientes();
-        const int alertasTrasFallas = alertas;
-        servidor.responder(QStringLiteral("POST"), QStringLiteral("/iclock/cdata"), RespuestaGuion::ok());
-        const bool enviadas = siguio && esperar([&] { return filas.pendientes().isEmpty(); }, 20000);
-        sincronizacion.reset();
-        ::testing::internal::GetCapturedStderr();
+    for (const auto& seccion : seccionesQueFallan()) {
+        for (const auto& falla : fallasSubida(std::chrono::milliseconds(400))) {
+            SCOPED_TRACE(std::string(seccion.seccion) + ", " + falla.caso);
+            filas.marcarPendientes();
+            servidor.olvidarReglas();
+            fallarSeccion(servidor, seccion.letra, falla.respuesta);
+            servidor.olvidarPeticiones();
+            const QString esperado = rondaConSeccionQueFalla(seccion.letra).repeated(kRondas);
+            ::testing::internal::CaptureStderr();
+            iniciar();
+            const bool rondas = esperar(
+                [&] {
+                    return servidor.peticiones().size() >= size_t(esperado.size()) ||
+                           !sincronizacion->enCurso();
+                },
+                60000);
+            const bool siguio = sincronizacion->enCurso();
+            const QString trafico = letras(servidor.peticiones()).left(esperado.size());
+            const QStringList pendientes = filas.pendientes();
+            // The server takes that section again.
+            servidor.olvidarReglas();
+            servidor.cortarDemoras();
+            const bool enviadas = siguio && esperar([&] { return filas.pendientes().isEmpty(); }, 20000);
+            sincronizacion.reset();
+            ::testing::internal::GetCapturedStderr();
 
-        EXPECT_TRUE(siguio) << "the loop ended";
-        // The server is gone after the first upload: each round goes straight to its closing
-        // handshake, and the next round tries again.
-        EXPECT_EQ(rondas, (QStringList{kHandshake, kSubida, kHandshake, kHandshake, kSubida, kHandshake}))
-            << rondas.join(u',').toStdString();
-        EXPECT_EQ(pendientes, FilasPendientes::todas());
-        EXPECT_EQ(alertasTrasFallas, 0) << "no fatal database alert";
-        EXPECT_TRUE(enviadas) << "the rows were not sent once the server took them";
-        EXPECT_EQ(alertas, 0);
-        EXPECT_EQ(fin.veces, 0);
+            ASSERT_TRUE(rondas) << "rounds missing: " << letras(servidor.peticiones()).toStdString();
+            EXPECT_TRUE(siguio) << "the loop ended";
+            EXPECT_EQ(trafico, esperado);
+            EXPECT_EQ(pendientes, QStringList{seccion.fila})
+                << "only the rows the server did not take stay pending";
+            EXPECT_TRUE(enviadas) << "the rows were not sent once the server took them";
+            EXPECT_EQ(alertas, 0) << "no fatal database alert";
+            EXPECT_EQ(fin.veces, 0);
+        }
     }
 }
 

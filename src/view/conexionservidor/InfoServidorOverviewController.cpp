@@ -95,8 +95,10 @@ void InfoServidorOverviewController::handleEnviarRegistroAsistencia() {
 }
 
 void InfoServidorOverviewController::handleConsultarComandos() {
-    // The execution runs also when the poll found nothing.
+    // The execution runs also when the poll found nothing. Each press is a cycle of its own:
+    // a command the server serves again runs again.
     lanzar([](ClienteConexion& c) {
+        c.olvidarComandosEjecutados();
         c.consultarComandosAEjecutar();
         c.ejecutarComandos();
     });

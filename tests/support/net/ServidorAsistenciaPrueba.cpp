@@ -79,11 +79,17 @@ struct ServidorAsistenciaPrueba::Estado {
     std::map<QString, RespuestaGuion> fijas;                // key: "METHOD path" or " path"
     std::map<QString, std::deque<RespuestaGuion>> colas;
     RespuestaGuion porDefecto = RespuestaGuion::conEstado(404);
+    std::vector<std::pair<std::function<bool(const PeticionRecibida&)>, RespuestaGuion>> reglas;
     std::vector<PeticionRecibida> recibidas;
 
     static QString clave(const QString& metodo, const QString& ruta) { return metodo.toUpper() + u' ' + ruta; }
 
-    RespuestaGuion elegir(const QString& metodo, const QString& ruta) {
+    RespuestaGuion elegir(const PeticionRecibida& p) {
+        for (auto regla = reglas.rbegin(); regla != reglas.rend(); ++regla) {
+            if (regla->first(p)) return regla->second;
+        }
+        const QString& metodo = p.metodo;
+        const QString& ruta = p.ruta;
         for (const QString& k : {clave(metodo, ruta), clave({}, ruta)}) {
             auto cola = colas.find(k);
             if (cola != colas.end() && !cola->second.empty()) {
@@ -110,7 +116,7 @@ struct ServidorAsistenciaPrueba::Estado {
         RespuestaGuion r;
         {
             std::unique_lock lock(mutex);
-            r = elegir(p.metodo, p.ruta);
+            r = elegir(p);
             recibidas.push_back(std::move(p));
             cambio.notify_all();
             if (r.demora.count() > 0) {
@@ -212,6 +218,17 @@ void ServidorAsistenciaPrueba::encolar(const QString& metodo, const QString& rut
 void ServidorAsistenciaPrueba::responderPorDefecto(const RespuestaGuion& respuesta) {
     std::lock_guard lock(estado_->mutex);
     estado_->porDefecto = respuesta;
+}
+
+void ServidorAsistenciaPrueba::responderSi(std::function<bool(const PeticionRecibida&)> condicion,
+                                           const RespuestaGuion& respuesta) {
+    std::lock_guard lock(estado_->mutex);
+    estado_->reglas.emplace_back(std::move(condicion), respuesta);
+}
+
+void ServidorAsistenciaPrueba::olvidarReglas() {
+    std::lock_guard lock(estado_->mutex);
+    estado_->reglas.clear();
 }
 
 std::vector<PeticionRecibida> ServidorAsistenciaPrueba::peticiones() const {

@@ -6,6 +6,7 @@
 #include <QPair>
 #include <QString>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -74,6 +75,10 @@ public:
     void encolar(const QString& metodo, const QString& ruta, const RespuestaGuion& respuesta);
     // For every request nothing else answers; 404 with an empty body unless set.
     void responderPorDefecto(const RespuestaGuion& respuesta);
+    // Every request for which `condicion` holds gets `respuesta`, before any reply by path (the
+    // last rule given that holds wins). A server that chokes on one kind of upload, say.
+    void responderSi(std::function<bool(const PeticionRecibida&)> condicion, const RespuestaGuion& respuesta);
+    void olvidarReglas();
 
     std::vector<PeticionRecibida> peticiones() const;
     std::vector<PeticionRecibida> peticiones(const QString& ruta) const;
