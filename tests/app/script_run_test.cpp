@@ -189,8 +189,10 @@ TEST_F(ScriptRun, NoArrancaElServidorDeDemostracionDondeLaInstalacionNoLlama) {
         SCOPED_TRACE(c.nombre);
         vaciar();
         const int puerto = puertoLibre();
-        const int otro = puertoLibre();
+        int otro = puertoLibre();
+        for (int i = 0; i < 10 && otro == puerto; ++i) otro = puertoLibre();
         ASSERT_NE(puerto, 0);
+        ASSERT_NE(otro, puerto);
         ASSERT_NO_FATAL_FAILURE(instalar(c.direccion, puerto));
         ASSERT_NO_FATAL_FAILURE(terminalQueLlamaA(c.otroPuertoDemo ? otro : puerto));
 
