@@ -16,6 +16,7 @@
 #include "bean/FichajeDuplicadoDAO.h"
 #include "bean/SystemDataDAO.h"
 #include "persistence/Lectura.h"
+#include "util/Ajustes.h"
 #include "util/Instalacion.h"
 
 namespace {
@@ -155,13 +156,15 @@ protected:
     struct Salida {
         int codigo;
         QString error;
+        QString salida;
     };
     Salida correr(const QStringList& args) {
         QProcess p;
         p.setWorkingDirectory(dir.path());
         p.start(QDir(qEnvironmentVariable("TERMINAL_BINARY_DIR")).filePath(QStringLiteral("bin/initdb")), args);
-        if (!p.waitForFinished(30000)) return {-1, QStringLiteral("sin respuesta")};
-        return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardError())};
+        if (!p.waitForFinished(30000)) return {-1, QStringLiteral("sin respuesta"), {}};
+        return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
+                QString::fromUtf8(p.readAllStandardError()), QString::fromUtf8(p.readAllStandardOutput())};
     }
     QTemporaryDir dir{CarpetasPrueba::plantilla()};
     const QStringList buenos{QStringLiteral("--serial"),   QStringLiteral("SN1"),   QStringLiteral("--pais"),
@@ -193,6 +196,36 @@ TEST_F(InitdbTest, CreaUnaInstalacionQueElProgramaAbre) {
     const auto otra = correr(buenos);
     EXPECT_NE(otra.codigo, 0);
     EXPECT_TRUE(otra.error.contains(QStringLiteral("no se sobrescribe")));
+}
+
+// scripts/run starts the demo server where this says the terminal dials.
+TEST_F(InitdbTest, MuestraLaDireccionConQueLlamaLaInstalacionSinCambiarla) {
+    const auto sinInstalacion = correr({QStringLiteral("--mostrar-servidor")});
+    EXPECT_NE(sinInstalacion.codigo, 0);
+    EXPECT_TRUE(sinInstalacion.error.contains(QStringLiteral("no hay una instalación")))
+        << sinInstalacion.error.toStdString();
+    EXPECT_TRUE(sinInstalacion.salida.isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("data"))));
+
+    ASSERT_EQ(correr(buenos).codigo, 0);
+    const QString clave = QSettings(dir.filePath(QStringLiteral("config/terminal.ini")), QSettings::IniFormat)
+                              .value(QString::fromLatin1(Ajustes::kClaveBaseDatos))
+                              .toString();
+    QFile base(dir.filePath(QStringLiteral("data/data.db")));
+    ASSERT_TRUE(base.open(QIODevice::ReadOnly));
+    const QByteArray antes = base.readAll();
+    base.close();
+
+    const auto s = correr({QStringLiteral("--mostrar-servidor")});
+    EXPECT_EQ(s.codigo, 0) << s.error.toStdString();
+    EXPECT_EQ(s.salida, QStringLiteral("http://h:8081/\n"));
+    EXPECT_FALSE(clave.isEmpty());
+    EXPECT_FALSE((s.salida + s.error).contains(clave.section(u' ', 0, 0))) << "the database key was printed";
+    ASSERT_TRUE(base.open(QIODevice::ReadOnly));
+    EXPECT_EQ(base.readAll(), antes) << "the database changed";
+
+    // Only on its own: anything else would ask for a new installation at the same time.
+    EXPECT_NE(correr(buenos + QStringList{QStringLiteral("--mostrar-servidor")}).codigo, 0);
 }
 
 TEST_F(InitdbTest, ArgumentosMalosDanUsoYFallan) {

@@ -21,12 +21,20 @@ bool esEntero(const QString& texto) {
     return ok;
 }
 
+// An attendance server keeps one row per record: the employee code and the date-time, the first
+// two fields. The terminal sends each record at once and again with the next stamp send (with
+// type 0 then), so the same record comes more than once.
+QString claveRegistro(const QByteArray& linea) {
+    return QString::fromUtf8(linea).section(u'\t', 0, 1);
+}
+
 }  // namespace
 
 ServidorDemo::ServidorDemo(Opciones opciones, std::function<void(const QString&)> imprimir)
     : opciones_(std::move(opciones)), carpeta_(opciones_.carpeta), imprimir_(std::move(imprimir)) {
     carpeta_.mkpath(QStringLiteral("."));
     cargarEstado();
+    cargarRegistros();
     if (!QFile::exists(archivoComandos())) {
         QFile f(archivoComandos());
         if (f.open(QIODevice::WriteOnly)) {
@@ -74,15 +82,42 @@ ServidorDemo::Respuesta ServidorDemo::handshake(const QString& serie) {
 ServidorDemo::Respuesta ServidorDemo::subida(const QString& serie, const QString& tabla, const QString& sello,
                                              const QByteArray& cuerpo) {
     if (tabla != QLatin1String("ATTLOG") && tabla != QLatin1String("OPERLOG")) return {400, "unknown table"};
-    QFile archivo(archivoTabla(tabla));
-    if (!archivo.open(QIODevice::WriteOnly | QIODevice::Append)) return {500, "cannot store"};
-    QByteArray datos = cuerpo;
-    if (!datos.isEmpty() && !datos.endsWith('\n')) datos.append('\n');  // single sends come without line end
-    archivo.write(datos);
-    archivo.close();
+    const bool asistencia = tabla == QLatin1String("ATTLOG");
+    QByteArray datos;
+    qsizetype recibidas = 0;
+    QSet<QString> nuevas;
+    if (asistencia) {
+        for (QByteArray linea : cuerpo.split('\n')) {
+            if (linea.endsWith('\r')) linea.chop(1);
+            if (linea.trimmed().isEmpty()) continue;
+            ++recibidas;
+            const QString clave = claveRegistro(linea);
+            if (registros_.contains(clave) || nuevas.contains(clave)) continue;
+            nuevas.insert(clave);
+            datos += linea + '\n';
+        }
+    } else {
+        datos = cuerpo;
+        if (!datos.isEmpty() && !datos.endsWith('\n'))
+            datos.append('\n');  // single sends come without line end
+        recibidas = datos.count('\n');
+    }
+    if (!datos.isEmpty()) {
+        QFile archivo(archivoTabla(tabla));
+        if (!archivo.open(QIODevice::WriteOnly | QIODevice::Append) || archivo.write(datos) != datos.size())
+            return {500, "cannot store"};
+    }
+    registros_.unite(nuevas);
 
-    const qsizetype lineas = datos.count('\n');
-    imprimir_(QStringLiteral("%1: %2 line(s) into %3").arg(serie).arg(lineas).arg(tabla));
+    if (asistencia) {
+        imprimir_(QStringLiteral("%1: %2 ATTLOG line(s), %3 new, %4 already held")
+                      .arg(serie)
+                      .arg(recibidas)
+                      .arg(nuevas.size())
+                      .arg(recibidas - nuevas.size()));
+    } else {
+        imprimir_(QStringLiteral("%1: %2 line(s) into %3").arg(serie).arg(recibidas).arg(tabla));
+    }
     if (esEntero(sello)) {
         // The next handshake hands back the stamp of the last upload of each table.
         QJsonObject terminales = estado_.value(QStringLiteral("terminales")).toObject();
@@ -136,6 +171,15 @@ ServidorDemo::Respuesta ServidorDemo::resultado(const QString& serie, const QByt
 void ServidorDemo::cargarEstado() {
     QFile f(carpeta_.filePath(QStringLiteral("estado.json")));
     if (f.open(QIODevice::ReadOnly)) estado_ = QJsonDocument::fromJson(f.readAll()).object();
+}
+
+void ServidorDemo::cargarRegistros() {
+    QFile f(archivoTabla(QStringLiteral("ATTLOG")));
+    if (!f.open(QIODevice::ReadOnly)) return;
+    for (QByteArray linea : f.readAll().split('\n')) {
+        if (linea.endsWith('\r')) linea.chop(1);
+        if (!linea.trimmed().isEmpty()) registros_.insert(claveRegistro(linea));
+    }
 }
 
 void ServidorDemo::guardarEstado() {

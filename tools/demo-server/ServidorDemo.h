@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QJsonObject>
+#include <QSet>
 #include <QString>
 #include <cstdint>
 #include <functional>
@@ -39,10 +40,12 @@ private:
 
     void cargarEstado();
     void guardarEstado();
+    void cargarRegistros();
 
     Opciones opciones_;
     QDir carpeta_;
     std::function<void(const QString&)> imprimir_;
     std::mutex mutex_;
     QJsonObject estado_;  // {"siguienteId": n, "terminales": {SN: {"ATTLOGStamp": s, "OPERLOGStamp": s}}}
+    QSet<QString> registros_;  // "code\tdate-time" of every attendance line in ATTLOG.txt
 };

@@ -1,6 +1,7 @@
-// A small attendance server to try the terminal with. It answers the handshake, stores every
-// upload (one file per table), serves the commands written into its command file and prints
-// each command result. It listens on the loopback address unless told otherwise.
+// A small attendance server to try the terminal with. It answers the handshake, stores the
+// uploads (one file per table, each attendance record once), serves the commands written into
+// its command file and prints each command result. It listens on the loopback address unless
+// told otherwise.
 
 #include "ServidorDemo.h"
 

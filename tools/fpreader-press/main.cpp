@@ -3,10 +3,12 @@
 //   fpreader-press FINGER [--spool DIR]
 //
 // The folder is DIR, else the environment's LHD_SPOOL, else reader/spool of the settings
-// file, else "spool" below the working directory (the reader library's own order).
+// file, else "spool" below the working directory (the reader library's own order). It must
+// exist: a folder made here would be one the terminal never reads.
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStringList>
 
 #include <unistd.h>
@@ -23,12 +25,21 @@ int uso() {
     return 2;
 }
 
-QString carpetaSpool(const QString& indicada) {
-    if (!indicada.isEmpty()) return indicada;
+struct Spool {
+    QString carpeta;
+    QString origen;  // where the folder's name came from, for the message when it is missing
+};
+
+Spool carpetaSpool(const QString& indicada) {
+    if (!indicada.isEmpty()) return {indicada, QStringLiteral("indicada con --spool")};
     const QString entorno = qEnvironmentVariable("LHD_SPOOL");
-    if (!entorno.isEmpty()) return entorno;
-    if (const auto ajuste = Ajustes::texto(Ajustes::kLectorSpool)) return *ajuste;
-    return QStringLiteral("spool");
+    if (!entorno.isEmpty()) return {entorno, QStringLiteral("de LHD_SPOOL")};
+    if (const auto ajuste = Ajustes::texto(Ajustes::kLectorSpool))
+        return {*ajuste, QStringLiteral("reader/spool de %1").arg(Ajustes::rutaArchivo())};
+    if (QFileInfo::exists(Ajustes::rutaArchivo()))
+        return {QStringLiteral("spool"),
+                QStringLiteral("por omisión: %1 no tiene reader/spool").arg(Ajustes::rutaArchivo())};
+    return {QStringLiteral("spool"), QStringLiteral("por omisión: no hay %1").arg(Ajustes::rutaArchivo())};
 }
 
 }  // namespace
@@ -53,9 +64,14 @@ int main(int argc, char** argv) {
     }
     if (dedo.isEmpty() || dedo.contains(QLatin1Char('\n'))) return uso();
 
-    QDir dir(carpetaSpool(carpeta));
-    if (!dir.mkpath(QStringLiteral("."))) {
-        Consola::error(QStringLiteral("No se pudo crear la carpeta %1").arg(dir.absolutePath()));
+    const Spool spool = carpetaSpool(carpeta);
+    QDir dir(spool.carpeta);
+    if (!QFileInfo(spool.carpeta).isDir()) {
+        Consola::error(
+            QStringLiteral("No existe la carpeta de pulsaciones %1 (%2): no se dejó la pulsación.\n"
+                           "Ejecute fpreader-press en la carpeta de la instalación (la que tiene "
+                           "config/terminal.ini) o indique con --spool la carpeta que lee el terminal.")
+                .arg(dir.absolutePath(), spool.origen));
         return 1;
     }
     // The press is written under a hidden name and renamed, so the reader never sees half

@@ -1,5 +1,6 @@
 // Makes a new installation in the working directory: ./data/data.db, encrypted with a
-// freshly generated key, and ./config/terminal.ini (mode 0600) holding that key.
+// freshly generated key, and ./config/terminal.ini (mode 0600) holding that key. With
+// --mostrar-servidor it only prints the server address the installation there dials.
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -9,6 +10,7 @@
 #include <cstdio>
 #include <exception>
 
+#include "bean/AdmsDAO.h"
 #include "util/Ajustes.h"
 #include "util/Instalacion.h"
 
@@ -20,6 +22,7 @@ void uso() {
         "            [--offline] [--ajuste CLAVE=VALOR]...\n"
         "            [--nube-clave CLAVE|-] [--nube-iv PIEZA] [--nube-direccion URL] [--nube-tiempo MS]\n"
         "            [--version-direccion URL] [--version-tiempo MS] [--ca-bundle ARCHIVO]\n"
+        "       initdb --mostrar-servidor\n"
         "\n"
         "  --serial    número de serie con que el terminal se presenta al servidor\n"
         "  --pais      país de los documentos de identidad: 152 Chile, 604 Perú,\n"
@@ -41,7 +44,9 @@ void uso() {
         "  --version-tiempo    tiempo máximo de la consulta en milisegundos\n"
         "  --ca-bundle         archivo PEM con autoridades de certificación adicionales\n"
         "\n"
-        "Crea ./data/data.db y ./config/terminal.ini; nunca sobrescribe una base existente.\n",
+        "Crea ./data/data.db y ./config/terminal.ini; nunca sobrescribe una base existente.\n"
+        "Con --mostrar-servidor solo muestra la dirección con que el terminal de la instalación\n"
+        "de esta carpeta llama a su servidor (dirección:puerto/); no cambia nada.\n",
         stderr);
 }
 
@@ -92,6 +97,31 @@ const OpcionAjuste* opcionAjuste(const QString& argumento) {
     return nullptr;
 }
 
+// The base address the terminal of the installation in the working directory dials, built as
+// the terminal builds it from the first server-address row. Reads only; the database key is never
+// printed.
+int mostrarServidor() {
+    if (!QFileInfo::exists(QStringLiteral("data/data.db"))) {
+        std::fprintf(stderr, "initdb: no hay una instalación en %s (falta data/data.db)\n",
+                     qPrintable(QDir::currentPath()));
+        return 1;
+    }
+    const auto lista = AdmsDAO().obtenerListaAdms();
+    if (!lista) {
+        std::fputs("initdb: no se pudo leer la dirección del servidor de la instalación\n", stderr);
+        return 1;
+    }
+    if (lista->isEmpty() || !lista->first()) {
+        std::fputs("initdb: la instalación no guarda la dirección de su servidor\n", stderr);
+        return 1;
+    }
+    const auto& adms = lista->first();
+    const QString direccion = adms->getDireccion().value_or(QStringLiteral("null"));
+    const QString puerto = adms->getPuerto() ? QString::number(*adms->getPuerto()) : QStringLiteral("null");
+    std::printf("%s\n", qPrintable(direccion + u':' + puerto + u'/'));
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -106,6 +136,12 @@ int main(int argc, char** argv) {
         if (a == QLatin1String("--help") || a == QLatin1String("-h")) {
             uso();
             return 0;
+        }
+        if (a == QLatin1String("--mostrar-servidor")) {
+            if (args.size() == 1) return mostrarServidor();
+            std::fputs("initdb: --mostrar-servidor va solo\n\n", stderr);
+            uso();
+            return 2;
         }
         if (a == QLatin1String("--offline")) {
             opciones.inicioOffline = true;
