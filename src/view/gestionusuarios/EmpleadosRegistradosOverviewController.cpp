@@ -558,25 +558,30 @@ void EmpleadosRegistradosOverviewController::handleEliminarEmpleado() {
 void EmpleadosRegistradosOverviewController::handleEliminarHuellas() {
     proteger("Eliminación de huellas", [this] {
         if (empleadosSeleccionados.isEmpty()) return;
-        // True unless the database refused the deletion.
+        enum class Resultado { Hecho, LecturaFallida, GuardadoFallido };
+        // An employee whose fingerprints cannot be read, or whose deletion the database refuses,
+        // keeps them, and the server is told nothing about it.
         const auto eliminarHuellas = [this](const std::shared_ptr<Empleado>& e) {
             const auto huellas = huellaDigitalDAO->obtenerHuellasDeEmpleado(e);
             if (!huellas) {
                 Consola::error(QStringLiteral("No se pudieron leer las huellas del empleado %1.").arg(e->getCodigo()));
-                return true;
+                return Resultado::LecturaFallida;
             }
             e->setHuellas(*huellas);
-            // The server is told only about fingerprints that are gone here too.
             if (!PersistenceExecutor::ejecutar(QStringLiteral("delete list"), nullptr, *huellas).ok()) {
                 Consola::error(QStringLiteral("No se pudieron eliminar las huellas del empleado %1.").arg(e->getCodigo()));
-                return false;
+                return Resultado::GuardadoFallido;
             }
             e->setCantidadHuellas(0);
             refrescarColumnaCheck();
             enviarEnSegundoPlano(e, [](ClienteConexion& cliente, const std::shared_ptr<Empleado>& x) {
                 cliente.eliminarHuellas(x);
             });
-            return true;
+            return Resultado::Hecho;
+        };
+        const auto avisar = [this](bool lecturaFallida, bool guardadoFallido) {
+            if (lecturaFallida) Alertas::mostrar(Alertas::errorLectura(), this);
+            if (guardadoFallido) mostrarAlertaGuardadoFallido();
         };
 
         if (empleadosSeleccionados.size() == 1) {
@@ -600,7 +605,8 @@ void EmpleadosRegistradosOverviewController::handleEliminarHuellas() {
                                e->getNombreCompleto() + QLatin1Char('?'),
                            this))
                 return;
-            if (!eliminarHuellas(e)) mostrarAlertaGuardadoFallido();
+            const Resultado r = eliminarHuellas(e);
+            avisar(r == Resultado::LecturaFallida, r == Resultado::GuardadoFallido);
             return;
         }
 
@@ -622,11 +628,14 @@ void EmpleadosRegistradosOverviewController::handleEliminarHuellas() {
                        this))
             return;
         const ListaEmpleados copia = empleadosSeleccionados;
-        bool fallida = false;
+        bool lecturaFallida = false;
+        bool guardadoFallido = false;
         for (const auto& e : copia) {
-            if (!eliminarHuellas(e)) fallida = true;
+            const Resultado r = eliminarHuellas(e);
+            lecturaFallida = lecturaFallida || r == Resultado::LecturaFallida;
+            guardadoFallido = guardadoFallido || r == Resultado::GuardadoFallido;
         }
-        if (fallida) mostrarAlertaGuardadoFallido();
+        avisar(lecturaFallida, guardadoFallido);
     });
 }
 

@@ -189,9 +189,7 @@ void RegistrosGuardadosOverviewController::mostrarAlertaErrorFechas() {
 
 void RegistrosGuardadosOverviewController::mostrarAlertaErrorLectura() {
     // Not fatal: the rows of the last search stay on view and the search can be repeated.
-    mostrarError(QStringLiteral("Error de lectura"),
-                 QStringLiteral("Ha ocurrido un error mientras se accedía a su información."),
-                 QStringLiteral("Por favor intente nuevamente"));
+    Alertas::mostrar(Alertas::errorLectura(), this);
 }
 
 void RegistrosGuardadosOverviewController::mostrarError(const QString& titulo, const QString& cabecera,
