@@ -30,6 +30,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QScrollBar>
 #include <QSet>
 #include <QTableView>
 
@@ -152,11 +153,12 @@ const QString& EmpleadosRegistradosOverviewController::glifoMarcado() {
 // ---- Table ----
 
 void EmpleadosRegistradosOverviewController::ajustarFiltros() {
-    // The last field also covers the table's scroll bar, so the row ends with the table.
-    int ocupado = ui->margenCheck->sizeHint().width();
-    for (QLineEdit* campo : std::as_const(filtros)) ocupado += campo->maximumWidth();
-    const int resto = ui->empleadoTable->maximumWidth() - ocupado;
-    if (resto > 0) ui->filtroHuellas->setFixedWidth(ui->filtroHuellas->maximumWidth() + resto);
+    // Each field stands over its own column: the row starts after the table's frame and the
+    // check column, and no field reaches over the scroll bar.
+    ui->margenCheck->changeSize(ui->empleadoTable->frameWidth() + kAnchoCheck, 0, QSizePolicy::Fixed,
+                                QSizePolicy::Minimum);
+    for (int i = 0; i < int(std::size(kAnchos)); ++i) filtros.at(i)->setFixedWidth(kAnchos[i]);
+    ui->filtros->invalidate();
     // Each prompt is shown whole.
     Estilo::ajustarFuenteAIndicaciones(filtros, font());
 }
@@ -175,7 +177,13 @@ void EmpleadosRegistradosOverviewController::configurarTabla() {
     cabecera->setStretchLastSection(false);
     cabecera->setHighlightSections(false);
     tabla->setColumnWidth(EmpleadosTableModel::kCheck, kAnchoCheck);
-    for (int i = 0; i < int(std::size(kAnchos)); ++i) tabla->setColumnWidth(EmpleadosTableModel::kCodigo + i, kAnchos[i]);
+    int columnas = kAnchoCheck;
+    for (int i = 0; i < int(std::size(kAnchos)); ++i) {
+        tabla->setColumnWidth(EmpleadosTableModel::kCodigo + i, kAnchos[i]);
+        columnas += kAnchos[i];
+    }
+    // Room for the columns and, once the rows need it, the scroll bar beside them.
+    tabla->setFixedWidth(columnas + 2 * tabla->frameWidth() + tabla->verticalScrollBar()->sizeHint().width());
 
     // Unsorted until the user picks a column; the check column never sorts.
     cabecera->setSortIndicator(-1, Qt::AscendingOrder);
