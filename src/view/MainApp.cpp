@@ -145,6 +145,7 @@ void MainApp::colocar(QLayout* region, QWidget*& actual, QWidget* pantalla) {
 
 void MainApp::colocarEnCentro(QWidget* pantalla) {
     colocar(rootLayout->centerLayout, pantallaCentral, pantalla);
+    historialEnVista = secuenciaVistas;
 }
 
 void MainApp::avisarVista(const QString& codigo) {
@@ -156,8 +157,10 @@ void MainApp::enfocarRaiz() {
     if (raiz) raiz->setFocus(Qt::OtherFocusReason);
 }
 
-void MainApp::pantallaNoDisponible(const QString& codigo, bool informar) {
-    if (informar) Consola::error(QStringLiteral("No se pudo cargar la pantalla \"%1\".").arg(codigo));
+void MainApp::pantallaNoDisponible(bool lecturaFallida) {
+    // The caller appended the code (or a back removed one) for a screen that never came.
+    secuenciaVistas = historialEnVista;
+    if (lecturaFallida) Alertas::mostrar(Alertas::errorLectura(), ventana);
 }
 
 template <class Controlador, class Llamadas>
@@ -169,6 +172,7 @@ void MainApp::cargarPantalla(const QString& codigo, bool informar, Llamadas llam
         controlador = new Controlador();
     } catch (const std::exception& e) {
         if (informar) Consola::error(QStringLiteral("No se pudo cargar la pantalla \"%1\": %2").arg(codigo, e.what()));
+        pantallaNoDisponible(dynamic_cast<const DatabaseError*>(&e) != nullptr);
         return;
     }
     colocarEnCentro(controlador);

@@ -22,8 +22,9 @@ class RootLayout;
 
 // The application object: builds the main window (top, center and bottom regions), opens the
 // local database and owns the navigation between screens. A screen is opened by appending its
-// code to the history (getSecuenciaVistas) and calling its loader; the loaders never touch the
-// history, only manejarVolver, volverAlInicio and the callers do.
+// code to the history (getSecuenciaVistas) and calling its loader; only manejarVolver,
+// volverAlInicio and the callers change the history, except that a loader whose screen cannot be
+// built puts back the history of the screen that stays on view.
 //
 // Screen codes: "L" clocking screen, "M" administration menu, "GE" employee management,
 // "ER" employee table, "NE_ER"/"NE_GE" new employee step 1, "RE_ER"/"RE_GE" step 2,
@@ -124,12 +125,15 @@ private:
     // The common tail of the screen loaders: breadcrumb of the header, focus to the root.
     void avisarVista(const QString& codigo);
     void enfocarRaiz();
-    // A screen whose layout cannot be loaded: the previous screen stays, the history is kept.
-    void pantallaNoDisponible(const QString& codigo, bool informar);
+    // A screen that cannot be built: the previous screen stays, and so does its history, so that
+    // the breadcrumb and the back buttons go on matching it. A failed read is told to the user.
+    void pantallaNoDisponible(bool lecturaFallida);
     template <class Controlador, class Llamadas>
     void cargarPantalla(const QString& codigo, bool informar, Llamadas llamadasExtra);
 
     QStringList secuenciaVistas;
+    // The history as it was when the screen on view took the center region.
+    QStringList historialEnVista;
     Ventana* ventana = nullptr;
     std::unique_ptr<Ui::RootLayout> rootLayout;
     QWidget* raiz = nullptr;

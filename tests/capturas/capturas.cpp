@@ -139,6 +139,22 @@ void rechazar(QWidget* dialogo) {
     if (auto* d = qobject_cast<QDialog*>(dialogo)) d->done(QDialog::Rejected);
 }
 
+// The window as the running program has it once start-up is over: the footer and the running
+// header, its clock going and its breadcrumb following the screen; the screen a case opens
+// then takes the center. The session runs offline at `momento`, as after "Iniciar sin conexión".
+void ponerEnMarcha(MainApp& app, const QDateTime& momento) {
+    VariablesSesion& sesion = VariablesSesion::getInstance();
+    sesion.setOffline(true);
+    sesion.setFechaHoraServidor(momento);
+    sesion.setFechaHoraReloj(momento);
+    app.showFooterInfoOverview();
+    app.showPrincipalOverview();
+    PrincipalOverviewController* cabecera = app.getPrincipalOverviewController();
+    ASSERT_NE(cabecera, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return cabecera->getUltimaHoraMostrada() > momento; }, 5000))
+        << "el reloj de la cabecera no avanzó";
+}
+
 // ---- Start-up: the connection screen, its error dialog and the fatal alerts ----
 
 class Arranque : public PruebaGui {
@@ -206,29 +222,6 @@ TEST_F(Arranque, ErrorDeLectura) {
     ASSERT_TRUE(dialogos.esperar());
 }
 
-// ---- The clocking screen's duplicate alert ----
-
-class Marcacion : public MarcacionPrueba {};
-
-TEST_F(Marcacion, RegistroDuplicado) {
-    auto e =
-        instalacion->insertarEmpleado(7, QStringLiteral("MARÍA JOSÉ"), QStringLiteral("PÉREZ DE LA FUENTE"));
-    instalacion->insertarHuella(e, 0, inscribir("ana"));
-    instalacion->insertarRegistro(e, ahora().addSecs(-60));
-    LoginOverviewController::Tiempos t = tiemposCortos();
-    t.alertaDuplicadoMs = 60000;
-    LoginOverviewController::fijarTiempos(t);
-    crearPantallaConectada();
-    pantalla->resize(820, 500);
-    pulsar("ana");
-    QMessageBox* caja = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return (caja = alertaVisible(QStringLiteral("Estado de verificación"))); }, 5000));
-    asentar();
-    capturar(QStringLiteral("duplicado"));
-    caja->button(QMessageBox::Close)->click();
-}
-
 // ---- The running terminal: the clocking screen and the saved records under the running header ----
 
 class Ventana : public MarcacionPrueba {
@@ -251,13 +244,8 @@ protected:
     void abrirTerminal() {
         app = std::make_unique<MainAppSinConexionInicial>();
         app->start();
-        app->showFooterInfoOverview();
         app->showLoginOverview();
-        app->showPrincipalOverview();
-        PrincipalOverviewController* cabecera = app->getPrincipalOverviewController();
-        ASSERT_NE(cabecera, nullptr);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return cabecera->getUltimaHoraMostrada() > ahora(); }, 5000))
-            << "el reloj de la cabecera no avanzó";
+        ponerEnMarcha(*app, ahora());
     }
 
     std::unique_ptr<MainAppSinConexionInicial> app;
@@ -267,6 +255,26 @@ TEST_F(Ventana, PantallaDeMarcacion) {
     abrirTerminal();
     asentar();
     capturar(QStringLiteral("marcacion"));
+}
+
+// The duplicate-clocking alert over the clocking screen of the window.
+TEST_F(Ventana, RegistroDuplicado) {
+    auto e =
+        instalacion->insertarEmpleado(7, QStringLiteral("MARÍA JOSÉ"), QStringLiteral("PÉREZ DE LA FUENTE"));
+    instalacion->insertarHuella(e, 0, inscribir("ana"));
+    instalacion->insertarRegistro(e, ahora().addSecs(-60));
+    VariablesSesion::getInstance().iniciarSesion();
+    LoginOverviewController::Tiempos t = tiemposCortos();
+    t.alertaDuplicadoMs = 60000;
+    LoginOverviewController::fijarTiempos(t);
+    abrirTerminal();
+    pulsar("ana");
+    QMessageBox* caja = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return (caja = alertaVisible(QStringLiteral("Estado de verificación"))); }, 5000));
+    asentar();
+    capturar(QStringLiteral("duplicado"));
+    caja->button(QMessageBox::Close)->click();
 }
 
 TEST_F(Ventana, RegistrosGuardados) {
@@ -296,6 +304,15 @@ TEST_F(Ventana, RegistrosGuardados) {
 
 class Asistente : public AsistentePrueba {
 protected:
+    void TearDown() override {
+        AsistentePrueba::TearDown();
+        VariablesSesion::getInstance().setOffline(false);
+    }
+    // The window under the running header with the given history; the case opens its screen.
+    void abrirEnMarcha(const QStringList& historial) {
+        abrirApp(historial);
+        ponerEnMarcha(*app, ahora());
+    }
     template <class T = QLineEdit>
     T* control(QWidget* pantalla, const char* nombre) {
         T* w = pantalla->findChild<T*>(QString::fromLatin1(nombre));
@@ -305,7 +322,7 @@ protected:
 };
 
 TEST_F(Asistente, Paso1CamposYDialogos) {
-    abrirApp({"L", "M", "GE", "NE_GE"});
+    abrirEnMarcha({"L", "M", "GE", "NE_GE"});
     app->showNuevoEmpleadoGEOverviewController();
     QWidget* p = app->getPantallaCentral();
     ASSERT_NE(p, nullptr);
@@ -361,7 +378,7 @@ TEST_F(Asistente, Paso1CamposYDialogos) {
 }
 
 TEST_F(Asistente, Paso2RutInvalido) {
-    abrirApp({"L", "M", "GE", "NE_GE", "RE_GE"});
+    abrirEnMarcha({"L", "M", "GE", "NE_GE", "RE_GE"});
     auto e = std::make_shared<Empleado>();
     e->setCodigo(5);
     e->setUsaClave(false);
@@ -377,7 +394,7 @@ TEST_F(Asistente, Paso2RutInvalido) {
 }
 
 TEST_F(Asistente, RegistroDeHuellas) {
-    abrirApp({"L", "M", "GE", "ER", "RH"});
+    abrirEnMarcha({"L", "M", "GE", "ER", "RH"});
     auto e = instalacion->insertarEmpleado(41, QStringLiteral("Marta"), QStringLiteral("Fuentes Lagos"));
     e->setCantidadHuellas(0);
     app->showRegistrarHuellasOverviewController(e);
@@ -395,7 +412,7 @@ TEST_F(Asistente, EmpleadosYDialogoDeInformacionPersonal) {
     auto luis = instalacion->insertarEmpleado(12, QStringLiteral("Luis"), QStringLiteral("Rojas"),
                                               QStringLiteral("12.345.678-5"));
     instalacion->insertarHuella(luis, 0);
-    abrirApp({"L", "M", "GE", "ER"});
+    abrirEnMarcha({"L", "M", "GE", "ER"});
     app->showEmpleadosRegistradosOverviewController();
     auto* pantalla = qobject_cast<EmpleadosRegistradosOverviewController*>(app->getPantallaCentral());
     ASSERT_NE(pantalla, nullptr);
@@ -424,9 +441,16 @@ TEST_F(Asistente, EmpleadosYDialogoDeInformacionPersonal) {
 
 // ---- The automatic record-type tables and their edit dialog ----
 
-class EstadoAutomatico : public PantallaConfiguracionPrueba {};
+class EstadoAutomatico : public PantallaConfiguracionPrueba {
+protected:
+    void TearDown() override {
+        PantallaConfiguracionPrueba::TearDown();
+        VariablesSesion::getInstance().setOffline(false);
+    }
+};
 
 TEST_F(EstadoAutomatico, TablasYDialogoDePeriodos) {
+    ponerEnMarcha(*app, QDateTime(QDate(2024, 1, 10), QTime(10, 0, 0)));
     auto* pantalla = abrir<EstadoMarcacionAutomaticoOverviewController>(QStringLiteral("EA"),
                                                                         &MainApp::showEstadoAutomatico);
     ASSERT_NE(pantalla, nullptr);

@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QPalette>
+#include <QScrollBar>
 #include <QStyle>
 #include <QTableView>
 
@@ -106,25 +107,52 @@ TEST_F(Acabado, LaCasillaActivarEstaEnElCentroDeSuCelda) {
     }
 }
 
-// The filter prompts are shown whole, and the row of filters ends with the table.
-TEST_F(Acabado, LosFiltrosDeLaTablaDeEmpleadosMuestranSuTextoEntero) {
+// The filter prompts are shown whole, each field stands over its own column and none reaches
+// over the scroll bar, which a few rows do not need.
+TEST_F(Acabado, LosFiltrosDeLaTablaDeEmpleadosMuestranSuTextoEnteroSobreSuColumna) {
+    for (int32_t codigo : {3, 12, 30}) instalacion->insertarEmpleado(codigo);
     abrirApp({"L", "M", "GE", "ER"});
     app->showEmpleadosRegistradosOverviewController();
     auto* p = pantalla<EmpleadosRegistradosOverviewController>();
     ASSERT_NE(p, nullptr);
     QTableView* tabla = p->getTabla();
-    QLineEdit* ultimo = nullptr;
+    QHeaderView* cabecera = tabla->horizontalHeader();
+    QScrollBar* barra = tabla->verticalScrollBar();
+    const auto x = [&](const QWidget* w, int local) { return w->mapTo(p, QPoint(local, 0)).x(); };
+    QList<QLineEdit*> campos;
     for (const char* nombre :
-         {"filtroCodigo", "filtroRut", "filtroNombre", "filtroApellido", "filtroHuellas"}) {
-        SCOPED_TRACE(nombre);
-        auto* campo = control<QLineEdit>(nombre);
-        ASSERT_NE(campo, nullptr);
-        indicacionEntera(campo);
-        ultimo = campo;
+         {"filtroCodigo", "filtroRut", "filtroNombre", "filtroApellido", "filtroHuellas"})
+        campos.append(control<QLineEdit>(nombre));
+    ASSERT_FALSE(campos.contains(nullptr));
+    const auto columna = [](int i) { return EmpleadosTableModel::kCodigo + i; };
+    const auto alineados = [&] {
+        for (int i = 0; i < campos.size(); ++i) {
+            if (x(campos.at(i), 0) !=
+                    x(cabecera->viewport(), cabecera->sectionViewportPosition(columna(i))) ||
+                campos.at(i)->width() != cabecera->sectionSize(columna(i)))
+                return false;
+        }
+        return true;
+    };
+    ASSERT_TRUE(QTest::qWaitFor(alineados, 5000)) << "los filtros no están sobre sus columnas";
+    for (int i = 0; i < campos.size(); ++i) {
+        SCOPED_TRACE(campos.at(i)->objectName().toStdString());
+        indicacionEntera(campos.at(i));
     }
-    const int finFiltros = ultimo->mapTo(p, QPoint(ultimo->width(), 0)).x();
-    const int finTabla = tabla->mapTo(p, QPoint(tabla->width(), 0)).x();
-    EXPECT_EQ(finFiltros, finTabla);
+    EXPECT_EQ(cabecera->sectionSize(EmpleadosTableModel::kHuellas), 75);
+    tabla->doItemsLayout();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(barra->maximum(), 0);
+    EXPECT_FALSE(barra->isVisible()) << "tres filas no necesitan barra de desplazamiento";
+
+    // More rows than the table shows: the scroll bar comes beside the last field, not under it,
+    // and the columns keep their widths.
+    for (int32_t codigo = 100; codigo < 140; ++codigo) instalacion->insertarEmpleado(codigo);
+    p->inicializarTablaEmpleados();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return barra->isVisible(); }, 5000)) << "no apareció la barra";
+    EXPECT_TRUE(alineados());
+    EXPECT_LE(x(campos.last(), campos.last()->width()), x(barra, 0));
+    EXPECT_EQ(cabecera->sectionSize(EmpleadosTableModel::kHuellas), 75);
 }
 
 // The saved-records browser shows its filter prompts whole too, in the widths its columns give
@@ -178,48 +206,93 @@ TEST_F(Acabado, LaCabeceraEnMarchaTieneElFondoBlancoDeLaDeArranque) {
     EXPECT_EQ(fondo(cabecera), QColor(Qt::white)) << fondo(cabecera).name().toStdString();
 }
 
-// In every column the sort arrow is drawn clear of the heading's text, in either order, and no
-// heading is cut: the sorted heading is drawn as the unsorted one, whole inside its section.
-TEST_F(Acabado, LaFlechaDeOrdenNoTocaNiCortaNingunTitulo) {
-    abrirApp({"L", "M", "GE", "ER"});
-    app->showEmpleadosRegistradosOverviewController();
-    auto* p = pantalla<EmpleadosRegistradosOverviewController>();
-    ASSERT_NE(p, nullptr);
-    QTableView* tabla = p->getTabla();
-    QHeaderView* cabecera = tabla->horizontalHeader();
-    const auto dibujo = [&] { return cabecera->viewport()->grab().toImage(); };
-    // The headings drawn in another colour show where their text is.
-    const auto conTinta = [&](const QColor& tinta) {
-        QPalette paleta = cabecera->palette();
-        paleta.setColor(QPalette::ButtonText, tinta);
-        cabecera->setPalette(paleta);
-        return dibujo();
+// The employee table and the saved-records browser draw the sort arrow alike: above the
+// heading, clear of its text, in every column and either order, and no heading is cut: the
+// sorted heading is drawn as the unsorted one, whole inside its section.
+TEST_F(Acabado, LaFlechaDeOrdenVaSobreElTituloSinTocarloNiCortarloEnAmbasTablas) {
+    const struct {
+        const char* codigo;
+        void (MainApp::*cargador)();
+        const char* tabla;
+        int primera;  // the first sortable column
+    } casos[] = {
+        {"ER", &MainApp::showEmpleadosRegistradosOverviewController, "empleadoTable",
+         EmpleadosTableModel::kCodigo},
+        {"RG", &MainApp::showRegistrosGuardados, "registrosTable", 0},
     };
-    const QPalette original = cabecera->palette();
-    const QImage negra = conTinta(Qt::black);
-    const QImage roja = conTinta(Qt::red);
-    cabecera->setPalette(original);
-    const QImage sinOrden = dibujo();
-    const int margen = cabecera->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, cabecera);
+    abrirApp({"L", "M"});
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.codigo);
+        app->setSecuenciaVistas({"L", "M", QString::fromLatin1(caso.codigo)});
+        (app.get()->*caso.cargador)();
+        auto* tabla = control<QTableView>(caso.tabla);
+        ASSERT_NE(tabla, nullptr);
+        QHeaderView* cabecera = tabla->horizontalHeader();
+        const auto dibujo = [&] { return cabecera->viewport()->grab().toImage(); };
+        // The headings drawn in another colour show where their text is.
+        const auto conTinta = [&](const QColor& tinta) {
+            QPalette paleta = cabecera->palette();
+            paleta.setColor(QPalette::ButtonText, tinta);
+            cabecera->setPalette(paleta);
+            return dibujo();
+        };
+        const QPalette original = cabecera->palette();
+        const QImage negra = conTinta(Qt::black);
+        const QImage roja = conTinta(Qt::red);
+        cabecera->setPalette(original);
+        const QImage sinOrden = dibujo();
+        const int margen = cabecera->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, cabecera);
 
-    for (int columna = EmpleadosTableModel::kCodigo; columna < EmpleadosTableModel::kColumnas; ++columna) {
-        const QString titulo = tabla->model()->headerData(columna, Qt::Horizontal).toString();
-        SCOPED_TRACE(titulo.toStdString());
-        const QRect seccion(cabecera->sectionViewportPosition(columna), 0, cabecera->sectionSize(columna),
-                            cabecera->height());
-        const QRect texto = diferencia(negra, roja, seccion);
-        ASSERT_FALSE(texto.isEmpty());
-        EXPECT_LE(cabecera->fontMetrics().horizontalAdvance(titulo), seccion.width() - 2 * margen)
-            << "the heading fits its section";
-        EXPECT_TRUE(seccion.adjusted(0, 1, 0, -1).contains(texto)) << "the heading is not clipped";
-        for (const Qt::SortOrder orden : {Qt::AscendingOrder, Qt::DescendingOrder}) {
-            tabla->sortByColumn(columna, orden);
-            const QRect flecha = diferencia(sinOrden, dibujo(), seccion);
-            ASSERT_FALSE(flecha.isEmpty()) << "orden " << int(orden) << ": an arrow is drawn";
-            EXPECT_FALSE(flecha.adjusted(-1, -1, 1, 1).intersects(texto))
-                << "orden " << int(orden) << ": arrow " << flecha.x() << "," << flecha.y() << " "
-                << flecha.width() << "x" << flecha.height() << ", text " << texto.x() << "," << texto.y()
-                << " " << texto.width() << "x" << texto.height();
+        for (int columna = caso.primera; columna < tabla->model()->columnCount(); ++columna) {
+            const QString titulo = tabla->model()->headerData(columna, Qt::Horizontal).toString();
+            SCOPED_TRACE(titulo.toStdString());
+            const QRect seccion(cabecera->sectionViewportPosition(columna), 0, cabecera->sectionSize(columna),
+                                cabecera->height());
+            const QRect texto = diferencia(negra, roja, seccion);
+            ASSERT_FALSE(texto.isEmpty());
+            EXPECT_LE(cabecera->fontMetrics().horizontalAdvance(titulo), seccion.width() - 2 * margen)
+                << "the heading fits its section";
+            EXPECT_TRUE(seccion.adjusted(0, 1, 0, -1).contains(texto)) << "the heading is not clipped";
+            for (const Qt::SortOrder orden : {Qt::AscendingOrder, Qt::DescendingOrder}) {
+                tabla->sortByColumn(columna, orden);
+                const QRect flecha = diferencia(sinOrden, dibujo(), seccion);
+                ASSERT_FALSE(flecha.isEmpty()) << "orden " << int(orden) << ": an arrow is drawn";
+                EXPECT_FALSE(flecha.adjusted(-1, -1, 1, 1).intersects(texto))
+                    << "orden " << int(orden) << ": arrow " << flecha.x() << "," << flecha.y() << " "
+                    << flecha.width() << "x" << flecha.height() << ", text " << texto.x() << "," << texto.y()
+                    << " " << texto.width() << "x" << texto.height();
+                EXPECT_LT(flecha.bottom(), texto.top())
+                    << "orden " << int(orden) << ": the arrow is above the heading";
+            }
+        }
+    }
+}
+
+// On step 1 the right edges of the code field, the password-use box and the fields below it
+// line up, on both roads into the wizard.
+TEST_F(Acabado, ElPaso1AlineaElBordeDerechoDeSusCampos) {
+    const struct {
+        const char* codigo;
+        void (MainApp::*cargador)();
+    } casos[] = {
+        {"NE_ER", static_cast<void (MainApp::*)()>(&MainApp::showNuevoEmpleadoEROverviewController)},
+        {"NE_GE", static_cast<void (MainApp::*)()>(&MainApp::showNuevoEmpleadoGEOverviewController)},
+    };
+    abrirApp({"L", "M"});
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.codigo);
+        app->setSecuenciaVistas({"L", "M", QString::fromLatin1(caso.codigo)});
+        (app.get()->*caso.cargador)();
+        QWidget* p = app->getPantallaCentral();
+        ASSERT_NE(p, nullptr);
+        auto* uso = control<QComboBox>("usoClave");
+        ASSERT_NE(uso, nullptr);
+        EXPECT_EQ(uso->width(), 180);
+        const auto derecha = [p](const QWidget* w) { return w->mapTo(p, QPoint(w->width(), 0)).x(); };
+        for (const char* nombre : {"codEmpleado", "contrasenia", "contrasenia2", "huellas"}) {
+            auto* campo = control<QLineEdit>(nombre);
+            ASSERT_NE(campo, nullptr);
+            EXPECT_EQ(derecha(campo), derecha(uso)) << nombre;
         }
     }
 }

@@ -575,35 +575,72 @@ TEST_F(TablaEmpleados, RegistrarHuellasAbreLaPantallaDeHuellasConElEmpleado) {
     EXPECT_EQ(VariablesSesion::getInstance().getHuellasListBD()->size(), 2);
 }
 
-// A deletion whose fingerprints cannot be read must not leave them pointing at nobody.
+// Fingerprints that cannot be read are not deleted, nor is their employee (whose fingerprints
+// would point at nobody), and nothing is sent for that employee; the administrator is told.
+// Deleting the fingerprints of several employees goes on with the others.
 TEST_F(TablaEmpleados, UnEmpleadoCuyasHuellasNoSePuedenLeerNoSeElimina) {
     class HuellasIlegibles : public HuellaDigitalDAO {
     public:
         std::optional<QList<std::shared_ptr<HuellaDigital>>> obtenerHuellasDeEmpleado(
-            const std::shared_ptr<Empleado>&) override {
-            return std::nullopt;
+            const std::shared_ptr<Empleado>& e) override {
+            if (e && e->getCodigo() == 7) return std::nullopt;
+            return HuellaDigitalDAO::obtenerHuellasDeEmpleado(e);
         }
     };
+    const struct {
+        const char* accion;
+        QList<int32_t> marcados;
+        QString titulo;  // of the alert after the confirmation
+        QStringList lineas;
+    } casos[] = {
+        {"eliminarEmpleado", {7}, QStringLiteral("Error de guardado"), {}},
+        {"eliminarHuellas", {7}, QStringLiteral("Error de lectura"), {}},
+        {"eliminarHuellas", {7, 8}, QStringLiteral("Error de lectura"), {"DEL_FP PIN=8\tDesk=1"}},
+    };
     crear(7, QStringLiteral("Ana"), QStringLiteral("Pérez"), std::nullopt, QStringLiteral("1234"), 2);
-    Controlador::Colaboradores c;
-    c.huellaDigitalDAO = std::make_shared<HuellasIlegibles>();
-    abrir(c);
-    for (const char* accion : {"eliminarEmpleado", "eliminarHuellas"}) {
-        SCOPED_TRACE(accion);
-        if (!marcado(7)) pulsarCasilla(7);
+    crear(8, QStringLiteral("Luis"), QStringLiteral("Rojas"), std::nullopt, QStringLiteral("5678"), 1);
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(std::string(caso.accion) + " x" + std::to_string(caso.marcados.size()));
+        servidor.olvidarPeticiones();
+        Controlador::Colaboradores c;
+        c.huellaDigitalDAO = std::make_shared<HuellasIlegibles>();
+        abrir(c);
+        for (int32_t codigo : caso.marcados) pulsarCasilla(codigo);
         dialogos.pulsar(QMessageBox::Yes);
-        // The employee that could not be deleted is not passed over in silence.
-        if (QLatin1String(accion) == QLatin1String("eliminarEmpleado"))
+        if (caso.titulo == QLatin1String("Error de guardado")) {
             dialogos.pulsarTexto(QStringLiteral("Aceptar"));
-        QTest::mouseClick(boton(accion), Qt::LeftButton);
-        ASSERT_TRUE(dialogos.esperar());
+        } else {
+            dialogos.pulsar(QMessageBox::Close);
+        }
+        ::testing::internal::CaptureStderr();
+        QTest::mouseClick(boton(caso.accion), Qt::LeftButton);
+        const bool respondidos = dialogos.esperar();
+        ::testing::internal::GetCapturedStderr();
+        ASSERT_TRUE(respondidos) << "no se avisó del fallo";
+        const auto& aviso = dialogos.vistos().last();
+        EXPECT_EQ(aviso.titulo, caso.titulo);
+        if (caso.titulo == QLatin1String("Error de lectura")) {
+            EXPECT_EQ(aviso.cabecera,
+                      QStringLiteral("Ha ocurrido un error mientras se accedía a su información."));
+            EXPECT_EQ(aviso.contenido, QStringLiteral("Por favor intente nuevamente"));
+            EXPECT_EQ(aviso.icono, QMessageBox::Critical);
+            EXPECT_EQ(aviso.botones, QStringList{QStringLiteral("Cerrar")});
+        }
         ASSERT_NE(guardado(7), nullptr);
         EXPECT_EQ(huellasGuardadas(guardado(7)), 2);
-        EXPECT_EQ(codigosVisibles(), QList<int32_t>{7});
+        EXPECT_EQ(codigosVisibles(), (QList<int32_t>{7, 8}));
         EXPECT_EQ(celda(7, EmpleadosTableModel::kHuellas), QStringLiteral("2"));
+        EXPECT_EQ(celda(8, EmpleadosTableModel::kHuellas),
+                  caso.marcados.contains(8) ? QStringLiteral("0") : QStringLiteral("1"));
+        EXPECT_EQ(codigosMarcados(), caso.marcados);
+        if (caso.lineas.isEmpty()) {
+            EXPECT_TRUE(HiloFondo::esperarTodos(std::chrono::seconds(10)));
+        } else {
+            ASSERT_TRUE(esperarLineas(static_cast<size_t>(caso.lineas.size())));
+        }
+        EXPECT_EQ(lineasRecibidas(), caso.lineas);
+        EXPECT_EQ(fin.veces, 0);
     }
-    EXPECT_TRUE(HiloFondo::esperarTodos(std::chrono::seconds(10)));
-    EXPECT_TRUE(lineasRecibidas().isEmpty());
 }
 
 TEST_F(TablaEmpleados, ElAvisoDeIdentificadorRegistradoTieneSusTextos) {
@@ -624,7 +661,7 @@ public:
     void showConexionServidorOverview() override {}
 };
 
-TEST_F(TablaEmpleados, ElCargadorPoneLaTablaEnElCentroOMantieneLaPantallaAnteriorSiNoPuedeLeer) {
+TEST_F(TablaEmpleados, ElCargadorPoneLaTablaEnElCentroOMantieneLaPantallaAnteriorYSuHistorialSiNoPuedeLeer) {
     crear(7, QStringLiteral("Ana"), QStringLiteral("Pérez"));
     AppSinConexion ventana;
     ventana.start();
@@ -643,11 +680,15 @@ TEST_F(TablaEmpleados, ElCargadorPoneLaTablaEnElCentroOMantieneLaPantallaAnterio
     QWidget* menuDeNuevo = ventana.getPantallaCentral();
     EXPECT_NE(qobject_cast<Controlador*>(menuDeNuevo), tablaEmpleados);
 
+    // The menu stays with its own history, and the user is told the table could not be read.
     instalacion->ejecutarSql("DROP TABLE empleado");
+    dialogos.pulsar(QMessageBox::Close);
     ventana.getSecuenciaVistas().append(QStringLiteral("ER"));
     ventana.showEmpleadosRegistradosOverviewController();
+    ASSERT_TRUE(dialogos.esperar());
+    EXPECT_EQ(dialogos.vistos().last().titulo, QStringLiteral("Error de lectura"));
     EXPECT_EQ(ventana.getPantallaCentral(), menuDeNuevo);
-    EXPECT_EQ(ventana.getSecuenciaVistas(), (QStringList{"L", "GE", "ER"}));
+    EXPECT_EQ(ventana.getSecuenciaVistas(), (QStringList{"L", "GE"}));
 }
 
 }  // namespace

@@ -413,15 +413,20 @@ TEST_F(EstadoAutomatico, UnaEscrituraFallidaMuestraErrorDeGuardadoYTerminaCerran
     EXPECT_TRUE(fin.lectorCerrado);
 }
 
-TEST_F(EstadoAutomatico, SinTablaDeReglasLaPantallaNoSeCargaYQuedaLaAnterior) {
+TEST_F(EstadoAutomatico, SinTablaDeReglasLaPantallaNoSeCargaYQuedaLaAnteriorConSuHistorial) {
     app->setSecuenciaVistas({"L", "M", "CO"});
     app->showConfiguracionOverview();
     QWidget* menu = app->getPantallaCentral();
     instalacion->ejecutarSql("DROP TABLE estado_automatico_registro");
+    dialogos.pulsar(QMessageBox::Close);
     app->getSecuenciaVistas().append(QStringLiteral("EA"));
+    ::testing::internal::CaptureStderr();
     app->showEstadoAutomatico();
+    ::testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(dialogos.esperar());
+    EXPECT_EQ(dialogos.vistos().last().titulo, QStringLiteral("Error de lectura"));
     EXPECT_EQ(app->getPantallaCentral(), menu);
-    EXPECT_EQ(app->getSecuenciaVistas(), (QStringList{"L", "M", "CO", "EA"}));
+    EXPECT_EQ(app->getSecuenciaVistas(), (QStringList{"L", "M", "CO"}));
 }
 
 TEST(EstadoAutomaticoTipoTexto, NombreDeCadaTipo) {

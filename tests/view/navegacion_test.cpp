@@ -208,15 +208,69 @@ TEST_F(Navegacion, VolverCuyoNuevoUltimoEsRHDejaLaPantallaActual) {
     EXPECT_TRUE(menu->isVisible());
 }
 
-TEST_F(Navegacion, UnaPantallaQueNoSePuedeCargarDejaLaAnteriorYElCodigoEnElHistorial) {
+// A screen whose data cannot be read when it is built is not shown: the screen on view stays
+// with the history it had, so that the breadcrumb and "volver" go on matching it, and the user
+// is told. Forward (the caller appended the code) and back (a back removed one) alike.
+TEST_F(Navegacion, UnaPantallaQueNoSePuedeLeerDejaLaAnteriorConSuHistorialYLoAvisa) {
+    using Cargador = void (MainApp::*)();
+    const struct {
+        const char* codigo;
+        Cargador cargador;
+        const char* tabla;
+    } casos[] = {
+        {"RG", &MainApp::showRegistrosGuardados, "registro_asistencia_local"},
+        {"ER", &MainApp::showEmpleadosRegistradosOverviewController, "empleado"},
+        {"NE_ER", static_cast<Cargador>(&MainApp::showNuevoEmpleadoEROverviewController), "empleado"},
+        {"NE_GE", static_cast<Cargador>(&MainApp::showNuevoEmpleadoGEOverviewController), "empleado"},
+        {"EA", &MainApp::showEstadoAutomatico, "estado_automatico_registro"},
+    };
     abrir(QStringLiteral("M"), &MainApp::showMenuOverview);
-    abrir(QStringLiteral("CO"), &MainApp::showConfiguracionOverview);
-    QWidget* configuracion = app->getPantallaCentral();
-    // Without its table the automatic record-type screen cannot be built.
-    instalacion->ejecutarSql("DROP TABLE estado_automatico_registro");
-    abrir(QStringLiteral("EA"), &MainApp::showEstadoAutomatico);
-    EXPECT_EQ(app->getSecuenciaVistas(), (QStringList{"L", "M", "CO", "EA"}));
-    EXPECT_EQ(app->getPantallaCentral(), configuracion);
+    QWidget* menu = app->getPantallaCentral();
+    const auto ocultar = [&](const char* tabla, bool oculta) {
+        const QString t = QString::fromLatin1(tabla);
+        const QString sql = oculta ? QStringLiteral("ALTER TABLE %1 RENAME TO %1_oculta").arg(t)
+                                   : QStringLiteral("ALTER TABLE %1_oculta RENAME TO %1").arg(t);
+        instalacion->ejecutarSql(sql.toUtf8().constData());
+    };
+    const auto leidaSinExito = [&](const char* que) {
+        ASSERT_TRUE(dialogos.esperar()) << que << ": no se avisó del error de lectura";
+        ASSERT_FALSE(dialogos.vistos().isEmpty());
+        EXPECT_EQ(dialogos.vistos().last().titulo, QStringLiteral("Error de lectura")) << que;
+    };
+
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.codigo);
+        ocultar(caso.tabla, true);
+        dialogos.pulsar(QMessageBox::Close);
+        ::testing::internal::CaptureStderr();
+        abrir(QString::fromLatin1(caso.codigo), caso.cargador);
+        ::testing::internal::GetCapturedStderr();
+        leidaSinExito("adelante");
+        EXPECT_EQ(app->getPantallaCentral(), menu);
+        EXPECT_EQ(app->getSecuenciaVistas(), (QStringList{"L", "M"}));
+        ocultar(caso.tabla, false);
+    }
+
+    // Back from step 1 to an employee table that cannot be read: step 1 stays, and so does its code.
+    abrir(QStringLiteral("ER"), &MainApp::showEmpleadosRegistradosOverviewController);
+    abrir(QStringLiteral("NE_ER"), static_cast<Cargador>(&MainApp::showNuevoEmpleadoEROverviewController));
+    QWidget* paso1 = app->getPantallaCentral();
+    ASSERT_EQ(app->getSecuenciaVistas(), (QStringList{"L", "M", "ER", "NE_ER"}));
+    ocultar("empleado", true);
+    dialogos.pulsar(QMessageBox::Close);
+    ::testing::internal::CaptureStderr();
+    app->manejarVolver();
+    ::testing::internal::GetCapturedStderr();
+    leidaSinExito("atrás");
+    EXPECT_EQ(app->getPantallaCentral(), paso1);
+    EXPECT_EQ(app->getSecuenciaVistas(), (QStringList{"L", "M", "ER", "NE_ER"}));
+    ocultar("empleado", false);
+
+    // Once the data can be read, the same back works.
+    app->manejarVolver();
+    EXPECT_EQ(app->getSecuenciaVistas(), (QStringList{"L", "M", "ER"}));
+    EXPECT_NE(app->getPantallaCentral(), paso1);
+    EXPECT_EQ(fin.veces, 0);
 }
 
 TEST_F(Navegacion, VolverConHistorialCortoNoFalla) {

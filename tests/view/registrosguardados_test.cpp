@@ -1,3 +1,4 @@
+#include "BreadCrumbBar.h"
 #include "MainAppEspia.h"
 #include "PruebaGui.h"
 #include "registrosasistencia/RegistrosAsistenciaOverviewController.h"
@@ -406,22 +407,48 @@ TEST_F(RegistrosGuardados, SeAbreDesdeElMenuDeRegistrosYVolverRegresaAEl) {
     EXPECT_NE(qobject_cast<RegistrosAsistenciaOverviewController*>(app.getPantallaCentral()), nullptr);
 }
 
-TEST_F(RegistrosGuardados, SiLaLecturaFallaAlCargarQuedaLaPantallaAnteriorYSeAvisaEnLaConsola) {
+// "Registros guardados" whose records cannot be read: the records menu stays on view with its
+// history and its breadcrumb, the user is told, and "volver" goes back from the menu on view.
+TEST_F(RegistrosGuardados, SiLaLecturaFallaAlCargarQuedaElMenuConSuHistorialYSeAvisa) {
     AppPrueba app;
     app.start();
+    app.showPrincipalOverview();
     app.setSecuenciaVistas({"L", "M", "RA"});
     app.showRegistrosAsistencia();
     QWidget* menu = app.getPantallaCentral();
+    ASSERT_NE(qobject_cast<RegistrosAsistenciaOverviewController*>(menu), nullptr);
+    auto* miga = app.getPantallaSuperior()->findChild<BreadCrumbBar*>(QStringLiteral("breadcrumb"));
+    ASSERT_NE(miga, nullptr);
+    ASSERT_EQ(miga->codigoSeleccionado(), QStringLiteral("RA"));
     instalacion->ejecutarSql("DROP TABLE registro_asistencia_local");
 
-    app.getSecuenciaVistas().append(QStringLiteral("RG"));
+    dialogos.pulsar(QMessageBox::Close);
     ::testing::internal::CaptureStderr();
-    app.showRegistrosGuardados();
+    QTest::mouseClick(menu->findChild<QPushButton*>(QStringLiteral("registrosGuardados")), Qt::LeftButton);
     const std::string consola = ::testing::internal::GetCapturedStderr();
 
-    EXPECT_EQ(app.getPantallaCentral(), menu);
-    EXPECT_EQ(app.getSecuenciaVistas(), (QStringList{"L", "M", "RA", "RG"}));
+    ASSERT_TRUE(dialogos.esperar()) << "no se avisó del error de lectura";
+    ASSERT_EQ(dialogos.vistos().size(), 1);
+    const auto& visto = dialogos.vistos().first();
+    EXPECT_EQ(visto.titulo, QStringLiteral("Error de lectura"));
+    EXPECT_EQ(visto.cabecera, QStringLiteral("Ha ocurrido un error mientras se accedía a su información."));
+    EXPECT_EQ(visto.contenido, QStringLiteral("Por favor intente nuevamente"));
+    EXPECT_EQ(visto.icono, QMessageBox::Critical);
+    EXPECT_EQ(visto.botones, QStringList{QStringLiteral("Cerrar")});
+    EXPECT_TRUE(visto.modal);
+    EXPECT_TRUE(visto.iconoVentana);
+    EXPECT_EQ(fin.veces, 0) << "el programa sigue";
     EXPECT_NE(consola.find("RG"), std::string::npos) << consola;
+
+    EXPECT_EQ(app.getPantallaCentral(), menu);
+    EXPECT_EQ(app.getSecuenciaVistas(), (QStringList{"L", "M", "RA"}));
+    EXPECT_EQ(miga->codigoSeleccionado(), QStringLiteral("RA"));
+
+    app.llamadas.clear();
+    QTest::mouseClick(menu->findChild<QPushButton*>(QStringLiteral("volver")), Qt::LeftButton);
+    EXPECT_EQ(app.getSecuenciaVistas(), (QStringList{"L", "M"}));
+    EXPECT_EQ(app.llamadas, QStringList{"showMenuOverview"});
+    EXPECT_EQ(miga->codigoSeleccionado(), QStringLiteral("M"));
 }
 
 }  // namespace

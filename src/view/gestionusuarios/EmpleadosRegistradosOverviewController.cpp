@@ -30,6 +30,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QScrollBar>
 #include <QSet>
 #include <QTableView>
 
@@ -152,11 +153,12 @@ const QString& EmpleadosRegistradosOverviewController::glifoMarcado() {
 // ---- Table ----
 
 void EmpleadosRegistradosOverviewController::ajustarFiltros() {
-    // The last field also covers the table's scroll bar, so the row ends with the table.
-    int ocupado = ui->margenCheck->sizeHint().width();
-    for (QLineEdit* campo : std::as_const(filtros)) ocupado += campo->maximumWidth();
-    const int resto = ui->empleadoTable->maximumWidth() - ocupado;
-    if (resto > 0) ui->filtroHuellas->setFixedWidth(ui->filtroHuellas->maximumWidth() + resto);
+    // Each field stands over its own column: the row starts after the table's frame and the
+    // check column, and no field reaches over the scroll bar.
+    ui->margenCheck->changeSize(ui->empleadoTable->frameWidth() + kAnchoCheck, 0, QSizePolicy::Fixed,
+                                QSizePolicy::Minimum);
+    for (int i = 0; i < int(std::size(kAnchos)); ++i) filtros.at(i)->setFixedWidth(kAnchos[i]);
+    ui->filtros->invalidate();
     // Each prompt is shown whole.
     Estilo::ajustarFuenteAIndicaciones(filtros, font());
 }
@@ -175,7 +177,13 @@ void EmpleadosRegistradosOverviewController::configurarTabla() {
     cabecera->setStretchLastSection(false);
     cabecera->setHighlightSections(false);
     tabla->setColumnWidth(EmpleadosTableModel::kCheck, kAnchoCheck);
-    for (int i = 0; i < int(std::size(kAnchos)); ++i) tabla->setColumnWidth(EmpleadosTableModel::kCodigo + i, kAnchos[i]);
+    int columnas = kAnchoCheck;
+    for (int i = 0; i < int(std::size(kAnchos)); ++i) {
+        tabla->setColumnWidth(EmpleadosTableModel::kCodigo + i, kAnchos[i]);
+        columnas += kAnchos[i];
+    }
+    // Room for the columns and, once the rows need it, the scroll bar beside them.
+    tabla->setFixedWidth(columnas + 2 * tabla->frameWidth() + tabla->verticalScrollBar()->sizeHint().width());
 
     // Unsorted until the user picks a column; the check column never sorts.
     cabecera->setSortIndicator(-1, Qt::AscendingOrder);
@@ -558,25 +566,30 @@ void EmpleadosRegistradosOverviewController::handleEliminarEmpleado() {
 void EmpleadosRegistradosOverviewController::handleEliminarHuellas() {
     proteger("Eliminación de huellas", [this] {
         if (empleadosSeleccionados.isEmpty()) return;
-        // True unless the database refused the deletion.
+        enum class Resultado { Hecho, LecturaFallida, GuardadoFallido };
+        // An employee whose fingerprints cannot be read, or whose deletion the database refuses,
+        // keeps them, and the server is told nothing about it.
         const auto eliminarHuellas = [this](const std::shared_ptr<Empleado>& e) {
             const auto huellas = huellaDigitalDAO->obtenerHuellasDeEmpleado(e);
             if (!huellas) {
                 Consola::error(QStringLiteral("No se pudieron leer las huellas del empleado %1.").arg(e->getCodigo()));
-                return true;
+                return Resultado::LecturaFallida;
             }
             e->setHuellas(*huellas);
-            // The server is told only about fingerprints that are gone here too.
             if (!PersistenceExecutor::ejecutar(QStringLiteral("delete list"), nullptr, *huellas).ok()) {
                 Consola::error(QStringLiteral("No se pudieron eliminar las huellas del empleado %1.").arg(e->getCodigo()));
-                return false;
+                return Resultado::GuardadoFallido;
             }
             e->setCantidadHuellas(0);
             refrescarColumnaCheck();
             enviarEnSegundoPlano(e, [](ClienteConexion& cliente, const std::shared_ptr<Empleado>& x) {
                 cliente.eliminarHuellas(x);
             });
-            return true;
+            return Resultado::Hecho;
+        };
+        const auto avisar = [this](bool lecturaFallida, bool guardadoFallido) {
+            if (lecturaFallida) Alertas::mostrar(Alertas::errorLectura(), this);
+            if (guardadoFallido) mostrarAlertaGuardadoFallido();
         };
 
         if (empleadosSeleccionados.size() == 1) {
@@ -600,7 +613,8 @@ void EmpleadosRegistradosOverviewController::handleEliminarHuellas() {
                                e->getNombreCompleto() + QLatin1Char('?'),
                            this))
                 return;
-            if (!eliminarHuellas(e)) mostrarAlertaGuardadoFallido();
+            const Resultado r = eliminarHuellas(e);
+            avisar(r == Resultado::LecturaFallida, r == Resultado::GuardadoFallido);
             return;
         }
 
@@ -622,11 +636,14 @@ void EmpleadosRegistradosOverviewController::handleEliminarHuellas() {
                        this))
             return;
         const ListaEmpleados copia = empleadosSeleccionados;
-        bool fallida = false;
+        bool lecturaFallida = false;
+        bool guardadoFallido = false;
         for (const auto& e : copia) {
-            if (!eliminarHuellas(e)) fallida = true;
+            const Resultado r = eliminarHuellas(e);
+            lecturaFallida = lecturaFallida || r == Resultado::LecturaFallida;
+            guardadoFallido = guardadoFallido || r == Resultado::GuardadoFallido;
         }
-        if (fallida) mostrarAlertaGuardadoFallido();
+        avisar(lecturaFallida, guardadoFallido);
     });
 }
 

@@ -5,6 +5,7 @@
 #include "bean/RegistroAsistenciaLocalDAO.h"
 #include "ui_RegistrosGuardadosOverview.h"
 #include "util/Alertas.h"
+#include "util/CabeceraOrdenable.h"
 #include "util/Consola.h"
 #include "util/DatabaseError.h"
 #include "util/Estilo.h"
@@ -72,7 +73,10 @@ void RegistrosGuardadosOverviewController::inicializarTablaRegistros() {
         filtro->setSourceModel(modelo);
         tabla->setModel(filtro);
 
+        // The sort indicator is drawn as in the employee table, above the heading.
+        tabla->setHorizontalHeader(new CabeceraOrdenable(tabla));
         QHeaderView* cabecera = tabla->horizontalHeader();
+        cabecera->setHighlightSections(false);
         // 7: the columns stay where they are; the user cannot resize them.
         cabecera->setSectionsMovable(false);
         cabecera->setStretchLastSection(false);
@@ -189,9 +193,7 @@ void RegistrosGuardadosOverviewController::mostrarAlertaErrorFechas() {
 
 void RegistrosGuardadosOverviewController::mostrarAlertaErrorLectura() {
     // Not fatal: the rows of the last search stay on view and the search can be repeated.
-    mostrarError(QStringLiteral("Error de lectura"),
-                 QStringLiteral("Ha ocurrido un error mientras se accedía a su información."),
-                 QStringLiteral("Por favor intente nuevamente"));
+    Alertas::mostrar(Alertas::errorLectura(), this);
 }
 
 void RegistrosGuardadosOverviewController::mostrarError(const QString& titulo, const QString& cabecera,

@@ -266,4 +266,14 @@ Alerta errorBaseDatos() {
     return a;
 }
 
+Alerta errorLectura() {
+    Alerta a;
+    a.tipo = Tipo::Error;
+    a.titulo = QStringLiteral("Error de lectura");
+    a.cabecera = QStringLiteral("Ha ocurrido un error mientras se accedía a su información.");
+    a.contenido = QStringLiteral("Por favor intente nuevamente");
+    a.estandar = QMessageBox::Close;
+    return a;
+}
+
 }  // namespace Alertas

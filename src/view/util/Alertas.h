@@ -79,4 +79,8 @@ void mostrarFatal(const Alerta& alerta, bool cerrarLector, QWidget* padre = null
 // The fatal alert shown when the local database cannot be read.
 Alerta errorBaseDatos();
 
+// A read of the local database failed while the program goes on: what was on view stays and
+// the action can be tried again.
+Alerta errorLectura();
+
 }  // namespace Alertas

@@ -168,10 +168,13 @@ void ajustarFuenteAIndicaciones(const QList<QLineEdit*>& campos, const QFont& ba
     // The text margin a line edit keeps inside its frame on each side, and the smallest font.
     constexpr int kMargenTexto = 2;
     constexpr int kPixelesMinimos = 9;
+    // How far the letters may be narrowed, in per cent of their width, before a prompt is cut.
+    constexpr int kAnchoLetraMinimo = 85;
     if (campos.isEmpty()) return;
     QFont fuente = base;
-    const auto caben = [&](int pixeles) {
+    const auto caben = [&](int pixeles, int ancho = QFont::Unstretched) {
         fuente.setPixelSize(pixeles);
+        fuente.setStretch(ancho);
         const QFontMetrics medidas(fuente);
         for (QLineEdit* campo : campos) {
             const int marco = 2 * (campo->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, campo) +
@@ -183,7 +186,10 @@ void ajustarFuenteAIndicaciones(const QList<QLineEdit*>& campos, const QFont& ba
     };
     int pixeles = QFontInfo(base).pixelSize();
     while (pixeles > kPixelesMinimos && !caben(pixeles)) --pixeles;
+    int ancho = QFont::Unstretched;
+    while (ancho > kAnchoLetraMinimo && !caben(pixeles, ancho)) --ancho;
     fuente.setPixelSize(pixeles);
+    fuente.setStretch(ancho);
     for (QLineEdit* campo : campos) campo->setFont(fuente);
 }
 

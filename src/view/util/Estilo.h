@@ -28,7 +28,8 @@ bool tieneClase(const QWidget* widget, const QString& clase);
 
 // Gives the fields the largest font, from the size of `base` down to a readable one, at which
 // every field's prompt text fits the width the field is given (its maximum width), so that no
-// prompt is cut. Call it again whenever the widths change.
+// prompt is cut; where the readable size is still too wide, a narrower width of the same font.
+// Call it again whenever the widths change.
 void ajustarFuenteAIndicaciones(const QList<QLineEdit*>& campos, const QFont& base);
 
 // The icon-font glyphs (Font Awesome 4.7), loaded by Entorno::prepararAplicacion.
