@@ -2,6 +2,7 @@
 // refused, with the reason on the console and a non-zero exit, and the first one keeps it; an
 // attendance record it already holds is not stored again, not even after a restart.
 #include "CarpetasPrueba.h"
+#include "PuertoLibre.h"
 
 #include <gtest/gtest.h>
 #include <httplib.h>
@@ -11,32 +12,12 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <memory>
 #include <vector>
 
 namespace {
-
-// A port of the loopback address that was free a moment ago.
-int puertoLibre() {
-    const int s = socket(AF_INET, SOCK_STREAM, 0);
-    if (s < 0) return 0;
-    sockaddr_in direccion{};
-    direccion.sin_family = AF_INET;
-    direccion.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t largo = sizeof(direccion);
-    int puerto = 0;
-    if (bind(s, reinterpret_cast<sockaddr*>(&direccion), sizeof(direccion)) == 0 &&
-        getsockname(s, reinterpret_cast<sockaddr*>(&direccion), &largo) == 0) {
-        puerto = ntohs(direccion.sin_port);
-    }
-    close(s);
-    return puerto;
-}
 
 class ServidorDemo : public testing::Test {
 protected:

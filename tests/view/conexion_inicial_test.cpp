@@ -368,9 +368,7 @@ TEST_F(ConexionInicial, UnaSeccionSinRespuestaNoDetieneLasDemasNiLosComandos) {
         for (const auto& falla : fallasSubida(std::chrono::milliseconds(400))) {
             SCOPED_TRACE(std::string(seccion.seccion) + ", " + falla.caso);
             filas.marcarPendientes();
-            servidor.olvidarReglas();
-            fallarSeccion(servidor, seccion.letra, falla.respuesta);
-            servidor.olvidarPeticiones();
+            fallarSoloSeccion(servidor, seccion.letra, falla.respuesta);
             ::testing::internal::CaptureStderr();
             iniciar();
             const bool pantallas = esperarPantallas();

@@ -92,6 +92,19 @@ protected:
     void escribir(const char* filtro, const QString& texto) { control<QLineEdit>(filtro)->setText(texto); }
     bool placeholderVisible() const { return control<QLabel>("placeholderRegistros")->isVisible(); }
 
+    // The one alert of the test is the non-fatal "Error de lectura".
+    void esperarErrorDeLectura() {
+        ASSERT_TRUE(dialogos.esperar()) << "no se avisó del error de lectura";
+        ASSERT_EQ(dialogos.vistos().size(), 1);
+        const auto& visto = dialogos.vistos().first();
+        EXPECT_EQ(visto.titulo, QStringLiteral("Error de lectura"));
+        EXPECT_EQ(visto.cabecera, QStringLiteral("Ha ocurrido un error mientras se accedía a su información."));
+        EXPECT_EQ(visto.contenido, QStringLiteral("Por favor intente nuevamente"));
+        EXPECT_EQ(visto.icono, QMessageBox::Critical);
+        EXPECT_EQ(visto.botones, QStringList{QStringLiteral("Cerrar")});
+        EXPECT_TRUE(visto.modal);
+    }
+
     std::shared_ptr<Empleado> ana, luis, pasaporte;
     std::unique_ptr<RegistrosGuardadosOverviewController> pantalla;
 };
@@ -227,15 +240,7 @@ TEST_F(RegistrosGuardados, UnaLecturaFallidaAlBuscarConservaLasFilasYLoAvisa) {
     EXPECT_FALSE(placeholderVisible());
     EXPECT_EQ(pantalla->getInicio(), QDateTime(QDate(2024, 3, 12), QTime(0, 0)));
     EXPECT_EQ(pantalla->getTermino(), QDateTime(QDate(2024, 3, 13), QTime(0, 0)));
-    ASSERT_TRUE(dialogos.esperar()) << "no se avisó del error de lectura";
-    ASSERT_EQ(dialogos.vistos().size(), 1);
-    const auto& visto = dialogos.vistos().first();
-    EXPECT_EQ(visto.titulo, QStringLiteral("Error de lectura"));
-    EXPECT_EQ(visto.cabecera, QStringLiteral("Ha ocurrido un error mientras se accedía a su información."));
-    EXPECT_EQ(visto.contenido, QStringLiteral("Por favor intente nuevamente"));
-    EXPECT_EQ(visto.icono, QMessageBox::Critical);
-    EXPECT_EQ(visto.botones, QStringList{QStringLiteral("Cerrar")});
-    EXPECT_TRUE(visto.modal);
+    ASSERT_NO_FATAL_FAILURE(esperarErrorDeLectura());
     EXPECT_NE(consola.find("No se pudieron leer los registros de asistencia"), std::string::npos) << consola;
     EXPECT_EQ(fin.veces, 0) << "el programa sigue";
 
@@ -427,16 +432,8 @@ TEST_F(RegistrosGuardados, SiLaLecturaFallaAlCargarQuedaElMenuConSuHistorialYSeA
     QTest::mouseClick(menu->findChild<QPushButton*>(QStringLiteral("registrosGuardados")), Qt::LeftButton);
     const std::string consola = ::testing::internal::GetCapturedStderr();
 
-    ASSERT_TRUE(dialogos.esperar()) << "no se avisó del error de lectura";
-    ASSERT_EQ(dialogos.vistos().size(), 1);
-    const auto& visto = dialogos.vistos().first();
-    EXPECT_EQ(visto.titulo, QStringLiteral("Error de lectura"));
-    EXPECT_EQ(visto.cabecera, QStringLiteral("Ha ocurrido un error mientras se accedía a su información."));
-    EXPECT_EQ(visto.contenido, QStringLiteral("Por favor intente nuevamente"));
-    EXPECT_EQ(visto.icono, QMessageBox::Critical);
-    EXPECT_EQ(visto.botones, QStringList{QStringLiteral("Cerrar")});
-    EXPECT_TRUE(visto.modal);
-    EXPECT_TRUE(visto.iconoVentana);
+    ASSERT_NO_FATAL_FAILURE(esperarErrorDeLectura());
+    EXPECT_TRUE(dialogos.vistos().first().iconoVentana);
     EXPECT_EQ(fin.veces, 0) << "el programa sigue";
     EXPECT_NE(consola.find("RG"), std::string::npos) << consola;
 

@@ -334,9 +334,7 @@ TEST_F(Sincronizacion, UnaSeccionSinRespuestaEnCadaRondaNoDetieneLasDemasNiLosCo
         for (const auto& falla : fallasSubida(std::chrono::milliseconds(400))) {
             SCOPED_TRACE(std::string(seccion.seccion) + ", " + falla.caso);
             filas.marcarPendientes();
-            servidor.olvidarReglas();
-            fallarSeccion(servidor, seccion.letra, falla.respuesta);
-            servidor.olvidarPeticiones();
+            fallarSoloSeccion(servidor, seccion.letra, falla.respuesta);
             const QString esperado = rondaConSeccionQueFalla(seccion.letra).repeated(kRondas);
             ::testing::internal::CaptureStderr();
             iniciar();

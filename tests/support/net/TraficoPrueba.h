@@ -57,11 +57,14 @@ inline std::vector<SeccionQueFalla> seccionesQueFallan() {
     return {{"empleados", u'E', "empleado"}, {"huellas", u'F', "huella"}, {"registros", u'R', "registro"}};
 }
 
-// The server answers `respuesta` to every upload of the section of that letter.
-inline void fallarSeccion(ServidorAsistenciaPrueba& servidor, QChar seccion,
-                          const RespuestaGuion& respuesta) {
+// From now on the server answers `respuesta` to every upload of the section of that letter and
+// nothing else by rule; the requests so far are forgotten.
+inline void fallarSoloSeccion(ServidorAsistenciaPrueba& servidor, QChar seccion,
+                              const RespuestaGuion& respuesta) {
+    servidor.olvidarReglas();
     servidor.responderSi([seccion](const PeticionRecibida& p) { return esSubida(p) && letra(p) == seccion; },
                          respuesta);
+    servidor.olvidarPeticiones();
 }
 
 // A round in which every row starts pending and in the range of the stamps, and the server
