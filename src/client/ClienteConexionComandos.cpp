@@ -13,6 +13,7 @@
 #include "util/SystemUtils.h"
 #include "util/VariablesSesion.h"
 #include "FS.h"
+#include "ReaderResponseCodes.h"
 
 #include <QHash>
 #include <QRegularExpression>
@@ -329,7 +330,14 @@ void ClienteConexion::datosHuella(const Comando& c) {
         return;
     }
 
+    // Only a plain "no match" lets the bytes in as a new or changed finger: any other failure
+    // of the identification means the reader cannot take them as a template (or cannot check
+    // them), and stored they would replace a finger with something that never matches.
     const int32_t encontrada = fs.buscarHuellaEnMemoria(plantilla);
+    if (encontrada < 0 && encontrada != ReaderResponseCodes::SIN_COINCIDENCIA) {
+        responderError(c.id, QStringLiteral("DATA"), StatusReturnCodes::ERROR_TEMPLATE_INVALIDO);
+        return;
+    }
     if (encontrada > 0) {
         const auto almacenada = huellaDigitalDAO_.obtenerHuellaDigital(encontrada);
         if (!almacenada) throw DatabaseError(QStringLiteral("la huella %1 ya no está guardada").arg(encontrada));
@@ -482,10 +490,18 @@ void ClienteConexion::eliminarHuellasComando(const Comando& c) {
 }
 
 void ClienteConexion::borrarRegistros(const Comando& c) {
+    // Only what the server already has: a pending clocking deleted here would be lost for
+    // good. The pending ones stay and go out with the next uploads, which is no failure.
+    const auto enviados = registroAsistenciaLocalDAO_.obtenerRegistrosEnviados();
+    if (!enviados) {
+        responderError(c.id, QStringLiteral("CLEAR LOG_PC"), StatusReturnCodes::ERROR_DATOS_RESTANTES);
+        return;
+    }
     QList<std::shared_ptr<Entidad>> filas;
-    agregarA(filas, registroAsistenciaLocalDAO_.obtenerListaRegistrosAsistenciaLocal());
+    agregarA(filas, *enviados);
     borrarTodos(filas);
-    if (registroAsistenciaLocalDAO_.obtenerCantidadRegistros() != 0) {
+    const auto quedan = registroAsistenciaLocalDAO_.obtenerRegistrosEnviados();
+    if (!quedan || !quedan->isEmpty()) {
         responderError(c.id, QStringLiteral("CLEAR LOG_PC"), StatusReturnCodes::ERROR_DATOS_RESTANTES);
     } else {
         responderOK(c.id, QStringLiteral("CLEAR LOG_PC"));

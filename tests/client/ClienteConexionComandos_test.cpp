@@ -559,8 +559,8 @@ TEST_F(Comandos, Borrados) {
 
     auto e = entorno.instalacion.insertarEmpleado(8);
     entorno.instalacion.insertarHuella(e, 0);
-    entorno.instalacion.insertarRegistro(e, EntornoCliente::reloj());
-    entorno.instalacion.insertarRegistro(e, EntornoCliente::reloj().addSecs(60));
+    entorno.instalacion.insertarRegistro(e, EntornoCliente::reloj(), std::nullopt, 0, false);
+    entorno.instalacion.insertarRegistro(e, EntornoCliente::reloj().addSecs(60), std::nullopt, 0, false);
     EXPECT_EQ(ejecutar("C:61:CLEAR LOG_PC\n"), QStringList{"ID=61&Return=0&CMD=CLEAR LOG_PC"});
     EXPECT_EQ(RegistroAsistenciaLocalDAO().obtenerCantidadRegistros(), 0);
     EXPECT_EQ(EmpleadoDAO().obtenerCantidadEmpleados(), 1);
@@ -572,6 +572,34 @@ TEST_F(Comandos, Borrados) {
     EXPECT_EQ(HuellaDigitalDAO().obtenerCantidadHuellas(), 0);
     EXPECT_EQ(RegistroAsistenciaLocalDAO().obtenerCantidadRegistros(), 0);
     EXPECT_TRUE(sesion.getHuellasMapBD().isEmpty());
+}
+
+// Clockings the server refused are still only here: the command deletes what it already has.
+TEST_F(Comandos, BorrarRegistrosConservaLosPendientes) {
+    auto e = entorno.instalacion.insertarEmpleado(8);
+    const QDateTime desde = EntornoCliente::reloj();
+    for (int i = 0; i < 3; ++i)
+        entorno.instalacion.insertarRegistro(e, desde.addSecs(-3600 + 60 * i), std::nullopt, 0, false);
+    for (int i = 0; i < 200; ++i) entorno.instalacion.insertarRegistro(e, desde.addSecs(60 * i));
+    RegistroAsistenciaLocalDAO dao;
+    entorno.servidor.responder("POST", "/iclock/cdata", RespuestaGuion::conEstado(503));
+    ASSERT_TRUE(cliente.ejecutarEnviosPendientes());
+    ASSERT_EQ(dao.obtenerRegistrosPendientes()->size(), 200);
+
+    EXPECT_EQ(ejecutar("C:65:CLEAR LOG_PC\n"), QStringList{"ID=65&Return=0&CMD=CLEAR LOG_PC"});
+    EXPECT_EQ(dao.obtenerCantidadRegistros(), 200);
+    EXPECT_EQ(dao.obtenerRegistrosPendientes()->size(), 200);
+
+    // They go out with the next upload, and a later command deletes them.
+    entorno.servidor.responder("POST", "/iclock/cdata", RespuestaGuion::ok());
+    entorno.servidor.olvidarPeticiones();
+    ASSERT_TRUE(cliente.ejecutarEnviosPendientes());
+    qsizetype lineas = 0;
+    for (const auto& p : entorno.servidor.peticiones("POST", "/iclock/cdata")) lineas += p.texto().count(u'\n');
+    EXPECT_EQ(lineas, 200);
+    EXPECT_TRUE(dao.obtenerRegistrosPendientes()->isEmpty());
+    EXPECT_EQ(ejecutar("C:66:CLEAR LOG_PC\n"), QStringList{"ID=66&Return=0&CMD=CLEAR LOG_PC"});
+    EXPECT_EQ(dao.obtenerCantidadRegistros(), 0);
 }
 
 TEST_F(Comandos, FallaDeBaseDeDatos) {
@@ -717,9 +745,10 @@ TEST_F(Comandos, EscrituraRechazadaRespondeMenosTresYNoCambiaNada) {
     auto luis = entorno.instalacion.insertarEmpleado(7, "Luis", "Rey");
     entorno.instalacion.insertarHuella(ana, 0, plantillaDe("ana-0"));
     entorno.instalacion.insertarHuella(ana, 1, plantillaDe("ana-1"));
-    entorno.instalacion.insertarRegistro(ana, EntornoCliente::reloj());
-    entorno.instalacion.insertarRegistro(ana, EntornoCliente::reloj().addSecs(60));
-    entorno.instalacion.insertarRegistro(luis, EntornoCliente::reloj());
+    // Delivered: "CLEAR LOG_PC" would delete them.
+    entorno.instalacion.insertarRegistro(ana, EntornoCliente::reloj(), std::nullopt, 0, false);
+    entorno.instalacion.insertarRegistro(ana, EntornoCliente::reloj().addSecs(60), std::nullopt, 0, false);
+    entorno.instalacion.insertarRegistro(luis, EntornoCliente::reloj(), std::nullopt, 0, false);
     sesion.iniciarSesion();
     const QByteArray nueva = plantillaDe("ana-nueva");
 
@@ -865,4 +894,53 @@ TEST_F(Comandos, PlantillaBase64NoCanonicaNoSeGuarda) {
             EXPECT_EQ(h->getTemplateByte(), plantilla);
         }
     }
+}
+
+// Canonical Base64 of bytes the reader cannot take as a template is refused like text that does
+// not decode: stored over a finger, it would replace it with something that never matches.
+TEST_F(Comandos, BytesQueNoSonPlantillaNoSeGuardanNiReemplazanElDedo) {
+    auto ana = entorno.instalacion.insertarEmpleado(3, "Ana", "Paz");
+    const QByteArray indice = plantillaDe("ana-indice-bueno");
+    const QByteArray otroIndice = plantillaDe("ana-indice-nuevo");
+    const auto guardada = entorno.instalacion.insertarHuella(ana, 1, indice);
+    const int64_t id = *guardada->getIdHuellaDigital();
+    sesion.iniciarSesion();
+
+    struct Caso {
+        const char* texto;
+        QByteArray tmp;
+        const char* retorno;
+        QByteArray plantillaQueQueda;
+    };
+    // The one that is taken last: it changes the finger.
+    const Caso casos[] = {
+        {"tres bytes", "QUJD", "-12", indice},
+        {"Base64 no canónico", "QR==", "-12", indice},
+        {"una plantilla", otroIndice.toBase64(), "0", otroIndice},
+    };
+    int numeroComando = 190;
+    for (const Caso& c : casos) {
+        const QByteArray idComando = QByteArray::number(numeroComando++);
+        EXPECT_EQ(ejecutar("C:" + idComando + ":DATA_PC FP PIN=3\tFID=1\tSize=3\tValid=1\tTMP=" + c.tmp + "\n"),
+                  QStringList{"ID=" + idComando + "&Return=" + c.retorno + "&CMD=DATA"})
+            << c.texto;
+        const auto huellas = huellasDe(ana);
+        ASSERT_EQ(huellas.size(), 1) << c.texto;
+        EXPECT_EQ(huellas[0]->getIdHuellaDigital(), id) << c.texto;
+        EXPECT_EQ(huellas[0]->getTemplateByte(), c.plantillaQueQueda) << c.texto;
+        EXPECT_EQ(VariablesSesion::getFS().buscarHuellaEnMemoria(c.plantillaQueQueda), id) << c.texto;
+        ASSERT_TRUE(sesion.getHuellasMapBD().contains(id)) << c.texto;
+        EXPECT_EQ(sesion.getHuellasMapBD().value(id)->getTemplateByte(), c.plantillaQueQueda) << c.texto;
+    }
+    EXPECT_LT(VariablesSesion::getFS().buscarHuellaEnMemoria(indice), 1);
+
+    // With nothing in the reader's cache (no finger to compare with) they are refused too.
+    auto luis = entorno.instalacion.insertarEmpleado(4, "Luis", "Rey");
+    entorno.instalacion.ejecutarSql("DELETE FROM huella_digital");
+    VariablesSesion::getFS().freeBD();
+    sesion.iniciarSesion();
+    EXPECT_EQ(ejecutar("C:199:DATA_PC FP PIN=4\tFID=0\tSize=3\tValid=1\tTMP=QUJD\n"),
+              QStringList{"ID=199&Return=-12&CMD=DATA"});
+    EXPECT_EQ(HuellaDigitalDAO().obtenerCantidadHuellas(), 0);
+    EXPECT_TRUE(sesion.getHuellasMapBD().isEmpty());
 }

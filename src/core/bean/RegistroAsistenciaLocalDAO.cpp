@@ -69,6 +69,13 @@ std::optional<Lista> RegistroAsistenciaLocalDAO::obtenerRegistrosPendientes() {
     });
 }
 
+std::optional<Lista> RegistroAsistenciaLocalDAO::obtenerRegistrosEnviados() {
+    return lectura::conCualquierFallo<std::optional<Lista>>(std::nullopt, [](Session& sesion) {
+        Statement s = sesion.prepare(SELECT_REGISTRO "WHERE r.pendiente = 0");
+        return std::optional<Lista>(todos(s));
+    });
+}
+
 std::optional<Lista> RegistroAsistenciaLocalDAO::obtenerRegistrosPorStamp(int64_t desde, int64_t hasta) {
     return lectura::conCualquierFallo<std::optional<Lista>>(std::nullopt, [=](Session& sesion) {
         Statement s = sesion.prepare(SELECT_REGISTRO "WHERE r.stamp BETWEEN ? AND ?");

@@ -30,6 +30,8 @@ public:
     virtual std::shared_ptr<RegistroAsistenciaLocal> obtenerRegistroAsistenciaLocal(int64_t id);
     // Nothing when anything fails.
     virtual std::optional<QList<std::shared_ptr<RegistroAsistenciaLocal>>> obtenerRegistrosPendientes();
+    // The records the server already has (not pending); nothing when anything fails.
+    virtual std::optional<QList<std::shared_ptr<RegistroAsistenciaLocal>>> obtenerRegistrosEnviados();
     // stamp between the bounds, both included; nothing when anything fails.
     virtual std::optional<QList<std::shared_ptr<RegistroAsistenciaLocal>>> obtenerRegistrosPorStamp(
         int64_t desde, int64_t hasta);
