@@ -607,8 +607,10 @@ bool LoginOverviewController::registrarMarcacionClave(const QString& codigo, con
     e->tipoManual = false;
     e->actualizarTipoRegistro();
     const uint64_t esteDialogo = e->dialogoClaveActual();
-    HiloFondo::lanzar([e, registro, esteDialogo] {
-        e->subir(registro);
+    // The upload on its own thread, as for a finger: the pause before the screen identifies
+    // again runs from the clocking, however long a silent server keeps the upload.
+    HiloFondo::lanzar([e, registro] { e->subir(registro); });
+    HiloFondo::lanzar([e, esteDialogo] {
         if (!e->espera.dormir(std::chrono::milliseconds(e->tiempos.resultadoMs))) return;
         e->buzon.publicar([](LoginOverviewController& c) { c.ponerLimpio(); });
         e->cerrarDialogoClave(esteDialogo);

@@ -3,6 +3,8 @@
 #include "MainAppEspia.h"
 #include "MarcacionPrueba.h"
 
+#include <algorithm>
+
 #include <QDialogButtonBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -137,6 +139,46 @@ TEST_F(Clave, MarcacionAceptadaGuardaMuestraEnviaYReanuda) {
     EXPECT_FALSE(p.isResultadoClaveMostrado());
     EXPECT_FALSE(p.isAlertaClaveAbierta());
     EXPECT_FALSE(registros().at(0)->isPendiente());
+}
+
+// The pause after a password clocking runs from the clocking, not from the end of its upload: a
+// server that keeps the upload waiting does not swallow the next finger.
+TEST_F(Clave, ConElServidorCalladoUnaHuellaTrasLaMarcacionPorClaveSeGuarda) {
+    instalacion->limitarPeticiones(60000);
+    // Only the first upload (the password clocking's) is held; it is let go at the end.
+    servidor.encolar(QStringLiteral("POST"), QStringLiteral("/iclock/cdata"),
+                     RespuestaGuion::ok().conDemora(std::chrono::seconds(30)));
+    auto luis = instalacion->insertarEmpleado(7, QStringLiteral("Luis"), QStringLiteral("Soto"));
+    guardarClave(luis, QStringLiteral("1234"));
+    empleadoConHuella(8, "ana");
+    LoginOverviewController& p = crearPantallaConectada();
+    DialogoCodigoClave* d = abrir(&LoginOverviewController::handleMarcacionClave);
+    ASSERT_NE(d, nullptr);
+    escribir(d, QStringLiteral("7"), QStringLiteral("1234"));
+    QTest::mouseClick(d->botonAceptar(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !p.getDialogoActual(); }, 2000));
+    ASSERT_TRUE(servidor.esperarPeticiones(1, std::chrono::milliseconds(5000)));
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fs->isEstado_identificando(); }, 10000))
+        << "identification did not come back while the server held the upload";
+    ASSERT_TRUE(registros().at(0)->isPendiente()) << "the server was to hold the upload all along";
+    pulsar("ana");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return registros().size() == 2; }, 10000)) << "the press was swallowed";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return resultado().startsWith(QLatin1String("Registro exitoso: Ana Rojas")); },
+                                5000))
+        << resultado().toStdString();
+    QList<int32_t> codigos;
+    for (const auto& r : registros()) codigos << r->getEmpleado()->getCodigo();
+    std::sort(codigos.begin(), codigos.end());
+    EXPECT_EQ(codigos, (QList<int32_t>{7, 8}));
+
+    servidor.soltarDemoras();
+    EXPECT_TRUE(QTest::qWaitFor(
+        [] {
+            const auto lista = registros();
+            return std::none_of(lista.begin(), lista.end(), [](const auto& r) { return r->isPendiente(); });
+        },
+        10000));
 }
 
 // The password clocking's display runs its course while the administrator dialog, or a new
