@@ -2,7 +2,9 @@
 
 #include "ClienteConexion.h"
 
+#include "FS.h"
 #include "LineasProtocolo.h"
+#include "ReaderResponseCodes.h"
 #include "StatusReturnCodes.h"
 #include "http/HttpCliente.h"
 #include "persistence/PersistenceExecutor.h"
@@ -12,8 +14,6 @@
 #include "util/FormulariosUtil.h"
 #include "util/SystemUtils.h"
 #include "util/VariablesSesion.h"
-#include "FS.h"
-#include "ReaderResponseCodes.h"
 
 #include <QHash>
 #include <QRegularExpression>

@@ -595,7 +595,8 @@ TEST_F(Comandos, BorrarRegistrosConservaLosPendientes) {
     entorno.servidor.olvidarPeticiones();
     ASSERT_TRUE(cliente.ejecutarEnviosPendientes());
     qsizetype lineas = 0;
-    for (const auto& p : entorno.servidor.peticiones("POST", "/iclock/cdata")) lineas += p.texto().count(u'\n');
+    for (const auto& p : entorno.servidor.peticiones("POST", "/iclock/cdata"))
+        lineas += p.texto().count(u'\n');
     EXPECT_EQ(lineas, 200);
     EXPECT_TRUE(dao.obtenerRegistrosPendientes()->isEmpty());
     EXPECT_EQ(ejecutar("C:66:CLEAR LOG_PC\n"), QStringList{"ID=66&Return=0&CMD=CLEAR LOG_PC"});
@@ -921,8 +922,9 @@ TEST_F(Comandos, BytesQueNoSonPlantillaNoSeGuardanNiReemplazanElDedo) {
     int numeroComando = 190;
     for (const Caso& c : casos) {
         const QByteArray idComando = QByteArray::number(numeroComando++);
-        EXPECT_EQ(ejecutar("C:" + idComando + ":DATA_PC FP PIN=3\tFID=1\tSize=3\tValid=1\tTMP=" + c.tmp + "\n"),
-                  QStringList{"ID=" + idComando + "&Return=" + c.retorno + "&CMD=DATA"})
+        EXPECT_EQ(
+            ejecutar("C:" + idComando + ":DATA_PC FP PIN=3\tFID=1\tSize=3\tValid=1\tTMP=" + c.tmp + "\n"),
+            QStringList{"ID=" + idComando + "&Return=" + c.retorno + "&CMD=DATA"})
             << c.texto;
         const auto huellas = huellasDe(ana);
         ASSERT_EQ(huellas.size(), 1) << c.texto;

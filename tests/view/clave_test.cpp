@@ -164,8 +164,8 @@ TEST_F(Clave, ConElServidorCalladoUnaHuellaTrasLaMarcacionPorClaveSeGuarda) {
     ASSERT_TRUE(registros().at(0)->isPendiente()) << "the server was to hold the upload all along";
     pulsar("ana");
     ASSERT_TRUE(QTest::qWaitFor([&] { return registros().size() == 2; }, 10000)) << "the press was swallowed";
-    EXPECT_TRUE(QTest::qWaitFor([&] { return resultado().startsWith(QLatin1String("Registro exitoso: Ana Rojas")); },
-                                5000))
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return resultado().startsWith(QLatin1String("Registro exitoso: Ana Rojas")); }, 5000))
         << resultado().toStdString();
     QList<int32_t> codigos;
     for (const auto& r : registros()) codigos << r->getEmpleado()->getCodigo();
