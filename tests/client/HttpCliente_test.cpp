@@ -1,5 +1,6 @@
-#include "CarpetasPrueba.h"
 #include "http/HttpCliente.h"
+#include "CarpetasPrueba.h"
+#include "PuertoLibre.h"
 #include "ServidorAsistenciaPrueba.h"
 #include "util/Ajustes.h"
 
@@ -98,12 +99,9 @@ TEST(HttpCliente, UnClienteSirveVariasPeticiones) {
 }
 
 TEST(HttpCliente, FallasDeRedDevuelvenErrorSinEstado) {
-    int puertoCerrado = 0;
-    {
-        ServidorAsistenciaPrueba efimero;
-        puertoCerrado = efimero.puerto();
-    }
-    const QString cerrado = QStringLiteral("http://127.0.0.1:%1/iclock/cdata").arg(puertoCerrado);
+    const PuertoCerrado puertoCerrado;
+    ASSERT_NE(puertoCerrado.puerto(), 0);
+    const QString cerrado = QStringLiteral("http://127.0.0.1:%1/iclock/cdata").arg(puertoCerrado.puerto());
     const QString casos[] = {
         cerrado,                                  // refused connection
         "iclock/cdata?SN=1&options=all",          // no base address: never guessed into a host

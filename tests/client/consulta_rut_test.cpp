@@ -1,5 +1,6 @@
 #include "ClienteConexion.h"
 #include "NubePrueba.h"
+#include "PuertoLibre.h"
 #include "util/VariablesSesion.h"
 
 #include <QElapsedTimer>
@@ -132,12 +133,10 @@ TEST_F(ConsultaRut, RespuestasSinNombres) {
 }
 
 TEST_F(ConsultaRut, ServicioInalcanzableOMudo) {
-    int cerrado = 0;
-    {
-        ServidorAsistenciaPrueba efimero;
-        cerrado = efimero.puerto();
-    }
-    nube_.ajustar("cloud/lookupUrl", QStringLiteral("https://127.0.0.1:%1/api/rutfind/find").arg(cerrado));
+    const PuertoCerrado cerrado;
+    ASSERT_NE(cerrado.puerto(), 0);
+    nube_.ajustar("cloud/lookupUrl",
+                  QStringLiteral("https://127.0.0.1:%1/api/rutfind/find").arg(cerrado.puerto()));
     EXPECT_FALSE(consultar());
 
     nube_.ajustar("cloud/lookupUrl", nube_.direccion("api/rutfind/find"));

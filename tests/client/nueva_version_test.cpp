@@ -1,5 +1,6 @@
 #include "LlamadosRest.h"
 #include "NubePrueba.h"
+#include "PuertoLibre.h"
 #include "util/VariablesSesion.h"
 
 #include <QElapsedTimer>
@@ -77,12 +78,11 @@ TEST_F(NuevaVersion, ServicioMudoInalcanzableONoConfiable) {
     EXPECT_FALSE(LlamadosRest::consultarNuevaVersion());
     EXPECT_LT(reloj.elapsed(), 3000);
 
-    int cerrado = 0;
-    {
-        ServidorAsistenciaPrueba efimero;
-        cerrado = efimero.puerto();
-    }
-    nube_.ajustar("update/url", QStringLiteral("https://127.0.0.1:%1/Movil-public/version-zolbix.json").arg(cerrado));
+    const PuertoCerrado cerrado;
+    ASSERT_NE(cerrado.puerto(), 0);
+    nube_.ajustar(
+        "update/url",
+        QStringLiteral("https://127.0.0.1:%1/Movil-public/version-zolbix.json").arg(cerrado.puerto()));
     EXPECT_FALSE(LlamadosRest::consultarNuevaVersion());
 
     QTemporaryDir otroDir;

@@ -4,6 +4,7 @@
 #include "MainAppEspia.h"
 #include "MenuOverviewController.h"
 #include "PruebaGui.h"
+#include "PuertoLibre.h"
 #include "ServidorAsistenciaPrueba.h"
 #include "bean/EmpleadoDAO.h"
 #include "conexionservidor/InfoServidorOverviewController.h"
@@ -260,12 +261,9 @@ TEST_F(InfoServidor, ElAvisoDuraAlMenosLaPausaAunqueElServidorRespondaEnSeguida)
 }
 
 TEST_F(InfoServidor, ConElServidorCaidoProbarConexionVuelveALaPantallaSinMensaje) {
-    int puertoCerrado = 0;
-    {
-        ServidorAsistenciaPrueba apagado;
-        puertoCerrado = apagado.puerto();
-    }
-    apuntarA(QStringLiteral("http://127.0.0.1"), puertoCerrado);
+    const PuertoCerrado cerrado;
+    ASSERT_NE(cerrado.puerto(), 0);
+    apuntarA(QStringLiteral("http://127.0.0.1"), cerrado.puerto());
     VariablesSesion::getInstance().setFechaHoraServidor(ahora());
     crearPantalla();
     ::testing::internal::CaptureStderr();

@@ -126,8 +126,17 @@ protected:
         return r;
     }
 
+    // The uploads (a handshake is no line sent).
     std::vector<PeticionRecibida> lineasEnviadas() {
-        return servidor.peticiones(QStringLiteral("/iclock/cdata"));
+        return servidor.peticiones(QStringLiteral("POST"), QStringLiteral("/iclock/cdata"));
+    }
+    // Every request of the server, for a failure message.
+    std::string todasLasPeticiones() const {
+        std::string t;
+        for (const auto& p : servidor.peticiones())
+            t += (p.metodo + QLatin1Char(' ') + p.objetivo + QLatin1Char(' ') + p.texto()).toStdString() +
+                 "\n";
+        return t;
     }
     static int cantidadEmpleados() { return EmpleadoDAO().obtenerCantidadEmpleados(); }
 
@@ -614,7 +623,9 @@ TEST_F(RegistroEmpleado, UnaHuellaRecibidaDelServidorAnulaElRegistro) {
     EXPECT_EQ(HuellaDigitalDAO().obtenerCantidadHuellas(), 1);
     EXPECT_EQ(app->getSecuenciaVistas(), (QStringList{"L", "M", "GE", "ER", "NE_ER"}));
     EXPECT_EQ(app->llamadas, QStringList{"showNuevoEmpleadoEROverviewController"});
-    EXPECT_TRUE(lineasEnviadas().empty());
+    // A sender started by the refusal would have ended by now.
+    esperarEnvios();
+    EXPECT_TRUE(lineasEnviadas().empty()) << todasLasPeticiones();
 }
 
 TEST_F(RegistroEmpleado, UnEmpleadoSoloConContrasenaSeGuardaYSeEnvia) {
