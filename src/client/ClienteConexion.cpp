@@ -26,12 +26,6 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// A request that got no complete reply: refused, timed out, cut short.
-class SinRespuesta : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
-
 VariablesSesion& sesion() { return VariablesSesion::getInstance(); }
 
 // Unix seconds of the session's server clock.
@@ -129,10 +123,6 @@ void fijarRelojes(const QDateTime& fecha) {
     sesion().setFechaHoraServidor(fecha);
     sesion().setFechaHoraReloj(fecha);
 }
-
-}  // namespace
-
-namespace {
 
 QString urlHandshake(const QString& base, const QString& sn) {
     return base + QStringLiteral("iclock/cdata?SN=") + sn +

@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 
 #include "bean/Empleado.h"
 #include "bean/EmpleadoDAO.h"
@@ -139,7 +140,12 @@ protected:
     int32_t limiteCuerpo_ = kLimiteCuerpo;
 
 private:
-    // The reply of a request that got one; otherwise counts the request and throws.
+    // A request that got no complete reply: refused, timed out, cut short.
+    class SinRespuesta : public std::runtime_error {
+    public:
+        using std::runtime_error::runtime_error;
+    };
+    // The reply of a request that got one; otherwise counts the request and throws SinRespuesta.
     HttpRespuesta exigir(HttpRespuesta r);
 
     // After a request that got no complete reply: one handshake tells a server that is gone

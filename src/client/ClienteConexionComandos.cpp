@@ -96,7 +96,6 @@ const Caso* casoDe(const QString& texto) {
 int32_t ClienteConexion::consultarComandosAEjecutar() {
     sesion().setSyncronizando(true);
     int32_t resultado = -1;
-    const uint64_t sinRespuestaAntes = peticionesSinRespuesta();
     try {
         HttpCliente http;
         const auto sn = SystemUtils::obtenerSerie();
@@ -131,7 +130,7 @@ int32_t ClienteConexion::consultarComandosAEjecutar() {
         resultado = encolados;
     } catch (const std::exception& e) {
         Consola::error(QStringLiteral("Consulta de comandos: %1").arg(QString::fromUtf8(e.what())));
-        if (peticionesSinRespuesta() != sinRespuestaAntes) servidorSigue();
+        if (dynamic_cast<const SinRespuesta*>(&e)) servidorSigue();
         resultado = -1;
     }
     sesion().setSyncronizando(false);
@@ -537,7 +536,6 @@ void ClienteConexion::borrarDatos(const Comando& c) {
 QString ClienteConexion::responder(const QString& cuerpo, bool* exito) {
     *exito = false;
     if (sinResponder_) return {};
-    const uint64_t sinRespuestaAntes = peticionesSinRespuesta();
     try {
         HttpCliente http;
         const auto sn = SystemUtils::obtenerSerie();
@@ -549,7 +547,7 @@ QString ClienteConexion::responder(const QString& cuerpo, bool* exito) {
     } catch (const std::exception& e) {
         Consola::error(QStringLiteral("Respuesta de comando: %1").arg(QString::fromUtf8(e.what())));
         // One reply lost does not silence the rest, unless the server is gone.
-        if (peticionesSinRespuesta() != sinRespuestaAntes) servidorSigue();
+        if (dynamic_cast<const SinRespuesta*>(&e)) servidorSigue();
         return {};
     }
 }

@@ -19,8 +19,8 @@ struct TiemposSincronizacion {
 // the server-given delay, then handshake, uploads by stamp, pending uploads, command cycles
 // and a second handshake, whose result is the connected flag, without end. An upload by
 // stamp that reports a database failure asks for the fatal database alert and ends the loop
-// for good; a lost server only leaves rows pending, and its round goes straight to the
-// closing handshake.
+// for good; a lost server only leaves rows pending, and the handshake that found it gone
+// closes its round.
 class SincronizacionPeriodica {
 public:
     using Tiempos = TiemposSincronizacion;

@@ -97,8 +97,8 @@ const OpcionAjuste* opcionAjuste(const QString& argumento) {
     return nullptr;
 }
 
-// The base address the terminal of the installation in the working directory dials, built as
-// the terminal builds it from the first server-address row. Reads only; the database key is never
+// The base address the terminal of the installation in the working directory dials, from the
+// first server-address row as the terminal reads it. Reads only; the database key is never
 // printed.
 int mostrarServidor() {
     if (!QFileInfo::exists(QStringLiteral("data/data.db"))) {
@@ -115,10 +115,7 @@ int mostrarServidor() {
         std::fputs("initdb: la instalación no guarda la dirección de su servidor\n", stderr);
         return 1;
     }
-    const auto& adms = lista->first();
-    const QString direccion = adms->getDireccion().value_or(QStringLiteral("null"));
-    const QString puerto = adms->getPuerto() ? QString::number(*adms->getPuerto()) : QStringLiteral("null");
-    std::printf("%s\n", qPrintable(direccion + u':' + puerto + u'/'));
+    std::printf("%s\n", qPrintable(lista->first()->urlBase()));
     return 0;
 }
 

@@ -26,9 +26,5 @@ std::optional<QString> SystemUtils::obtenerSerie() {
 QString SystemUtils::obtenerUrlServidor() {
     const auto lista = admsDAO().obtenerListaAdms();
     if (!lista || lista->isEmpty() || !lista->first()) return {};
-    const auto& adms = lista->first();
-    // An absent part is written as "null", which makes the address unusable rather than guessed.
-    const QString direccion = adms->getDireccion().value_or(QStringLiteral("null"));
-    const QString puerto = adms->getPuerto() ? QString::number(*adms->getPuerto()) : QStringLiteral("null");
-    return direccion + u':' + puerto + u'/';
+    return lista->first()->urlBase();
 }

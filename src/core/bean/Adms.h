@@ -18,6 +18,13 @@ public:
     std::optional<int64_t> getPuerto() const { return m_puerto; }
     void setPuerto(std::optional<int64_t> v) { m_puerto = v; }
 
+    // The base address the terminal dials, "address:port/". An absent part is written as "null",
+    // which makes the address unusable rather than guessed.
+    QString urlBase() const {
+        return m_direccion.value_or(QStringLiteral("null")) + u':' +
+               (m_puerto ? QString::number(*m_puerto) : QStringLiteral("null")) + u'/';
+    }
+
 private:
     std::optional<int64_t> m_idAdms;
     std::optional<QString> m_direccion;

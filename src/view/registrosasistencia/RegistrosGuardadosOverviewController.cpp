@@ -185,26 +185,19 @@ void RegistrosGuardadosOverviewController::handleBuscar() {
 }
 
 void RegistrosGuardadosOverviewController::mostrarAlertaErrorFechas() {
-    mostrarError(
-        QStringLiteral("Fechas inválidas"),
-        QStringLiteral("No se puede realizar una búsqueda para las fechas seleccionadas"),
-        QStringLiteral("Por favor verifique que la fecha de inicio sea menor a la fecha de término"));
+    Alertas::Alerta a;
+    a.tipo = Alertas::Tipo::Error;
+    a.titulo = QStringLiteral("Fechas inválidas");
+    a.cabecera = QStringLiteral("No se puede realizar una búsqueda para las fechas seleccionadas");
+    a.contenido =
+        QStringLiteral("Por favor verifique que la fecha de inicio sea menor a la fecha de término");
+    a.estandar = QMessageBox::Close;
+    Alertas::mostrar(a, this);
 }
 
 void RegistrosGuardadosOverviewController::mostrarAlertaErrorLectura() {
     // Not fatal: the rows of the last search stay on view and the search can be repeated.
     Alertas::mostrar(Alertas::errorLectura(), this);
-}
-
-void RegistrosGuardadosOverviewController::mostrarError(const QString& titulo, const QString& cabecera,
-                                                        const QString& contenido) {
-    Alertas::Alerta a;
-    a.tipo = Alertas::Tipo::Error;
-    a.titulo = titulo;
-    a.cabecera = cabecera;
-    a.contenido = contenido;
-    a.estandar = QMessageBox::Close;
-    Alertas::mostrar(a, this);
 }
 
 void RegistrosGuardadosOverviewController::handleVolver() {

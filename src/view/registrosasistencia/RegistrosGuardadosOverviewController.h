@@ -51,8 +51,6 @@ protected:
 private:
     void ajustarColumnas();
     void consultar(const QDateTime& desde, const QDateTime& hasta);
-    // The screen's error alerts: with the toolkit's Close button.
-    void mostrarError(const QString& titulo, const QString& cabecera, const QString& contenido);
     void filtroCambiado(int columna);
     void actualizarPlaceholder();
 
