@@ -2,8 +2,9 @@
 // program over a test installation, in a real window of the display it runs on, brings it
 // into the state worth looking at (a field marked, a dialog open, a table sorted) and writes
 // the screen area of the program's windows as a PNG into $TERMINAL_CAPTURAS (build/capturas by
-// default). Beside each picture it prints the geometry of the windows on view, so that a
-// dialog's size and place can be read as numbers too. Run it with scripts/screenshots.
+// default; scripts/screenshots makes it docs/img, the pictures the repository keeps). Beside each
+// picture it prints the geometry of the windows on view, so that a dialog's size and place can be
+// read as numbers too. Run it with scripts/screenshots.
 #include "AsistentePrueba.h"
 #include "MarcacionPrueba.h"
 #include "PantallaConfiguracionPrueba.h"
@@ -24,6 +25,8 @@
 #include <cstdio>
 
 #include "ConexionServidorOverviewController.h"
+#include "DialogoCodigoClave.h"
+#include "DialogoVerificacionAdministrador.h"
 #include "PrincipalOverviewController.h"
 #include "configuracion/DialogoPeriodos.h"
 #include "configuracion/EstadoAutomaticoTableModel.h"
@@ -76,7 +79,8 @@ void capturar(const QString& nombre) {
     zona = zona.adjusted(-6, -6, 6, 6) & pantalla->geometry();
     const QPixmap imagen = pantalla->grabWindow(0, zona.x(), zona.y(), zona.width(), zona.height());
     const QString ruta = QDir(carpetaCapturas()).filePath(nombre + QStringLiteral(".png"));
-    imagen.save(ruta);
+    // The highest compression: the pictures are kept in the repository.
+    imagen.save(ruta, "PNG", 0);
     QString foco;
     if (QWidget* f = QApplication::focusWidget()) {
         foco =
@@ -198,6 +202,34 @@ TEST_F(Arranque, PantallaDeConexionYErrorDeConexion) {
     ASSERT_TRUE(dialogos.esperar(20000));
 }
 
+// With an administrator stored, the server settings and the offline start of "Error de
+// conexión" ask for an administrator first: the two verification dialogs over the start-up
+// screen, each cancelled back to "Error de conexión".
+TEST_F(Arranque, VerificacionesDeAdministradorDelErrorDeConexion) {
+    ServidorAsistenciaPrueba servidor;
+    servidor.responderPorDefecto(RespuestaGuion::conEstado(503));
+    instalacion->apuntarServidor(servidor.direccion(), servidor.puerto());
+    conLector();
+    instalacion->insertarEmpleado(1, QStringLiteral("ANA"), QStringLiteral("ROJAS"), std::nullopt, true);
+    Espera::fijarEscalaPorDefecto(0.3);
+    const auto escribirCodigo = [](QWidget* w) {
+        auto* dialogo = qobject_cast<DialogoVerificacionAdministrador*>(w);
+        if (!dialogo) return rechazar(w);
+        QApplication::setActiveWindow(dialogo);
+        dialogo->campoCodigo()->setText(QStringLiteral("1"));
+        dialogo->campoClave()->setFocus(Qt::TabFocusReason);
+    };
+    dialogos.pulsarTexto(QStringLiteral("Configuración del servidor"));
+    capturarDialogo(dialogos, QStringLiteral("verificacion-admin-servidor"), rechazar, escribirCodigo);
+    dialogos.pulsarTexto(QStringLiteral("Iniciar sin conexión"));
+    capturarDialogo(dialogos, QStringLiteral("verificacion-admin-sin-conexion"), rechazar, escribirCodigo);
+    dialogos.pulsarTexto(QStringLiteral("Salir"));
+    app = std::make_unique<MainAppEspia>();
+    app->start();
+    ASSERT_TRUE(esperarFin());
+    ASSERT_TRUE(dialogos.esperar(20000));
+}
+
 TEST_F(Arranque, ErrorDeInstalacion) {
     ajustar(Ajustes::kLectorBiblioteca, QDir(carpeta()).filePath(QStringLiteral("no-existe.so")));
     capturarDialogo(dialogos, QStringLiteral("error-instalacion"),
@@ -247,6 +279,30 @@ protected:
         app->showLoginOverview();
         ponerEnMarcha(*app, ahora());
     }
+    // A click on a button of the screen in the center, as the user gives it.
+    bool pulsarEnPantalla(const char* boton) {
+        QWidget* pantalla = app->getPantallaCentral();
+        auto* b = pantalla ? pantalla->findChild<QPushButton*>(QString::fromLatin1(boton)) : nullptr;
+        if (!b) {
+            ADD_FAILURE() << "no hay botón " << boton;
+            return false;
+        }
+        QTest::mouseClick(b, Qt::LeftButton);
+        return true;
+    }
+    // A click that leads to the screen of `codigo` (its loader runs inside the click), and its
+    // picture when named.
+    bool abrirYCapturar(const char* boton, const QString& codigo, const QString& nombre = {}) {
+        if (!pulsarEnPantalla(boton)) return false;
+        if (app->getSecuenciaVistas().value(app->getSecuenciaVistas().size() - 1) != codigo) {
+            ADD_FAILURE() << boton << " no llevó a " << codigo.toStdString();
+            return false;
+        }
+        if (nombre.isEmpty()) return true;
+        asentar();
+        capturar(nombre);
+        return true;
+    }
 
     std::unique_ptr<MainAppSinConexionInicial> app;
 };
@@ -277,10 +333,84 @@ TEST_F(Ventana, RegistroDuplicado) {
     caja->button(QMessageBox::Close)->click();
 }
 
+// "Marcación con contraseña": the code-and-password dialog, then the result lines of the clocking.
+TEST_F(Ventana, MarcacionConClaveYRegistroExitoso) {
+    auto e =
+        instalacion->insertarEmpleado(7, QStringLiteral("MARÍA JOSÉ"), QStringLiteral("PÉREZ DE LA FUENTE"));
+    guardarClave(e, QStringLiteral("1234"));
+    // The result lines stay as long as in the program.
+    LoginOverviewController::Tiempos t = tiemposCortos();
+    t.resultadoMs = LoginOverviewController::Tiempos{}.resultadoMs;
+    LoginOverviewController::fijarTiempos(t);
+    abrirTerminal();
+    capturarDialogo(
+        dialogos, QStringLiteral("marcacion-clave"),
+        [](QWidget* w) {
+            if (auto* d = qobject_cast<DialogoCodigoClave*>(w)) return d->botonAceptar()->click();
+            rechazar(w);
+        },
+        [](QWidget* w) {
+            auto* d = qobject_cast<DialogoCodigoClave*>(w);
+            if (!d) return rechazar(w);
+            QApplication::setActiveWindow(d);
+            d->campoCodigo()->setText(QStringLiteral("7"));
+            d->campoClave()->setText(QStringLiteral("1234"));
+            d->campoClave()->setFocus(Qt::TabFocusReason);
+        });
+    ASSERT_TRUE(pulsarEnPantalla("buttonClave"));
+    ASSERT_TRUE(dialogos.esperar(20000));
+    auto* linea = app->getPantallaCentral()->findChild<QLabel*>(QStringLiteral("regSucc"));
+    ASSERT_NE(linea, nullptr);
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return linea->text().startsWith(QStringLiteral("Registro exitoso")); }, 5000))
+        << "no se mostró el resultado de la marcación";
+    asentar();
+    capturar(QStringLiteral("registro-exitoso"));
+}
+
+// "Opciones avanzadas" once an administrator is stored.
+TEST_F(Ventana, VerificacionDeAdministrador) {
+    instalacion->insertarEmpleado(1, QStringLiteral("ANA"), QStringLiteral("ROJAS"), std::nullopt, true);
+    abrirTerminal();
+    capturarDialogo(dialogos, QStringLiteral("verificacion-admin"), rechazar, [](QWidget* w) {
+        auto* d = qobject_cast<DialogoCodigoClave*>(w);
+        if (!d) return rechazar(w);
+        QApplication::setActiveWindow(d);
+        d->campoCodigo()->setText(QStringLiteral("1"));
+        d->campoClave()->setFocus(Qt::TabFocusReason);
+    });
+    ASSERT_TRUE(pulsarEnPantalla("buttonAdmin"));
+    ASSERT_TRUE(dialogos.esperar(20000));
+}
+
+// The administration menus and the screens behind "Conexión servidor" and "Configuración", each
+// reached by its button from the clocking screen ("Opciones avanzadas" opens the menu at once
+// while no administrator is stored).
+TEST_F(Ventana, MenusYConfiguracion) {
+    abrirTerminal();
+    ASSERT_TRUE(abrirYCapturar("buttonAdmin", QStringLiteral("M"), QStringLiteral("menu")));
+    ASSERT_TRUE(
+        abrirYCapturar("gestionUsuarios", QStringLiteral("GE"), QStringLiteral("menu-gestion-empleados")));
+    ASSERT_TRUE(abrirYCapturar("volver", QStringLiteral("M")));
+    ASSERT_TRUE(abrirYCapturar("registrosAsistencia", QStringLiteral("RA"),
+                               QStringLiteral("menu-registros-asistencia")));
+    ASSERT_TRUE(abrirYCapturar("volver", QStringLiteral("M")));
+    ASSERT_TRUE(
+        abrirYCapturar("conexionServidor", QStringLiteral("CS"), QStringLiteral("conexion-servidor")));
+    ASSERT_TRUE(abrirYCapturar("volver", QStringLiteral("M")));
+    ASSERT_TRUE(abrirYCapturar("configuracion", QStringLiteral("CO"), QStringLiteral("menu-configuracion")));
+    ASSERT_TRUE(
+        abrirYCapturar("fichajeDuplicado", QStringLiteral("FD"), QStringLiteral("fichaje-duplicado")));
+    ASSERT_TRUE(abrirYCapturar("cancelar", QStringLiteral("CO")));
+    ASSERT_TRUE(abrirYCapturar("adms", QStringLiteral("ADMS"), QStringLiteral("configuracion-servidor")));
+    ASSERT_TRUE(abrirYCapturar("cancelar", QStringLiteral("CO")));
+    ASSERT_TRUE(abrirYCapturar("modoOffline", QStringLiteral("MO"), QStringLiteral("modo-sin-conexion")));
+}
+
 TEST_F(Ventana, RegistrosGuardados) {
-    auto ana = instalacion->insertarEmpleado(3, QStringLiteral("Ana María"), QStringLiteral("Soto Pérez"),
+    auto ana = instalacion->insertarEmpleado(3, QStringLiteral("ANA MARÍA"), QStringLiteral("SOTO PÉREZ"),
                                              QStringLiteral("11.111.111-1"));
-    auto luis = instalacion->insertarEmpleado(12, QStringLiteral("Luis"), QStringLiteral("Rojas"),
+    auto luis = instalacion->insertarEmpleado(12, QStringLiteral("LUIS"), QStringLiteral("ROJAS"),
                                               QStringLiteral("12.345.678-5"));
     const QDate dia = ahora().date();
     instalacion->insertarRegistro(ana, QDateTime(dia, QTime(8, 2, 11)), std::nullopt, 0, false);
@@ -395,7 +525,7 @@ TEST_F(Asistente, Paso2RutInvalido) {
 
 TEST_F(Asistente, RegistroDeHuellas) {
     abrirEnMarcha({"L", "M", "GE", "ER", "RH"});
-    auto e = instalacion->insertarEmpleado(41, QStringLiteral("Marta"), QStringLiteral("Fuentes Lagos"));
+    auto e = instalacion->insertarEmpleado(41, QStringLiteral("MARTA"), QStringLiteral("FUENTES LAGOS"));
     e->setCantidadHuellas(0);
     app->showRegistrarHuellasOverviewController(e);
     asentar();
@@ -405,13 +535,21 @@ TEST_F(Asistente, RegistroDeHuellas) {
 // ---- The employee table and its personal-data dialog ----
 
 TEST_F(Asistente, EmpleadosYDialogoDeInformacionPersonal) {
-    auto ana = instalacion->insertarEmpleado(3, QStringLiteral("Ana María"), QStringLiteral("Soto Pérez"),
-                                             QStringLiteral("11.111.111-1"));
-    instalacion->insertarHuella(ana, 0);
-    instalacion->insertarHuella(ana, 1);
-    auto luis = instalacion->insertarEmpleado(12, QStringLiteral("Luis"), QStringLiteral("Rojas"),
-                                              QStringLiteral("12.345.678-5"));
-    instalacion->insertarHuella(luis, 0);
+    // In code order the fingerprint counts are 1, 3, 2: sorted by them the rows change places.
+    const struct {
+        int32_t codigo;
+        const char* nombres;
+        const char* apellidos;
+        const char* rut;
+        int huellas;
+    } empleados[] = {{3, "ANA MARÍA", "SOTO PÉREZ", "11.111.111-1", 1},
+                     {12, "LUIS", "ROJAS", "12.345.678-5", 3},
+                     {20, "MARTA", "FUENTES LAGOS", "9.876.543-3", 2}};
+    for (const auto& d : empleados) {
+        auto e = instalacion->insertarEmpleado(d.codigo, QString::fromUtf8(d.nombres),
+                                               QString::fromUtf8(d.apellidos), QString::fromUtf8(d.rut));
+        for (int n = 0; n < d.huellas; ++n) instalacion->insertarHuella(e, n);
+    }
     abrirEnMarcha({"L", "M", "GE", "ER"});
     app->showEmpleadosRegistradosOverviewController();
     auto* pantalla = qobject_cast<EmpleadosRegistradosOverviewController*>(app->getPantallaCentral());
