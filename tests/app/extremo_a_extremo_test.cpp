@@ -327,6 +327,46 @@ TEST_F(ExtremoAExtremo, SoloLaPulsacionEnLaPantallaDeMarcacionSeVuelveMarcacion)
     EXPECT_EQ(e.codigo, 0) << e.consola.toStdString();
 }
 
+TEST_F(ExtremoAExtremo, UnaSegundaTerminalEnLaInstalacionTerminaConSuAvisoYLaPrimeraSigue) {
+    const QByteArray ana = plantillaDe(QStringLiteral("ana-indice"),
+                                       QDir(carpeta.path()).filePath(QStringLiteral("enrolamiento")));
+    ASSERT_FALSE(ana.isEmpty());
+    instalar(bibliotecaLector());
+    instalacion->insertarHuella(instalacion->insertarEmpleado(7, QStringLiteral("ANA")), 0, ana);
+    arrancar(QString());
+    ASSERT_TRUE(esperarHasta([&] { return handshakes() >= 2; }, 60000)) << proceso.readAll().toStdString();
+    const size_t peticionesAntes = servidor.peticiones().size();
+
+    QProcess segunda;
+    const QString informeSegunda = QDir(carpeta.path()).filePath(QStringLiteral("informe-segunda.jsonl"));
+    arrancar(QStringLiteral("Aceptar"), segunda, informeSegunda);
+    const bool termino = segunda.waitForFinished(30000);
+    if (!termino) segunda.kill();
+    segunda.waitForFinished(5000);
+    const QString consola = QString::fromUtf8(segunda.readAll());
+    EXPECT_TRUE(termino) << consola.toStdString();
+    EXPECT_EQ(segunda.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(segunda.exitCode(), 0);
+    EXPECT_TRUE(consola.contains(QStringLiteral("Ya hay una terminal en ejecución en esta carpeta: ") +
+                                 QDir(instalacion->ruta()).absolutePath()))
+        << consola.toStdString();
+    EXPECT_FALSE(consola.contains(QStringLiteral("base de datos"))) << consola.toStdString();
+    const QList<QJsonObject> dialogos = dialogosDe(informeSegunda);
+    ASSERT_EQ(dialogos.size(), 1) << consola.toStdString();
+    EXPECT_EQ(dialogos.first()[QStringLiteral("titulo")].toString(), QStringLiteral("Terminal en ejecución"));
+    EXPECT_TRUE(dialogos.first()[QStringLiteral("cabecera")].toString().endsWith(
+        QStringLiteral("El programa debe cerrarse.")));
+    EXPECT_EQ(servidor.peticiones().size(), peticionesAntes) << "the second terminal spoke to the server";
+
+    // The first one goes on reading its reader.
+    EXPECT_EQ(proceso.state(), QProcess::Running);
+    const bool marcado = marcarConLaHerramienta(QStringLiteral("ana-indice"));
+    const Ejecucion e = terminar();
+    EXPECT_TRUE(marcado) << e.consola.toStdString();
+    EXPECT_EQ(e.codigo, 0) << e.consola.toStdString();
+    EXPECT_TRUE(e.dialogos.isEmpty()) << e.consola.toStdString();
+}
+
 TEST_F(ExtremoAExtremo, SinLaBibliotecaDelLectorErrorDeInstalacionAntesDeCualquierPeticion) {
     instalar(QDir(carpeta.path()).filePath(QStringLiteral("no-existe/libfpreader.so")));
     arrancar(QStringLiteral("Salir"));
