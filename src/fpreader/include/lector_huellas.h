@@ -121,6 +121,7 @@ LHD_API int32_t lhd_Base64ToBlob(const char* text, uint8_t* buffer, int32_t size
  */
 LHD_API int32_t lhd_Configure(const char* key, const char* value);
 
+/* Simulated device: how long a press counts, and when one nobody read is deleted. */
 #define LHD_SIM_PRESS_LIFETIME_MS 5000
 #define LHD_SIM_PRESS_DISCARD_MS 60000
 
