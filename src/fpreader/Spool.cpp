@@ -1,5 +1,8 @@
 #include "Spool.h"
 
+#include <sys/stat.h>
+#include <time.h>
+
 #include <algorithm>
 #include <fstream>
 #include <system_error>
@@ -16,9 +19,27 @@ std::string recortar(const std::string& s) {
     return s.substr(inicio, fin - inicio + 1);
 }
 
+int64_t nanosegundos(const timespec& t) {
+    return int64_t{t.tv_sec} * 1000000000 + t.tv_nsec;
+}
+
+int64_t reloj(clockid_t cual) {
+    timespec t{};
+    ::clock_gettime(cual, &t);
+    return nanosegundos(t);
+}
+
 }  // namespace
 
-std::optional<std::string> tomarPulsacion(const std::filesystem::path& carpeta) {
+int64_t relojAhora() {
+    return reloj(CLOCK_REALTIME);
+}
+
+int64_t relojArchivos() {
+    return reloj(CLOCK_REALTIME_COARSE);
+}
+
+std::optional<std::string> tomarPulsacion(const std::filesystem::path& carpeta, int64_t desde) {
     namespace fs = std::filesystem;
     std::error_code ec;
     std::vector<fs::path> pulsaciones;
@@ -30,7 +51,16 @@ std::optional<std::string> tomarPulsacion(const std::filesystem::path& carpeta) 
         pulsaciones.push_back(it->path());
     }
     std::sort(pulsaciones.begin(), pulsaciones.end());
+    const int64_t ahora = relojAhora();
     for (const auto& ruta : pulsaciones) {
+        struct stat datos {};
+        if (::stat(ruta.c_str(), &datos) != 0) continue;  // taken meanwhile
+        const int64_t hecha = nanosegundos(datos.st_mtim);
+        if (hecha < desde || ahora - hecha > kVigenciaPulsacionNs) {
+            std::error_code ecBorrar;
+            if (ahora - hecha > kAbandonoPulsacionNs) fs::remove(ruta, ecBorrar);
+            continue;
+        }
         std::string linea;
         {
             std::ifstream entrada(ruta, std::ios::binary);

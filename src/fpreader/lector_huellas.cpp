@@ -65,6 +65,7 @@ public:
     std::map<std::string, std::string> entorno;
 
     int64_t dispositivo = 0;
+    int64_t abiertoDesde = 0;  // presses made before the device was opened never count
     int32_t verde = 0, rojo = 0, pitido = 0;
     std::deque<std::pair<int32_t, int32_t>> registro;
     uint64_t pulsaciones = 0;        // every press read by this process: seeds its noise
@@ -172,6 +173,7 @@ LHD_API int64_t lhd_OpenDevice(int32_t index) {
         if (!b.iniciada || index != 0 || verdadero(b.ajuste("noDevice"))) return 0;
         if (b.dispositivo != 0) return 0;  // one reader, opened once
         b.dispositivo = kMarcaDispositivo | ++b.contador;
+        b.abiertoDesde = relojArchivos();
         b.verde = b.rojo = b.pitido = 0;
         return b.dispositivo;
     });
@@ -267,7 +269,7 @@ LHD_API int32_t lhd_AcquireFingerprint(int64_t device, uint8_t* image, uint8_t* 
         if (*length < kLongitudPlantilla) return LHD_ERR_BUFFER_TOO_SMALL;
         std::string carpeta = b.ajuste("spool");
         if (carpeta.empty()) carpeta = kSpoolPorDefecto;
-        const auto dedo = tomarPulsacion(carpeta);
+        const auto dedo = tomarPulsacion(carpeta, b.abiertoDesde);
         if (!dedo) return LHD_ERR_NO_FINGER;
 
         const uint64_t numero = ++b.pulsaciones;

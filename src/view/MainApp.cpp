@@ -27,11 +27,14 @@
 #include "util/Consola.h"
 #include "util/DatabaseError.h"
 #include "util/Estilo.h"
+#include "util/Instalacion.h"
 #include "util/Salida.h"
 #include "util/VariablesSesion.h"
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDir>
+#include <QFileInfo>
 #include <QHash>
 #include <QPixmap>
 #include <QVBoxLayout>
@@ -82,7 +85,21 @@ void MainApp::start() {
     initRootLayout();
     // 5
     showConexionHeaderOverview();
-    // 6: the first use of the database layer opens the database; it has printed the cause.
+    // 6: one terminal per installation; then the first use of the database layer opens the
+    // database, which has printed the cause of a failure.
+    const QString carpeta = QDir::currentPath();
+    ocupacion = std::make_unique<Instalacion::Ocupacion>(carpeta);
+    if (ocupacion->estado() == Instalacion::Ocupacion::Estado::Ajena) {
+        Consola::error(Alertas::textoTerminalEnEjecucion(carpeta));
+        Alertas::mostrarFatal(Alertas::terminalEnEjecucion(carpeta), false, ventana);
+        return;
+    }
+    if (ocupacion->estado() == Instalacion::Ocupacion::Estado::SinBloqueo &&
+        QFileInfo(QStringLiteral("data")).isDir()) {
+        Consola::error(
+            QStringLiteral("No se pudo abrir %1 (%2): no se sabe si otra terminal usa esta carpeta")
+                .arg(Instalacion::rutaBloqueo(carpeta), ocupacion->error()));
+    }
     try {
         BaseDatosUtil::getSessionFactory();
     } catch (const DatabaseError&) {

@@ -13,6 +13,9 @@ class QWidget;
 
 class Empleado;
 class HuellaDigital;
+namespace Instalacion {
+class Ocupacion;
+}
 class LoginOverviewController;
 class PrincipalOverviewController;
 
@@ -43,7 +46,8 @@ public:
     ~MainApp() override;
 
     // Start-up: the window, the static header, the database, the history ["L"], the
-    // connection screen.
+    // connection screen. A terminal already running on the installation of the working folder
+    // ends this one before its database is opened.
     void start();
 
     QWidget* getPrimaryStage() const;
@@ -143,4 +147,6 @@ private:
     QPointer<LoginOverviewController> loginOverviewController;
     PrincipalOverviewController* principalOverviewController = nullptr;
     bool alertaNuevaVersionMostrada = false;
+    // Held from start-up to the end: this terminal's claim on its installation.
+    std::unique_ptr<Instalacion::Ocupacion> ocupacion;
 };

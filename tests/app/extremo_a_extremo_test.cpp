@@ -128,13 +128,14 @@ protected:
                                .conFecha(ServidorAsistenciaPrueba::fechaHttp(kHoraServidor)));
     }
 
-    void instalar(const QString& biblioteca) {
+    void instalar(const QString& biblioteca, const QList<QPair<QString, QString>>& otrosAjustes = {}) {
         OpcionesInstalacion o = InstalacionTemporal::opcionesPorDefecto();
         o.serial = QStringLiteral("TERMINAL-E2E");
         o.servidor = servidor.direccion();
         o.puerto = servidor.puerto();
         o.ajustes = {{QString::fromLatin1(Ajustes::kLectorBiblioteca), biblioteca},
                      {QString::fromLatin1(Ajustes::kLectorSpool), carpetaSpool}};
+        o.ajustes += otrosAjustes;
         instalacion = std::make_unique<InstalacionTemporal>(o);
         const QDir dir(instalacion->ruta());
         ASSERT_TRUE(dir.mkpath(QStringLiteral("mvr")));
@@ -142,22 +143,24 @@ protected:
                                 dir.filePath(QStringLiteral("mvr/Marvistelo.png"))));
     }
 
-    void arrancar(const QString& boton) {
+    // The terminal in the installation; its dialogs get `boton`, and it reports to `informe`.
+    void arrancar(const QString& boton, QProcess& p, const QString& informe) {
         QProcessEnvironment entorno = QProcessEnvironment::systemEnvironment();
         for (const char* v : {"TERMINAL_CONFIG", "LHD_SPOOL", "LHD_NO_DEVICE", "LHD_READ_FAILURE_EVERY"})
             entorno.remove(QString::fromLatin1(v));
         entorno.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         entorno.insert(QStringLiteral("LD_PRELOAD"),
                        PrecargaPrueba::lista(binarios() + QStringLiteral("/lib/libconductorproceso.so")));
-        entorno.insert(QStringLiteral("CONDUCTOR_INFORME"), rutaInforme());
+        entorno.insert(QStringLiteral("CONDUCTOR_INFORME"), informe);
         entorno.insert(QStringLiteral("CONDUCTOR_CERRAR_CON"), archivoCierre());
         if (!boton.isEmpty()) entorno.insert(QStringLiteral("CONDUCTOR_BOTON"), boton);
-        proceso.setProcessEnvironment(entorno);
-        proceso.setWorkingDirectory(instalacion->ruta());
-        proceso.setProcessChannelMode(QProcess::MergedChannels);
-        proceso.start(binarios() + QStringLiteral("/bin/terminal"), {});
-        ASSERT_TRUE(proceso.waitForStarted(10000));
+        p.setProcessEnvironment(entorno);
+        p.setWorkingDirectory(instalacion->ruta());
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        p.start(binarios() + QStringLiteral("/bin/terminal"), {});
+        ASSERT_TRUE(p.waitForStarted(10000));
     }
+    void arrancar(const QString& boton) { arrancar(boton, proceso, rutaInforme()); }
 
     Ejecucion terminar() {
         QFile marca(archivoCierre());
@@ -172,14 +175,44 @@ protected:
         e.codigo = proceso.exitCode();
         e.estado = proceso.exitStatus();
         e.consola = QString::fromUtf8(proceso.readAll());
-        QFile informe(rutaInforme());
+        e.dialogos = dialogosDe(rutaInforme());
+        return e;
+    }
+
+    static QList<QJsonObject> dialogosDe(const QString& rutaInforme) {
+        QList<QJsonObject> dialogos;
+        QFile informe(rutaInforme);
         if (informe.open(QIODevice::ReadOnly)) {
             for (const QByteArray& linea : informe.readAll().split('\n')) {
                 const QJsonObject o = QJsonDocument::fromJson(linea).object();
-                if (o.value(QStringLiteral("tipo")).toString() == QLatin1String("dialogo")) e.dialogos.append(o);
+                if (o.value(QStringLiteral("tipo")).toString() == QLatin1String("dialogo"))
+                    dialogos.append(o);
             }
         }
-        return e;
+        return dialogos;
+    }
+
+    // Presses `dedo` with fpreader-press, as a user would, until a clocking reaches the server:
+    // a press the reader did not take (it opens once start-up is over) is withdrawn by the
+    // tool, and one taken before the clocking screen identifies is lost; either is made again.
+    bool marcarConLaHerramienta(const QString& dedo) {
+        const QString herramienta = binarios() + QStringLiteral("/bin/fpreader-press");
+        QElapsedTimer reloj;
+        reloj.start();
+        while (reloj.elapsed() < 90000) {
+            QProcess p;
+            p.start(herramienta, {dedo, QStringLiteral("--spool"), carpetaSpool});
+            if (!p.waitForFinished(30000)) {
+                p.kill();
+                p.waitForFinished();
+                ADD_FAILURE() << "fpreader-press did not end within 30 s";
+                return false;
+            }
+            if (p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0 &&
+                esperarHasta([&] { return !lineasAsistencia().isEmpty(); }, 15000))
+                return true;
+        }
+        return false;
     }
 
     QString rutaInforme() const { return QDir(carpeta.path()).filePath(QStringLiteral("informe.jsonl")); }
@@ -188,12 +221,14 @@ protected:
     size_t handshakes() const {
         return servidor.peticiones(QStringLiteral("GET"), QStringLiteral("/iclock/cdata")).size();
     }
-    std::optional<QString> lineaAsistencia() const {
+    // The attendance lines the server received, in order.
+    QStringList lineasAsistencia() const {
+        QStringList lineas;
         for (const auto& p : servidor.peticiones(QStringLiteral("POST"), QStringLiteral("/iclock/cdata"))) {
             if (p.objetivo.contains(QLatin1String("table=ATTLOG")) && !p.texto().trimmed().isEmpty())
-                return p.texto();
+                lineas << p.texto();
         }
-        return std::nullopt;
+        return lineas;
     }
 
     static inline const QDateTime kHoraServidor{QDate(2024, 3, 5), QTime(10, 0, 0)};
@@ -222,15 +257,14 @@ TEST_F(ExtremoAExtremo, LosComandosDelServidorDanDeAltaAlEmpleadoYSuHuellaLoMarc
     // Start-up ends with the second handshake; then the clocking screen opens the reader.
     ASSERT_TRUE(esperarHasta([&] { return handshakes() >= 2; }, 60000)) << proceso.readAll().toStdString();
     EXPECT_EQ(servidor.peticiones(QStringLiteral("/iclock/devicecmd")).size(), 2u);
-    pulsar(carpetaSpool, QStringLiteral("ana-indice-derecho"));
-    const bool marcado = esperarHasta([&] { return lineaAsistencia().has_value(); }, 30000);
+    const bool marcado = marcarConLaHerramienta(QStringLiteral("ana-indice-derecho"));
     const Ejecucion e = terminar();
     ASSERT_TRUE(marcado) << e.consola.toStdString();
 
     // The server received the clocking: code, the terminal's clock (the server's time, which
     // the header has advanced since start-up) and the automatic type "Entrada".
     static const QRegularExpression linea(QStringLiteral("^7\\t2024-03-05 10:0(\\d):(\\d\\d)\\t0\\t1\\s*$"));
-    const QString recibida = *lineaAsistencia();
+    const QString recibida = lineasAsistencia().value(0);
     EXPECT_TRUE(linea.match(recibida).hasMatch()) << recibida.toStdString();
     for (const auto& p : servidor.peticiones(QStringLiteral("/iclock/devicecmd")))
         EXPECT_TRUE(p.texto().contains(QLatin1String("Return=0"))) << p.texto().toStdString();
@@ -250,6 +284,87 @@ TEST_F(ExtremoAExtremo, LosComandosDelServidorDanDeAltaAlEmpleadoYSuHuellaLoMarc
     const auto registros = RegistroAsistenciaLocalDAO().obtenerListaRegistrosAsistenciaLocal();
     ASSERT_EQ(registros.size(), 1);
     EXPECT_FALSE(registros.first()->isPendiente()) << "sent at once";
+}
+
+TEST_F(ExtremoAExtremo, SoloLaPulsacionEnLaPantallaDeMarcacionSeVuelveMarcacion) {
+    // Three employees, each with a fingerprint enrolled elsewhere.
+    const QString enrolamiento = QDir(carpeta.path()).filePath(QStringLiteral("enrolamiento"));
+    const QByteArray ana = plantillaDe(QStringLiteral("ana-indice"), enrolamiento);
+    const QByteArray beto = plantillaDe(QStringLiteral("beto-pulgar"), enrolamiento);
+    const QByteArray carla = plantillaDe(QStringLiteral("carla-anular"), enrolamiento);
+    ASSERT_FALSE(ana.isEmpty() || beto.isEmpty() || carla.isEmpty());
+    // The first handshake waits until the test lets it go, well inside the terminal's time-out.
+    instalar(bibliotecaLector(), {{QStringLiteral("server/timeoutMs"), QStringLiteral("120000")}});
+    instalacion->insertarHuella(instalacion->insertarEmpleado(7, QStringLiteral("ANA")), 0, ana);
+    instalacion->insertarHuella(instalacion->insertarEmpleado(8, QStringLiteral("BETO")), 0, beto);
+    instalacion->insertarHuella(instalacion->insertarEmpleado(9, QStringLiteral("CARLA")), 0, carla);
+    servidor.encolar(QStringLiteral("GET"), QStringLiteral("/iclock/cdata"),
+                     RespuestaGuion::ok("GET OPTION FROM: TERMINAL-E2E\nATTLOGStamp=0\nOPERLOGStamp=0\n"
+                                        "Delay=60\nTimeZone=0\n")
+                         .conFecha(ServidorAsistenciaPrueba::fechaHttp(kHoraServidor))
+                         .conDemora(std::chrono::seconds(100)));
+
+    // Before the program starts.
+    pulsar(carpetaSpool, QStringLiteral("beto-pulgar"));
+    arrancar(QString());
+    // The program runs, its reader closed: the clocking screen is not open yet.
+    ASSERT_TRUE(esperarHasta([&] { return handshakes() >= 1; }, 60000)) << proceso.readAll().toStdString();
+    pulsar(carpetaSpool, QStringLiteral("carla-anular"));
+    servidor.soltarDemoras();
+    ASSERT_TRUE(esperarHasta([&] { return handshakes() >= 2; }, 60000)) << proceso.readAll().toStdString();
+    // On the clocking screen.
+    const bool marcado = marcarConLaHerramienta(QStringLiteral("ana-indice"));
+    const Ejecucion e = terminar();
+    ASSERT_TRUE(marcado) << e.consola.toStdString();
+
+    const QStringList lineas = lineasAsistencia();
+    ASSERT_EQ(lineas.size(), 1) << lineas.join(u'|').toStdString();
+    EXPECT_TRUE(lineas.first().startsWith(QStringLiteral("7\t"))) << lineas.first().toStdString();
+    const auto registros = RegistroAsistenciaLocalDAO().obtenerListaRegistrosAsistenciaLocal();
+    ASSERT_EQ(registros.size(), 1);
+    ASSERT_TRUE(registros.first()->getEmpleado());
+    EXPECT_EQ(registros.first()->getEmpleado()->getCodigo(), 7);
+    EXPECT_EQ(e.codigo, 0) << e.consola.toStdString();
+}
+
+TEST_F(ExtremoAExtremo, UnaSegundaTerminalEnLaInstalacionTerminaConSuAvisoYLaPrimeraSigue) {
+    const QByteArray ana = plantillaDe(QStringLiteral("ana-indice"),
+                                       QDir(carpeta.path()).filePath(QStringLiteral("enrolamiento")));
+    ASSERT_FALSE(ana.isEmpty());
+    instalar(bibliotecaLector());
+    instalacion->insertarHuella(instalacion->insertarEmpleado(7, QStringLiteral("ANA")), 0, ana);
+    arrancar(QString());
+    ASSERT_TRUE(esperarHasta([&] { return handshakes() >= 2; }, 60000)) << proceso.readAll().toStdString();
+    const size_t peticionesAntes = servidor.peticiones().size();
+
+    QProcess segunda;
+    const QString informeSegunda = QDir(carpeta.path()).filePath(QStringLiteral("informe-segunda.jsonl"));
+    arrancar(QStringLiteral("Aceptar"), segunda, informeSegunda);
+    const bool termino = segunda.waitForFinished(30000);
+    if (!termino) segunda.kill();
+    segunda.waitForFinished(5000);
+    const QString consola = QString::fromUtf8(segunda.readAll());
+    EXPECT_TRUE(termino) << consola.toStdString();
+    EXPECT_EQ(segunda.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(segunda.exitCode(), 0);
+    EXPECT_TRUE(consola.contains(QStringLiteral("Ya hay una terminal en ejecución en esta carpeta: ") +
+                                 QDir(instalacion->ruta()).absolutePath()))
+        << consola.toStdString();
+    EXPECT_FALSE(consola.contains(QStringLiteral("base de datos"))) << consola.toStdString();
+    const QList<QJsonObject> dialogos = dialogosDe(informeSegunda);
+    ASSERT_EQ(dialogos.size(), 1) << consola.toStdString();
+    EXPECT_EQ(dialogos.first()[QStringLiteral("titulo")].toString(), QStringLiteral("Terminal en ejecución"));
+    EXPECT_TRUE(dialogos.first()[QStringLiteral("cabecera")].toString().endsWith(
+        QStringLiteral("El programa debe cerrarse.")));
+    EXPECT_EQ(servidor.peticiones().size(), peticionesAntes) << "the second terminal spoke to the server";
+
+    // The first one goes on reading its reader.
+    EXPECT_EQ(proceso.state(), QProcess::Running);
+    const bool marcado = marcarConLaHerramienta(QStringLiteral("ana-indice"));
+    const Ejecucion e = terminar();
+    EXPECT_TRUE(marcado) << e.consola.toStdString();
+    EXPECT_EQ(e.codigo, 0) << e.consola.toStdString();
+    EXPECT_TRUE(e.dialogos.isEmpty()) << e.consola.toStdString();
 }
 
 TEST_F(ExtremoAExtremo, SinLaBibliotecaDelLectorErrorDeInstalacionAntesDeCualquierPeticion) {

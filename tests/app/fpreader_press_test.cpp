@@ -1,19 +1,71 @@
 // fpreader-press, run as a program: a press goes only into a spool folder that exists, the one
-// the terminal reads; a missing folder is reported and nothing is created.
+// the terminal reads; a missing folder is reported and nothing is created. A press lasts only
+// while a reader can take it: one nobody read is withdrawn and reported.
 #include "CarpetasPrueba.h"
 
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+
+#include <cstdint>
+#include <functional>
+#include <vector>
 
 namespace {
 
 struct Salida {
     int codigo = -1;
     QString error;
+    QString salida;
+};
+
+// The reader library loaded in this process, its device open on one spool folder: a terminal
+// reading the reader, as far as the spool can tell.
+class LectorAbierto {
+public:
+    explicit LectorAbierto(const QString& spool) {
+        h = dlopen(
+            (qEnvironmentVariable("TERMINAL_BINARY_DIR") + QStringLiteral("/lib/libfpreader.so")).toUtf8(),
+            RTLD_NOW | RTLD_LOCAL);
+        if (!h) return;
+        auto* configurar = reinterpret_cast<int32_t (*)(const char*, const char*)>(dlsym(h, "lhd_Configure"));
+        auto* iniciar = reinterpret_cast<int32_t (*)()>(dlsym(h, "lhd_Init"));
+        auto* abrir = reinterpret_cast<int64_t (*)(int32_t)>(dlsym(h, "lhd_OpenDevice"));
+        adquirir = reinterpret_cast<Adquirir>(dlsym(h, "lhd_AcquireFingerprint"));
+        cerrar = reinterpret_cast<int32_t (*)(int64_t)>(dlsym(h, "lhd_CloseDevice"));
+        terminar = reinterpret_cast<int32_t (*)()>(dlsym(h, "lhd_Terminate"));
+        if (!configurar || !iniciar || !abrir || !adquirir || !cerrar || !terminar) return;
+        configurar("spool", spool.toUtf8().constData());
+        configurar("noDevice", "0");
+        configurar("readFailureEvery", "0");
+        configurar("debug", "1");  // names each press it reads on stderr
+        if (iniciar() == 0) dispositivo = abrir(0);
+    }
+    ~LectorAbierto() {
+        if (dispositivo != 0) cerrar(dispositivo);
+        if (terminar) terminar();
+        if (h) dlclose(h);
+    }
+    bool abierto() const { return dispositivo != 0; }
+    // One poll of the reader, as the terminal's capture thread makes them.
+    bool tomar() {
+        std::vector<uint8_t> imagen(1 << 20), plantilla(2048);
+        int32_t largo[1] = {2048};
+        return adquirir(dispositivo, imagen.data(), plantilla.data(), largo) == 0;
+    }
+
+private:
+    using Adquirir = int32_t (*)(int64_t, uint8_t*, uint8_t*, int32_t*);
+    void* h = nullptr;
+    Adquirir adquirir = nullptr;
+    int32_t (*cerrar)(int64_t) = nullptr;
+    int32_t (*terminar)() = nullptr;
+    int64_t dispositivo = 0;
 };
 
 // Every path below `carpeta`, folders included.
@@ -38,7 +90,9 @@ protected:
         ASSERT_EQ(f.write(texto), texto.size());
     }
 
-    Salida pulsar(const QStringList& args, const QString& spoolEntorno = {}) {
+    // `mientras` runs again and again while the program runs.
+    Salida pulsar(const QStringList& args, const QString& spoolEntorno = {},
+                  const std::function<void()>& mientras = {}) {
         QProcess p;
         QProcessEnvironment entorno = QProcessEnvironment::systemEnvironment();
         entorno.remove(QStringLiteral("LHD_SPOOL"));
@@ -47,9 +101,18 @@ protected:
         p.setProcessEnvironment(entorno);
         p.setWorkingDirectory(dir.path());
         p.start(qEnvironmentVariable("TERMINAL_BINARY_DIR") + QStringLiteral("/bin/fpreader-press"), args);
-        if (!p.waitForFinished(30000)) return {-1, QStringLiteral("fpreader-press did not end within 30 s")};
+        QElapsedTimer reloj;
+        reloj.start();
+        while (!p.waitForFinished(mientras ? 20 : 30000)) {
+            if (reloj.elapsed() > 30000) {
+                p.kill();
+                p.waitForFinished();
+                return {-1, QStringLiteral("fpreader-press did not end within 30 s")};
+            }
+            if (mientras) mientras();
+        }
         return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
-                QString::fromUtf8(p.readAllStandardError())};
+                QString::fromUtf8(p.readAllStandardError()), QString::fromUtf8(p.readAllStandardOutput())};
     }
 
     QTemporaryDir dir{CarpetasPrueba::plantilla()};
@@ -109,19 +172,34 @@ TEST_F(FpreaderPress, UnaCarpetaDePulsacionesQueNoExisteSeInformaYNoSeCrea) {
     }
 }
 
-TEST_F(FpreaderPress, EnLaCarpetaDeLaInstalacionDejaLaPulsacionDondeLeeElTerminal) {
+TEST_F(FpreaderPress, LaPulsacionDeLaCarpetaDeLaInstalacionValeSoloSiElLectorLaLee) {
     const QString spool = ruta(QStringLiteral("spool"));
     ASSERT_TRUE(QDir().mkpath(spool));
     ASSERT_NO_FATAL_FAILURE(ajustes("[reader]\nspool=" + spool.toUtf8() + "\n"));
-
-    const Salida s = pulsar({QStringLiteral("ana-indice")});
-    ASSERT_EQ(s.codigo, 0) << s.error.toStdString();
-    const QStringList pulsaciones = QDir(spool).entryList(QDir::Files | QDir::Hidden);
-    ASSERT_EQ(pulsaciones.size(), 1) << pulsaciones.join(u' ').toStdString();
-    EXPECT_TRUE(pulsaciones.first().endsWith(QStringLiteral(".press")));
-    QFile f(QDir(spool).filePath(pulsaciones.first()));
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    EXPECT_EQ(f.readAll(), "ana-indice\n");
+    {
+        SCOPED_TRACE("nobody reads the reader");
+        const Salida s = pulsar({QStringLiteral("ana-indice")});
+        EXPECT_NE(s.codigo, 0) << s.salida.toStdString();
+        EXPECT_TRUE(s.error.contains(QStringLiteral("Nadie leyó la pulsación de \"ana-indice\"")))
+            << s.error.toStdString();
+        EXPECT_TRUE(contenido(spool).isEmpty())
+            << "the press was withdrawn: " << contenido(spool).join(u' ').toStdString();
+    }
+    {
+        SCOPED_TRACE("a reader reads the folder of the installation");
+        LectorAbierto lector(spool);
+        ASSERT_TRUE(lector.abierto());
+        bool leida = false;
+        ::testing::internal::CaptureStderr();
+        const Salida s = pulsar({QStringLiteral("ana-indice")}, {}, [&] { leida = leida || lector.tomar(); });
+        const std::string registro = ::testing::internal::GetCapturedStderr();
+        EXPECT_TRUE(leida);
+        EXPECT_EQ(s.codigo, 0) << s.error.toStdString();
+        EXPECT_TRUE(s.salida.contains(QStringLiteral("El lector leyó la pulsación de \"ana-indice\"")))
+            << s.salida.toStdString();
+        EXPECT_NE(registro.find("de \"ana-indice\""), std::string::npos) << registro;
+        EXPECT_TRUE(contenido(spool).isEmpty()) << contenido(spool).join(u' ').toStdString();
+    }
 }
 
 }  // namespace

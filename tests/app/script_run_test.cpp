@@ -4,6 +4,7 @@
 // the installation dials, as the terminal would.
 #include "CarpetasPrueba.h"
 #include "PuertoLibre.h"
+#include "util/Instalacion.h"
 
 #include <gtest/gtest.h>
 #include <QDir>
@@ -15,6 +16,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <memory>
 #include <optional>
 
 namespace {
@@ -185,6 +187,32 @@ TEST_F(ScriptRun, NoArrancaElServidorDeDemostracionDondeLaInstalacionNoLlama) {
         EXPECT_FALSE(QFileInfo::exists(ruta(QStringLiteral("demo-server")))) << "a demo server was started";
         EXPECT_FALSE(QFileInfo::exists(ruta(QStringLiteral("terminal.txt")))) << "the terminal was started";
     }
+}
+
+TEST_F(ScriptRun, ConUnaTerminalEnEjecucionEnLaCarpetaNoArrancaNada) {
+    vaciar();
+    const int puerto = puertoLibre();
+    ASSERT_NE(puerto, 0);
+    ASSERT_NO_FATAL_FAILURE(instalar(QStringLiteral("http://127.0.0.1"), puerto));
+    ASSERT_NO_FATAL_FAILURE(terminalQueLlamaA(puerto));
+    // The claim a running terminal holds on its installation.
+    auto terminal = std::make_unique<Instalacion::Ocupacion>(dir.path());
+    ASSERT_EQ(terminal->estado(), Instalacion::Ocupacion::Estado::Propia);
+
+    const Resultado r = correr(std::nullopt);
+    EXPECT_NE(r.codigo, 0);
+    EXPECT_TRUE(r.error.contains(QStringLiteral("Ya hay una terminal en ejecución en esta carpeta")))
+        << r.error.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(ruta(QStringLiteral("demo-server")))) << "a demo server was started";
+    EXPECT_FALSE(QFileInfo::exists(ruta(QStringLiteral("terminal.txt")))) << "the terminal was started";
+
+    // Once that terminal has ended, its lock file left behind stops nothing.
+    terminal.reset();
+    ASSERT_TRUE(QFileInfo::exists(Instalacion::rutaBloqueo(dir.path())));
+    const Resultado otra = correr(std::nullopt);
+    EXPECT_EQ(otra.codigo, 0) << otra.error.toStdString();
+    EXPECT_TRUE(leer(ruta(QStringLiteral("terminal.txt"))).contains("GET OPTION FROM: SN1"))
+        << otra.error.toStdString();
 }
 
 }  // namespace

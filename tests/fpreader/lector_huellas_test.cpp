@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -66,11 +67,12 @@ protected:
         return entero(v);
     }
 
-    void pulsar(const std::string& dedo) {
+    fs::path pulsar(const std::string& dedo) {
         static int n = 0;
         char nombre[32];
         std::snprintf(nombre, sizeof nombre, "%08d.press", ++n);
         std::ofstream(spool / nombre) << dedo << "\n";
+        return spool / nombre;
     }
 
     // One press of the finger, read.
@@ -155,6 +157,44 @@ TEST_F(Lector, CadaPulsacionDelSpoolSeLeeUnaVez) {
     EXPECT_EQ(tomar(), LHD_ERR_NO_FINGER);
     EXPECT_TRUE(fs::exists(spool / ".a-medio-escribir")) << "hidden files are not presses";
     EXPECT_EQ(std::distance(fs::directory_iterator(spool), fs::directory_iterator()), 1);
+}
+
+TEST_F(Lector, SoloCuentaUnaPulsacionRecienteHechaConElLectorAbierto) {
+    using namespace std::chrono_literals;
+    auto tomar = [&] {
+        Bufer t{};
+        int32_t n[1] = {LHD_TEMPLATE_MAX};
+        return L.AcquireFingerprint(dispositivo, imagen.data(), t.data(), n);
+    };
+    struct Caso {
+        const char* nombre;
+        std::chrono::seconds edad;  // how long ago the press was made
+        bool antesDeAbrir;          // made while the reader was closed, which then opens
+        bool queda;                 // its file is still there afterwards, for its writer to withdraw
+    };
+    const Caso casos[] = {
+        {"made while the reader was closed", 1s, true, true},
+        {"made longer ago than a press counts", 10s, false, true},
+        {"abandoned", 2min, false, false},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        if (c.antesDeAbrir) ASSERT_EQ(L.CloseDevice(dispositivo), LHD_OK);
+        const fs::path vieja = pulsar("vieja");
+        fs::last_write_time(vieja, fs::file_time_type::clock::now() - c.edad);
+        if (c.antesDeAbrir) {
+            dispositivo = L.OpenDevice(0);
+            ASSERT_NE(dispositivo, 0);
+        }
+        EXPECT_EQ(tomar(), LHD_ERR_NO_FINGER);
+        EXPECT_EQ(fs::exists(vieja), c.queda);
+        // A press made now, whose name sorts after the old one, is read.
+        const fs::path nueva = pulsar("nueva");
+        EXPECT_EQ(tomar(), LHD_OK);
+        EXPECT_FALSE(fs::exists(nueva));
+        EXPECT_EQ(tomar(), LHD_ERR_NO_FINGER);
+        fs::remove(vieja);
+    }
 }
 
 TEST_F(Lector, LasPulsacionesSeLeenEnOrdenDeNombre) {

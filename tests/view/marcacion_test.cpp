@@ -3,6 +3,8 @@
 // roads that save nothing.
 #include "MarcacionPrueba.h"
 
+#include <filesystem>
+
 #include <QPushButton>
 
 #include "IconoFuente.h"
@@ -240,6 +242,30 @@ TEST_F(Marcacion, UnaMarcacionPorHuellaDeExtremoAExtremo) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return fs->isEstado_identificando(); }, 2000));
     EXPECT_FALSE(p.isTipoManual()) << "a completed clocking drops the hand-chosen type";
     EXPECT_EQ(texto("tipoReg"), QStringLiteral("Entrada"));
+}
+
+TEST_F(Marcacion, UnaPulsacionConElLectorCerradoNoSeMarcaAlVolverALaPantalla) {
+    empleadoConHuella(7, "ana");
+    empleadoConHuella(8, "beto");
+    LoginOverviewController& p = crearPantallaConectada();
+    // The reader closed, as the administration menu has it, and a press a second before the
+    // screen comes back (a stamp apart from the opening's, which the file system keeps coarsely).
+    fs->FreeSensor();
+    pulsar("ana");
+    for (const QFileInfo& f : QDir(spool).entryInfoList(QDir::Files)) {
+        std::filesystem::last_write_time(
+            f.absoluteFilePath().toStdString(),
+            std::filesystem::file_time_type::clock::now() - std::chrono::seconds(1));
+    }
+    // Back on the clocking screen: only a press made now counts.
+    ASSERT_EQ(p.iniciarVerificacion(), 0);
+    pulsar("beto");
+    ASSERT_TRUE(QTest::qWaitFor([] { return !registros().isEmpty(); }, 5000))
+        << "the press on the open screen";
+    // Presses are read in the order they were made: the earlier one was passed over for good.
+    const auto r = registros();
+    ASSERT_EQ(r.size(), 1);
+    EXPECT_EQ(r.first()->getEmpleado()->getCodigo(), 8);
 }
 
 TEST_F(Marcacion, LosResultadosDuranLoQueSeEsperaAntesDeBorrarse) {

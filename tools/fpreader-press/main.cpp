@@ -5,16 +5,21 @@
 // The folder is DIR, else the environment's LHD_SPOOL, else reader/spool of the settings
 // file, else "spool" below the working directory (the reader library's own order). It must
 // exist: a folder made here would be one the terminal never reads.
+//
+// Like a finger, the press lasts a few seconds: it waits that long for the reader to take it
+// and exits 0 once it has; a press nobody read is withdrawn, and the exit status is 1.
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStringList>
+#include <QThread>
 
 #include <unistd.h>
 
 #include <chrono>
 
+#include "lector_huellas.h"
 #include "util/Ajustes.h"
 #include "util/Consola.h"
 
@@ -98,6 +103,24 @@ int main(int argc, char** argv) {
         QFile::remove(oculto);
         return 1;
     }
-    Consola::info(QStringLiteral("Pulsación de \"%1\" dejada en %2").arg(dedo, dir.absolutePath()));
+    // Whoever deletes the file owns the press: the reader when it reads it, this program when
+    // it withdraws it. The reader counts a press no longer than this wait.
+    const auto limite =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(LHD_SIM_PRESS_LIFETIME_MS);
+    while (QFile::exists(final) && std::chrono::steady_clock::now() < limite) QThread::msleep(20);
+    if (QFile::remove(final)) {
+        Consola::error(
+            QStringLiteral("Nadie leyó la pulsación de \"%1\" en %2 s y se retiró de %3. El lector solo "
+                           "lee mientras el terminal lo usa (en la pantalla de marcación, por ejemplo).")
+                .arg(dedo)
+                .arg(LHD_SIM_PRESS_LIFETIME_MS / 1000)
+                .arg(dir.absolutePath()));
+        return 1;
+    }
+    if (QFile::exists(final)) {
+        Consola::error(QStringLiteral("No se pudo retirar la pulsación %1").arg(final));
+        return 1;
+    }
+    Consola::info(QStringLiteral("El lector leyó la pulsación de \"%1\" (%2)").arg(dedo, dir.absolutePath()));
     return 0;
 }

@@ -1,12 +1,17 @@
 #include "util/Instalacion.h"
 
+#include <fcntl.h>
 #include <sqlcipher/sqlite3.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QSettings>
+#include <cerrno>
+#include <cstring>
 #include <stdexcept>
 
 #include "EsquemaSql.h"
@@ -134,6 +139,36 @@ void escribirAjustes(const QString& ruta, const QString& clave, const OpcionesIn
 namespace Instalacion {
 
 bool paisConocido(int64_t pais) { return pais == 152 || pais == 604 || pais == 214; }
+
+QString rutaBloqueo(const QString& carpeta) {
+    return QDir(carpeta).filePath(QStringLiteral("data/terminal.lock"));
+}
+
+Ocupacion::Ocupacion(const QString& carpeta) {
+    const QByteArray ruta = QFile::encodeName(rutaBloqueo(carpeta));
+    // Close-on-exec: a program the terminal runs must not keep the lock after it ends.
+    m_fd = ::open(ruta.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (m_fd < 0) {
+        m_error = QString::fromLocal8Bit(std::strerror(errno));
+        return;
+    }
+    // flock, not a lock held in the file's contents: the system drops it with the process.
+    int rc;
+    do {
+        rc = ::flock(m_fd, LOCK_EX | LOCK_NB);
+    } while (rc != 0 && errno == EINTR);
+    if (rc == 0) {
+        m_estado = Estado::Propia;
+    } else if (errno == EWOULDBLOCK) {
+        m_estado = Estado::Ajena;
+    } else {
+        m_error = QString::fromLocal8Bit(std::strerror(errno));
+    }
+}
+
+Ocupacion::~Ocupacion() {
+    if (m_fd >= 0) ::close(m_fd);
+}
 
 QString esquema() { return QString::fromUtf8(kEsquemaSql); }
 

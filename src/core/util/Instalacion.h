@@ -34,4 +34,33 @@ QString esquema();
 // True for the country codes the terminal knows.
 bool paisConocido(int64_t pais);
 
+// The lock file that marks an installation's running terminal: data/terminal.lock below it.
+QString rutaBloqueo(const QString& carpeta);
+
+// One terminal per installation: an exclusive lock on its lock file, held while this object
+// lives. The system lets it go however the process ends, so a terminal that crashed leaves no
+// stale lock behind.
+class Ocupacion {
+public:
+    enum class Estado {
+        Propia,     // this process holds the lock
+        Ajena,      // another process holds it: a terminal is running there
+        SinBloqueo  // the lock file cannot be opened (no data folder, for one)
+    };
+
+    explicit Ocupacion(const QString& carpeta);
+    ~Ocupacion();
+    Ocupacion(const Ocupacion&) = delete;
+    Ocupacion& operator=(const Ocupacion&) = delete;
+
+    Estado estado() const { return m_estado; }
+    // Why the lock file could not be opened, for SinBloqueo.
+    QString error() const { return m_error; }
+
+private:
+    int m_fd = -1;
+    Estado m_estado = Estado::SinBloqueo;
+    QString m_error;
+};
+
 }  // namespace Instalacion

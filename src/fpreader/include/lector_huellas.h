@@ -103,6 +103,11 @@ LHD_API int32_t lhd_Base64ToBlob(const char* text, uint8_t* buffer, int32_t size
  * example "ana-indice-derecho"; an empty file is named by its file name without
  * extension). lhd_AcquireFingerprint consumes the press whose file name sorts first and
  * deletes the file; writers create the file under a name starting with '.' and rename it.
+ * Like a lifted finger, a press counts only while the device is open: one whose file was
+ * modified before lhd_OpenDevice, or more than LHD_SIM_PRESS_LIFETIME_MS ago, is never
+ * taken. Its writer may withdraw it by deleting the file (whoever deletes it owns it: a
+ * writer that cannot delete its file knows it was read); one older than
+ * LHD_SIM_PRESS_DISCARD_MS is deleted by the library.
  *
  * Settings, each taken from lhd_Configure when given there, else from the environment:
  *   key "spool"            LHD_SPOOL               spool folder (default "spool")
@@ -115,6 +120,10 @@ LHD_API int32_t lhd_Base64ToBlob(const char* text, uint8_t* buffer, int32_t size
  * export lhd_Configure.
  */
 LHD_API int32_t lhd_Configure(const char* key, const char* value);
+
+/* Simulated device: how long a press counts, and when one nobody read is deleted. */
+#define LHD_SIM_PRESS_LIFETIME_MS 5000
+#define LHD_SIM_PRESS_DISCARD_MS 60000
 
 #ifdef __cplusplus
 }

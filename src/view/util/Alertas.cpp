@@ -266,6 +266,22 @@ Alerta errorBaseDatos() {
     return a;
 }
 
+QString textoTerminalEnEjecucion(const QString& carpeta) {
+    return QStringLiteral("Ya hay una terminal en ejecución en esta carpeta: %1").arg(carpeta);
+}
+
+Alerta terminalEnEjecucion(const QString& carpeta) {
+    Alerta a;
+    a.tipo = Tipo::Error;
+    a.titulo = QStringLiteral("Terminal en ejecución");
+    a.cabecera = QStringLiteral(
+        "Ya hay una terminal en ejecución en esta carpeta. \n"
+        "El programa debe cerrarse.");
+    a.contenido = carpeta;
+    a.estandar = QMessageBox::Ok;
+    return a;
+}
+
 Alerta errorLectura() {
     Alerta a;
     a.tipo = Tipo::Error;

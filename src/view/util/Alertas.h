@@ -79,6 +79,11 @@ void mostrarFatal(const Alerta& alerta, bool cerrarLector, QWidget* padre = null
 // The fatal alert shown when the local database cannot be read.
 Alerta errorBaseDatos();
 
+// The fatal alert of a terminal started where another one is running (`carpeta`).
+Alerta terminalEnEjecucion(const QString& carpeta);
+// Its words for the console.
+QString textoTerminalEnEjecucion(const QString& carpeta);
+
 // A read of the local database failed while the program goes on: what was on view stays and
 // the action can be tried again.
 Alerta errorLectura();
