@@ -82,6 +82,13 @@ bool esComando(const QString& texto, const char* palabra) {
     return texto.startsWith(QLatin1String(palabra));
 }
 
+// Skipped without a reply: the console tells why the server hears nothing more of it.
+void avisarYaEjecutado(const ClienteConexion::Comando& c) {
+    Consola::info(QStringLiteral("Comando %1 ya ejecutado en esta ronda, no se repite: %2")
+                      .arg(c.id)
+                      .arg(c.comando.left(60).replace(u'\t', u' ')));
+}
+
 const Caso* casoDe(const QString& texto) {
     for (const Caso& c : kCasos) {
         if (esComando(texto, c.palabraClave)) return &c;
@@ -123,8 +130,13 @@ int32_t ClienteConexion::consultarComandosAEjecutar() {
             if (campos.size() <= 2) continue;
             const auto id = entero32(campos.at(1));
             if (!id) throw FallaComando("identificador de comando no numérico");
-            if (ejecutados_.contains(*id) || encolado(*id)) continue;
-            comandos_.append(Comando{*id, campos.at(2)});
+            const Comando comando{*id, campos.at(2)};
+            if (ejecutados_.contains(claveDe(comando))) {
+                avisarYaEjecutado(comando);
+                continue;
+            }
+            if (encolado(comando)) continue;
+            comandos_.append(comando);
             ++encolados;
         }
         resultado = encolados;
@@ -163,8 +175,11 @@ int32_t ClienteConexion::ejecutarComandos() {
         }
         // Once per round: a command served twice (by a poll cut short, or again because it got
         // no reply) is not run twice.
-        if (ejecutados_.contains(c.id)) continue;
-        ejecutados_.insert(c.id);
+        if (ejecutados_.contains(claveDe(c))) {
+            avisarYaEjecutado(c);
+            continue;
+        }
+        ejecutados_.insert(claveDe(c));
         try {
             ejecutarComando(c);
         } catch (const std::exception& e) {

@@ -378,6 +378,38 @@ TEST_F(Comandos, UnComandoServidoOtraVezEnLaRondaNoSeEjecutaNiCuenta) {
     EXPECT_EQ(entorno.servidor.peticiones("POST", "/iclock/devicecmd").size(), 3u);
 }
 
+// A server that numbers every command alike: each distinct command runs and is answered; the
+// same command served again in the round runs once, and the console says it was skipped.
+TEST_F(Comandos, ComandosDistintosConUnMismoIdSeEjecutanTodos) {
+    const QByteArray pulgar = plantillaDe("diez-pulgar");
+    const QByteArray ana = comandoUsuario(10, 71, "Ana");
+    const QByteArray luis = comandoUsuario(10, 72, "Luis");
+    const QByteArray huella = comandoHuella(10, 71, 0, pulgar);
+    const QString ok = QStringLiteral("ID=10&Return=0&CMD=DATA");
+
+    // The same command twice in one reply is queued once.
+    ::testing::internal::CaptureStdout();
+    EXPECT_EQ(ejecutar(ana + "\n" + luis + "\n" + huella + "\n" + ana + "\n"), (QStringList{ok, ok, ok}));
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(empleado(71)->getNombres(), QStringLiteral("Ana"));
+    EXPECT_EQ(empleado(72)->getNombres(), QStringLiteral("Luis"));
+    const auto huellas = huellasDe(empleado(71));
+    ASSERT_EQ(huellas.size(), 1);
+    EXPECT_EQ(huellas[0]->getTemplateByte(), pulgar);
+
+    // Served again in the same round, beside a new command of that id: only the new one runs.
+    entorno.instalacion.ejecutarSql("UPDATE empleado SET nombres = 'Otra' WHERE codigo = 71");
+    entorno.instalacion.ejecutarSql("DELETE FROM huella_digital");
+    ::testing::internal::CaptureStdout();
+    EXPECT_EQ(ejecutar(ana + "\n" + luis + "\n" + huella + "\nC:10:CHECK_PC\n"),
+              QStringList{"ID=10&Return=0&CMD=CHECK_PC"});
+    const QString consola = QString::fromStdString(::testing::internal::GetCapturedStdout());
+    EXPECT_EQ(consola.count(QStringLiteral("Comando 10 ya ejecutado en esta ronda")), 3)
+        << consola.toStdString();
+    EXPECT_EQ(empleado(71)->getNombres(), QStringLiteral("Otra"));
+    EXPECT_EQ(HuellaDigitalDAO().obtenerCantidadHuellas(), 0);
+}
+
 TEST_F(Comandos, InfoCheckYDesconocido) {
     const QStringList cuerpos = ejecutar("C:12:INFO_PC\nC:13:CHECK_PC\nC:14:REBOOT\n");
     ASSERT_EQ(cuerpos.size(), 3);
@@ -877,7 +909,7 @@ TEST_F(Comandos, PlantillaBase64NoCanonicaNoSeGuarda) {
         ASSERT_TRUE(texto.endsWith(c.canonico)) << texto.right(4).constData();
         const QByteArray noCanonico = texto.left(texto.size() - 4) + c.otro;
         const QByteArray comando = "\tFID=" + QByteArray::number(numero) + "\tSize=9\tValid=1\tTMP=";
-        // Ids of their own: one round runs a command id once.
+        // Ids of their own.
         const QByteArray id = QByteArray::number(180 + 2 * numero),
                          otroId = QByteArray::number(181 + 2 * numero);
         EXPECT_EQ(ejecutar("C:" + id + ":DATA_PC FP PIN=5" + comando + noCanonico + "\n"),
