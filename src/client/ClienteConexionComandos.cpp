@@ -82,6 +82,26 @@ bool esComando(const QString& texto, const char* palabra) {
     return texto.startsWith(QLatin1String(palabra));
 }
 
+// Every stored fingerprint in the reader's cache, opened when it is not.
+void prepararCache(FS& fs, HuellaDigitalDAO& dao) {
+    fs.iniciarBD();
+    fs.llenarCache([&dao] { return dao.obtenerListaHuellasDigitales(); });
+}
+
+// The reader frees its cache whenever it closes (the administrator enters the menu, say), also in
+// the middle of a run: "no cache" says nothing of the template, so the cache is opened and filled
+// again and the template identified there.
+int32_t identificar(FS& fs, HuellaDigitalDAO& dao, const QByteArray& plantilla) {
+    constexpr int kIntentos = 3;
+    int32_t r = fs.buscarHuellaEnMemoria(plantilla);
+    for (int i = 0; i < kIntentos && r == ReaderResponseCodes::ERROR_CACHE; ++i) {
+        prepararCache(fs, dao);
+        r = fs.buscarHuellaEnMemoria(plantilla);
+    }
+    if (r == ReaderResponseCodes::ERROR_CACHE) throw FallaComando("el lector no tiene caché de huellas");
+    return r;
+}
+
 // Skipped without a reply: the console tells why the server hears nothing more of it.
 void avisarYaEjecutado(const ClienteConexion::Comando& c) {
     Consola::info(QStringLiteral("Comando %1 ya ejecutado en esta ronda, no se repite: %2")
@@ -155,9 +175,7 @@ int32_t ClienteConexion::ejecutarComandos() {
     sesion().setSyncronizando(true);
     try {
         if (!comandos_.isEmpty()) {
-            FS& fs = VariablesSesion::getFS();
-            fs.iniciarBD();
-            fs.llenarCache([this] { return huellaDigitalDAO_.obtenerListaHuellasDigitales(); });
+            prepararCache(VariablesSesion::getFS(), huellaDigitalDAO_);
         }
     } catch (const std::exception& e) {
         Consola::error(QStringLiteral("Preparación del lector: %1").arg(QString::fromUtf8(e.what())));
@@ -347,7 +365,7 @@ void ClienteConexion::datosHuella(const Comando& c) {
     // Only a plain "no match" lets the bytes in as a new or changed finger: any other failure
     // of the identification means the reader cannot take them as a template (or cannot check
     // them), and stored they would replace a finger with something that never matches.
-    const int32_t encontrada = fs.buscarHuellaEnMemoria(plantilla);
+    const int32_t encontrada = identificar(fs, huellaDigitalDAO_, plantilla);
     if (encontrada < 0 && encontrada != ReaderResponseCodes::SIN_COINCIDENCIA) {
         responderError(c.id, QStringLiteral("DATA"), StatusReturnCodes::ERROR_TEMPLATE_INVALIDO);
         return;

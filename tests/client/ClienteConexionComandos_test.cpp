@@ -20,6 +20,7 @@
 
 #include <chrono>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -129,6 +130,28 @@ private:
     std::vector<int32_t> codigos_;
 };
 
+// A client that lets the test act after each reply of an execution (numbered from 1), as the
+// screens do meanwhile on the GUI thread.
+class ClienteConPausas : public ClienteConexion {
+public:
+    explicit ClienteConPausas(std::function<void(int)> trasRespuesta)
+        : trasRespuesta_(std::move(trasRespuesta)) {}
+    bool responderOK(int32_t id, const QString& palabra) override {
+        const bool r = ClienteConexion::responderOK(id, palabra);
+        trasRespuesta_(++respuestas_);
+        return r;
+    }
+    QString responderError(int32_t id, const QString& palabra, int32_t codigo) override {
+        QString r = ClienteConexion::responderError(id, palabra, codigo);
+        trasRespuesta_(++respuestas_);
+        return r;
+    }
+
+private:
+    std::function<void(int)> trasRespuesta_;
+    int respuestas_ = 0;
+};
+
 }  // namespace
 
 class Comandos : public ::testing::Test {
@@ -205,7 +228,8 @@ protected:
     }
 
     // Polls the given reply and runs what it queued; the bodies posted on devicecmd.
-    QStringList ejecutar(const QByteArray& cola) {
+    QStringList ejecutar(const QByteArray& cola) { return ejecutar(cola, cliente); }
+    QStringList ejecutar(const QByteArray& cola, ClienteConexion& cliente) {
         entorno.servidor.responder("/iclock/getrequest", RespuestaGuion::ok(cola));
         entorno.servidor.olvidarPeticiones();
         cliente.consultarComandosAEjecutar();
@@ -977,4 +1001,101 @@ TEST_F(Comandos, BytesQueNoSonPlantillaNoSeGuardanNiReemplazanElDedo) {
               QStringList{"ID=199&Return=-12&CMD=DATA"});
     EXPECT_EQ(HuellaDigitalDAO().obtenerCantidadHuellas(), 0);
     EXPECT_TRUE(sesion.getHuellasMapBD().isEmpty());
+}
+
+// The reader frees its cache whenever it closes, as when the administrator enters the menu in
+// the middle of a run; it may close again while the run fills the cache anew, or open again.
+// Whatever it does, a template is stored and answered 0, bytes that are no template are
+// refused with -12 and change nothing, and a finger stored for another employee moves.
+TEST_F(Comandos, PlantillasMientrasElLectorSeCierraDuranteLaEjecucion) {
+    enum class Lector { SeCierra, SeCierraOtraVezAlLlenar, SeCierraYSeAbre };
+    const struct {
+        const char* caso;
+        Lector lector;
+    } casos[] = {
+        {"se cierra tras la tercera respuesta", Lector::SeCierra},
+        {"se cierra también mientras la ejecución vuelve a llenar la caché", Lector::SeCierraOtraVezAlLlenar},
+        {"se cierra y la pantalla de marcación lo abre de nuevo", Lector::SeCierraYSeAbre},
+    };
+    FS& fs = VariablesSesion::getFS();
+    int numeroCaso = 0;
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.caso);
+        const int32_t duenio = 500 + 10 * numeroCaso, a = duenio + 1, b = duenio + 2;
+        const std::string prefijo = "cierre-" + std::to_string(numeroCaso) + "-";
+        const int id = 400 + 20 * numeroCaso;
+        ++numeroCaso;
+        // The reader library gives templates only while no reader is open.
+        if (fs.getDispositivo() != 0) fs.FreeSensor();
+        const auto eDuenio = entorno.instalacion.insertarEmpleado(duenio, "Ana", "Paz");
+        entorno.instalacion.insertarEmpleado(a, "Eva", "Luz");
+        entorno.instalacion.insertarEmpleado(b, "Luis", "Rey");
+        const auto guardada = entorno.instalacion.insertarHuella(eDuenio, 3, plantillaDe(prefijo + "duenio"));
+        const QByteArray a0 = plantillaDe(prefijo + "a0"), a1 = plantillaDe(prefijo + "a1"),
+                         a3 = plantillaDe(prefijo + "a3"), b0 = plantillaDe(prefijo + "b0"),
+                         b2 = plantillaDe(prefijo + "b2"), otraDelDuenio = plantillaDe(prefijo + "duenio");
+        abrirMarcacion();
+
+        bool cerradoAlLlenar = false;
+        ClienteConPausas cliente([&](int respuesta) {
+            if (respuesta == 3) {
+                fs.FreeSensor();
+                if (c.lector == Lector::SeCierraOtraVezAlLlenar) {
+                    llenarUnaVez([&] {
+                        fs.FreeSensor();
+                        cerradoAlLlenar = true;
+                    });
+                }
+            }
+            if (respuesta == 6 && c.lector == Lector::SeCierraYSeAbre) {
+                ASSERT_EQ(fs.iniciarFS(), EstadoSensorCodes::INICIADO);
+                fs.cargarTemplatesDeSesion();
+            }
+        });
+        auto fp = [](int id, int pin, int numero, const QByteArray& tmp) {
+            return "C:" + QByteArray::number(id) + ":DATA_PC FP PIN=" + QByteArray::number(pin) +
+                   "\tFID=" + QByteArray::number(numero) + "\tSize=3\tValid=1\tTMP=" + tmp + "\n";
+        };
+        const QStringList cuerpos =
+            ejecutar(comandoHuella(id, a, 0, a0) + "\n" + comandoHuella(id + 1, a, 1, a1) + "\n" +
+                         comandoHuella(id + 2, b, 0, b0) + "\n" + fp(id + 3, b, 1, "QUJD") +
+                         comandoHuella(id + 4, b, 2, b2) + "\n" + fp(id + 5, a, 2, "QR==") +
+                         comandoHuella(id + 6, b, 5, otraDelDuenio) + "\n" + comandoHuella(id + 7, a, 3, a3) +
+                         "\n" + fp(id + 8, a, 0, "QUJD"),
+                     cliente);
+        llenarUnaVez({});
+        EXPECT_EQ(cerradoAlLlenar, c.lector == Lector::SeCierraOtraVezAlLlenar);
+        QStringList esperadas;
+        for (int i = 0; i < 9; ++i) {
+            const bool plantilla = i != 3 && i != 5 && i != 8;
+            esperadas << QStringLiteral("ID=%1&Return=%2&CMD=DATA").arg(id + i).arg(plantilla ? "0" : "-12");
+        }
+        EXPECT_EQ(cuerpos, esperadas);
+
+        // Each finger of an employee with the name of its template, in the database and in the
+        // session.
+        const std::map<QByteArray, QString> nombres = {{a0, "a0"}, {a1, "a1"},
+                                                       {a3, "a3"}, {b0, "b0"},
+                                                       {b2, "b2"}, {guardada->getTemplateByte(), "duenio"}};
+        auto dedos = [&](int32_t codigo) {
+            QStringList d;
+            for (const auto& h : huellasDe(empleado(codigo))) {
+                const auto nombre = nombres.find(h->getTemplateByte());
+                d << QString::number(h->getNumero()) + ":" +
+                         (nombre == nombres.end() ? QStringLiteral("?") : nombre->second);
+                const auto enSesion = sesion.getHuellasMapBD().value(*h->getIdHuellaDigital());
+                EXPECT_TRUE(enSesion && enSesion->getTemplateByte() == h->getTemplateByte()) << codigo;
+            }
+            d.sort();
+            return d;
+        };
+        EXPECT_EQ(dedos(a), (QStringList{"0:a0", "1:a1", "3:a3"}));
+        EXPECT_EQ(dedos(b), (QStringList{"0:b0", "2:b2", "3:duenio"}));
+        EXPECT_EQ(dedos(duenio), QStringList{});
+
+        // The clocking screen, back with the reader, takes them for their employees.
+        reabrirLectorDesdeLaSesion();
+        EXPECT_EQ(marcar(prefijo + "b2"), b);
+        EXPECT_EQ(marcar(prefijo + "duenio"), b);
+    }
 }
