@@ -253,7 +253,7 @@ void ClienteConexion::datosUsuario(const Comando& c) {
     static const QRegularExpression patron(QStringLiteral(
         "USER PIN=([0-9]{1,9})\\tNombre=([\\w?\\W?.\\x20]{0,40})\\tApellido=([\\w?\\W?.\\x20]{0,40})\\tPri=([0-9]*)"
         "\\tPasswd=([0-9]*)\\tUsePasswd=([0-1]{1})\\tRut=([\\w?\\W?.\\x20]{0,20})\\tIsRut=([0-1]{1})"
-        "\\tDesk=([0-1]{1})"));
+        "\\tDesk=([0-1]{1})(?=\\t|$)"));
     const QRegularExpressionMatch m = patron.match(c.comando.mid(5));
     if (!m.hasMatch()) return;
 
@@ -450,7 +450,8 @@ void ClienteConexion::limpiarHuella(const std::shared_ptr<HuellaDigital>& huella
 }
 
 void ClienteConexion::eliminarUsuario(const Comando& c) {
-    static const QRegularExpression patron(QStringLiteral("DEL_USER PIN=([0-9]{1,9})"));
+    // A number ends where its field ends: "PIN=42x" names no employee, least of all 42.
+    static const QRegularExpression patron(QStringLiteral("DEL_USER PIN=([0-9]{1,9})(?=\\t|$)"));
     const QRegularExpressionMatch m = patron.match(c.comando.mid(8));
     if (!m.hasMatch()) return;
     try {
@@ -478,8 +479,11 @@ void ClienteConexion::eliminarUsuario(const Comando& c) {
 }
 
 void ClienteConexion::eliminarHuellasComando(const Comando& c) {
-    static const QRegularExpression conDedo(QStringLiteral("DEL_FP PIN=([0-9]{1,9})\\tFID=([0-9]{1,2})"));
-    static const QRegularExpression sinDedo(QStringLiteral("DEL_FP PIN=([0-9]{1,9})"));
+    // Numbers end where their fields end. A finger number that is no number is no command
+    // for all of the employee's fingers either.
+    static const QRegularExpression conDedo(
+        QStringLiteral("DEL_FP PIN=([0-9]{1,9})\\tFID=([0-9]{1,2})(?=\\t|$)"));
+    static const QRegularExpression sinDedo(QStringLiteral("DEL_FP PIN=([0-9]{1,9})(?=\\t|$)(?!.*\\tFID=)"));
     const QString texto = c.comando.mid(8);
     QRegularExpressionMatch m = conDedo.match(texto);
     const bool hayDedo = m.hasMatch();

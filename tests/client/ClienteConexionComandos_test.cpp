@@ -18,6 +18,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <map>
@@ -1098,4 +1099,84 @@ TEST_F(Comandos, PlantillasMientrasElLectorSeCierraDuranteLaEjecucion) {
         EXPECT_EQ(marcar(prefijo + "b2"), b);
         EXPECT_EQ(marcar(prefijo + "duenio"), b);
     }
+}
+
+// A code or finger number ends where its field ends (a tab or the end of the command). Any
+// other command matches no pattern: no reply, nothing changes. The well-formed ones beside
+// them do what they say.
+TEST_F(Comandos, NumeroQueNoTerminaConSuCampoNoEsComando) {
+    for (int32_t codigo : {4, 42, 100, 200, 123456789}) {
+        const auto e = entorno.instalacion.insertarEmpleado(codigo);
+        entorno.instalacion.insertarHuella(e, 1);
+        entorno.instalacion.insertarHuella(e, 12);
+        entorno.instalacion.insertarRegistro(e, EntornoCliente::reloj(), std::nullopt, 0, false);
+    }
+    sesion.iniciarSesion();
+    // Each employee with its name and finger numbers; the records; the session's fingerprints.
+    auto foto = [&] {
+        QStringList f;
+        for (const auto& e : EmpleadoDAO().obtenerListaEmpleados()) {
+            QList<int32_t> numeros;
+            for (const auto& h : huellasDe(e)) numeros << h->getNumero();
+            std::sort(numeros.begin(), numeros.end());
+            QString linea = QString::number(e->getCodigo()) + ":" + e->getNombres().value_or(QString());
+            for (int32_t n : numeros) linea += " " + QString::number(n);
+            f << linea;
+        }
+        f << "registros " + QString::number(RegistroAsistenciaLocalDAO().obtenerCantidadRegistros())
+          << "sesión " + QString::number(sesion.getHuellasMapBD().size());
+        return f;
+    };
+    const QStringList antes = foto();
+
+    const QByteArray usuario42 =
+        "DATA_PC USER PIN=42\tNombre=Otra\tApellido=Paz\tPri=0\tPasswd=\tUsePasswd=0\tRut="
+        "\tIsRut=0\tDesk=";
+    struct Caso {
+        QByteArray comando;
+        const char* respuesta;  // empty: none
+    };
+    const Caso malformados[] = {
+        {"DATA_PC DEL_USER PIN=1234567890", ""},
+        {"DATA_PC DEL_USER PIN=42x", ""},
+        {"DATA_PC DEL_USER PIN=4.2", ""},
+        {"DATA_PC DEL_USER PIN=42,100", ""},
+        {"DATA_PC DEL_FP PIN=100\tFID=123", ""},
+        {"DATA_PC DEL_FP PIN=100\tFID=12x", ""},
+        {"DATA_PC DEL_FP PIN=100\tFID=1.2", ""},
+        {"DATA_PC DEL_FP PIN=200\tFID=x", ""},
+        {"DATA_PC DEL_FP PIN=200\tFID=", ""},
+        {"DATA_PC DEL_FP PIN=200\tDesk=1\tFID=x", ""},
+        {"DATA_PC DEL_FP PIN=200x", ""},
+        {"DATA_PC DEL_FP PIN=1234567890\tFID=1", ""},
+        {"DATA_PC DEL_FP PIN=1234567890", ""},
+        {usuario42 + "1x", ""},
+        {usuario42 + "10", ""},
+    };
+    int id = 300;
+    for (const Caso& c : malformados) {
+        const QByteArray numero = QByteArray::number(id++);
+        const QStringList respuesta =
+            *c.respuesta ? QStringList{"ID=" + numero + "&Return=" + c.respuesta} : QStringList{};
+        EXPECT_EQ(ejecutar("C:" + numero + ":" + c.comando + "\n"), respuesta) << c.comando.constData();
+        EXPECT_EQ(foto(), antes) << c.comando.constData();
+    }
+
+    const Caso bienFormados[] = {
+        {"DATA_PC DEL_FP PIN=100\tFID=12", "0&CMD=DATA"},
+        {"DATA_PC DEL_FP PIN=200\tDesk=1", "0&CMD=DATA"},
+        {"DATA_PC DEL_FP PIN=4\tFID=1\tDesk=1", "0&CMD=DATA"},
+        {"DATA_PC DEL_USER PIN=42\tDesk=1", "0&CMD=DATA"},
+        {"DATA_PC DEL_USER PIN=123456789", "0&CMD=DATA"},
+        {"DATA_PC USER PIN=100\tNombre=Otra\tApellido=Paz\tPri=0\tPasswd=\tUsePasswd=0\tRut=\tIsRut=0\tDesk=1"
+         "\tOtro=1",
+         "0&CMD=DATA"},
+    };
+    for (const Caso& c : bienFormados) {
+        const QByteArray numero = QByteArray::number(id++);
+        EXPECT_EQ(ejecutar("C:" + numero + ":" + c.comando + "\n"),
+                  QStringList{"ID=" + numero + "&Return=" + c.respuesta})
+            << c.comando.constData();
+    }
+    EXPECT_EQ(foto(), (QStringList{"4:Juan 12", "100:Otra 1", "200:Juan", "registros 3", "sesión 2"}));
 }
