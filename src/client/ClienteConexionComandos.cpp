@@ -77,9 +77,12 @@ constexpr Caso kCasos[] = {
 };
 
 // The command word begins the text; the same words inside the command's data (a name, a
-// template) mean nothing.
+// template) mean nothing. The word ends where the text ends or its data begins: "CLEAR DATA_PCX"
+// is no "CLEAR DATA_PC".
 bool esComando(const QString& texto, const char* palabra) {
-    return texto.startsWith(QLatin1String(palabra));
+    const QLatin1String p(palabra);
+    if (!texto.startsWith(p)) return false;
+    return texto.size() == p.size() || texto.at(p.size()) == u' ' || texto.at(p.size()) == u'\t';
 }
 
 // Every stored fingerprint in the reader's cache, opened when it is not.

@@ -1101,10 +1101,10 @@ TEST_F(Comandos, PlantillasMientrasElLectorSeCierraDuranteLaEjecucion) {
     }
 }
 
-// A code or finger number ends where its field ends (a tab or the end of the command). Any
-// other command matches no pattern: no reply, nothing changes. The well-formed ones beside
-// them do what they say.
-TEST_F(Comandos, NumeroQueNoTerminaConSuCampoNoEsComando) {
+// A code or finger number ends where its field ends (a tab or the end of the command), and a
+// command word where the text ends or its data begins. Any other command matches no pattern:
+// no reply, nothing changes. The well-formed ones beside them do what they say.
+TEST_F(Comandos, NumeroOPalabraQueNoTerminaConSuCampoNoEsComando) {
     for (int32_t codigo : {4, 42, 100, 200, 123456789}) {
         const auto e = entorno.instalacion.insertarEmpleado(codigo);
         entorno.instalacion.insertarHuella(e, 1);
@@ -1152,6 +1152,9 @@ TEST_F(Comandos, NumeroQueNoTerminaConSuCampoNoEsComando) {
         {"DATA_PC DEL_FP PIN=1234567890", ""},
         {usuario42 + "1x", ""},
         {usuario42 + "10", ""},
+        {"CLEAR LOG_PCX", "-1002&CMD=UNKNOWN CMD"},
+        {"CLEAR DATA_PC2", "-1002&CMD=UNKNOWN CMD"},
+        {"CLEAR DATA_PC_TODO", "-1002&CMD=UNKNOWN CMD"},
     };
     int id = 300;
     for (const Caso& c : malformados) {
