@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <stdexcept>
+#include <utility>
 
 #include "bean/Empleado.h"
 #include "bean/EmpleadoDAO.h"
@@ -48,16 +49,17 @@ public:
 
     // Polls iclock/getrequest and queues the commands: the number of command lines the reply
     // queued (0 for "OK", blank lines or nothing), -1 after a failure or a status other than
-    // 200 (commands queued before a failure stay queued). A command whose id already ran in
-    // this round, or is queued already, is neither queued nor counted again: a server that
-    // serves an unanswered command on every poll does not keep the cycles going.
+    // 200 (commands queued before a failure stay queued). A command (its id with its text) that
+    // already ran in this round, or is queued already, is neither queued nor counted again: a
+    // server that serves an unanswered command on every poll does not keep the cycles going.
+    // Another text under the same id is another command: some servers number them all alike.
     virtual int32_t consultarComandosAEjecutar();
     // Runs the queued commands in order, answers each on iclock/devicecmd, empties the queue; 0.
-    // An id that already ran in this round is not run again. Once the server is found gone
+    // A command that already ran in this round is not run again. Once the server is found gone
     // (a reply without complete answer, and no answer to the handshake after it) the rest
     // still run here but are not answered.
     virtual int32_t ejecutarComandos();
-    // A round of command cycles starts afresh: no id counts as run. The handshake with the
+    // A round of command cycles starts afresh: no command counts as run. The handshake with the
     // stored server starts a round too.
     void olvidarComandosEjecutados() { ejecutados_.clear(); }
     // The two synchronisation sends. A body the server does not take (a status other than
@@ -189,8 +191,13 @@ private:
                                    const QList<std::shared_ptr<RegistroAsistenciaLocal>>& filas,
                                    std::optional<int64_t> ahora);
 
-    bool encolado(int32_t id) const {
-        return std::any_of(comandos_.begin(), comandos_.end(), [id](const Comando& c) { return c.id == id; });
+    // What runs once per round: the id together with the text.
+    using ClaveComando = std::pair<int32_t, QString>;
+    static ClaveComando claveDe(const Comando& c) { return {c.id, c.comando}; }
+    bool encolado(const Comando& comando) const {
+        return std::any_of(comandos_.begin(), comandos_.end(), [&comando](const Comando& c) {
+            return c.id == comando.id && c.comando == comando.comando;
+        });
     }
     void ejecutarComando(const Comando& c);
     void datosUsuario(const Comando& c);
@@ -209,6 +216,6 @@ private:
 
     std::atomic<uint64_t> sinRespuesta_{0};
     std::atomic<uint64_t> perdidas_{0};
-    bool sinResponder_ = false;  // during an execution, once the server was found gone
-    QSet<int32_t> ejecutados_;   // ids of the commands run in this round
+    bool sinResponder_ = false;      // during an execution, once the server was found gone
+    QSet<ClaveComando> ejecutados_;  // the commands run in this round
 };

@@ -77,9 +77,39 @@ constexpr Caso kCasos[] = {
 };
 
 // The command word begins the text; the same words inside the command's data (a name, a
-// template) mean nothing.
+// template) mean nothing. The word ends where the text ends or its data begins: "CLEAR DATA_PCX"
+// is no "CLEAR DATA_PC".
 bool esComando(const QString& texto, const char* palabra) {
-    return texto.startsWith(QLatin1String(palabra));
+    const QLatin1String p(palabra);
+    if (!texto.startsWith(p)) return false;
+    return texto.size() == p.size() || texto.at(p.size()) == u' ' || texto.at(p.size()) == u'\t';
+}
+
+// Every stored fingerprint in the reader's cache, opened when it is not.
+void prepararCache(FS& fs, HuellaDigitalDAO& dao) {
+    fs.iniciarBD();
+    fs.llenarCache([&dao] { return dao.obtenerListaHuellasDigitales(); });
+}
+
+// The reader frees its cache whenever it closes (the administrator enters the menu, say), also in
+// the middle of a run: "no cache" says nothing of the template, so the cache is opened and filled
+// again and the template identified there.
+int32_t identificar(FS& fs, HuellaDigitalDAO& dao, const QByteArray& plantilla) {
+    constexpr int kIntentos = 3;
+    int32_t r = fs.buscarHuellaEnMemoria(plantilla);
+    for (int i = 0; i < kIntentos && r == ReaderResponseCodes::ERROR_CACHE; ++i) {
+        prepararCache(fs, dao);
+        r = fs.buscarHuellaEnMemoria(plantilla);
+    }
+    if (r == ReaderResponseCodes::ERROR_CACHE) throw FallaComando("el lector no tiene caché de huellas");
+    return r;
+}
+
+// Skipped without a reply: the console tells why the server hears nothing more of it.
+void avisarYaEjecutado(const ClienteConexion::Comando& c) {
+    Consola::info(QStringLiteral("Comando %1 ya ejecutado en esta ronda, no se repite: %2")
+                      .arg(c.id)
+                      .arg(c.comando.left(60).replace(u'\t', u' ')));
 }
 
 const Caso* casoDe(const QString& texto) {
@@ -123,8 +153,13 @@ int32_t ClienteConexion::consultarComandosAEjecutar() {
             if (campos.size() <= 2) continue;
             const auto id = entero32(campos.at(1));
             if (!id) throw FallaComando("identificador de comando no numérico");
-            if (ejecutados_.contains(*id) || encolado(*id)) continue;
-            comandos_.append(Comando{*id, campos.at(2)});
+            const Comando comando{*id, campos.at(2)};
+            if (ejecutados_.contains(claveDe(comando))) {
+                avisarYaEjecutado(comando);
+                continue;
+            }
+            if (encolado(comando)) continue;
+            comandos_.append(comando);
             ++encolados;
         }
         resultado = encolados;
@@ -143,9 +178,7 @@ int32_t ClienteConexion::ejecutarComandos() {
     sesion().setSyncronizando(true);
     try {
         if (!comandos_.isEmpty()) {
-            FS& fs = VariablesSesion::getFS();
-            fs.iniciarBD();
-            fs.llenarCache([this] { return huellaDigitalDAO_.obtenerListaHuellasDigitales(); });
+            prepararCache(VariablesSesion::getFS(), huellaDigitalDAO_);
         }
     } catch (const std::exception& e) {
         Consola::error(QStringLiteral("Preparación del lector: %1").arg(QString::fromUtf8(e.what())));
@@ -163,8 +196,11 @@ int32_t ClienteConexion::ejecutarComandos() {
         }
         // Once per round: a command served twice (by a poll cut short, or again because it got
         // no reply) is not run twice.
-        if (ejecutados_.contains(c.id)) continue;
-        ejecutados_.insert(c.id);
+        if (ejecutados_.contains(claveDe(c))) {
+            avisarYaEjecutado(c);
+            continue;
+        }
+        ejecutados_.insert(claveDe(c));
         try {
             ejecutarComando(c);
         } catch (const std::exception& e) {
@@ -220,7 +256,7 @@ void ClienteConexion::datosUsuario(const Comando& c) {
     static const QRegularExpression patron(QStringLiteral(
         "USER PIN=([0-9]{1,9})\\tNombre=([\\w?\\W?.\\x20]{0,40})\\tApellido=([\\w?\\W?.\\x20]{0,40})\\tPri=([0-9]*)"
         "\\tPasswd=([0-9]*)\\tUsePasswd=([0-1]{1})\\tRut=([\\w?\\W?.\\x20]{0,20})\\tIsRut=([0-1]{1})"
-        "\\tDesk=([0-1]{1})"));
+        "\\tDesk=([0-1]{1})(?=\\t|$)"));
     const QRegularExpressionMatch m = patron.match(c.comando.mid(5));
     if (!m.hasMatch()) return;
 
@@ -332,7 +368,7 @@ void ClienteConexion::datosHuella(const Comando& c) {
     // Only a plain "no match" lets the bytes in as a new or changed finger: any other failure
     // of the identification means the reader cannot take them as a template (or cannot check
     // them), and stored they would replace a finger with something that never matches.
-    const int32_t encontrada = fs.buscarHuellaEnMemoria(plantilla);
+    const int32_t encontrada = identificar(fs, huellaDigitalDAO_, plantilla);
     if (encontrada < 0 && encontrada != ReaderResponseCodes::SIN_COINCIDENCIA) {
         responderError(c.id, QStringLiteral("DATA"), StatusReturnCodes::ERROR_TEMPLATE_INVALIDO);
         return;
@@ -417,7 +453,8 @@ void ClienteConexion::limpiarHuella(const std::shared_ptr<HuellaDigital>& huella
 }
 
 void ClienteConexion::eliminarUsuario(const Comando& c) {
-    static const QRegularExpression patron(QStringLiteral("DEL_USER PIN=([0-9]{1,9})"));
+    // A number ends where its field ends: "PIN=42x" names no employee, least of all 42.
+    static const QRegularExpression patron(QStringLiteral("DEL_USER PIN=([0-9]{1,9})(?=\\t|$)"));
     const QRegularExpressionMatch m = patron.match(c.comando.mid(8));
     if (!m.hasMatch()) return;
     try {
@@ -445,8 +482,11 @@ void ClienteConexion::eliminarUsuario(const Comando& c) {
 }
 
 void ClienteConexion::eliminarHuellasComando(const Comando& c) {
-    static const QRegularExpression conDedo(QStringLiteral("DEL_FP PIN=([0-9]{1,9})\\tFID=([0-9]{1,2})"));
-    static const QRegularExpression sinDedo(QStringLiteral("DEL_FP PIN=([0-9]{1,9})"));
+    // Numbers end where their fields end. A finger number that is no number is no command
+    // for all of the employee's fingers either.
+    static const QRegularExpression conDedo(
+        QStringLiteral("DEL_FP PIN=([0-9]{1,9})\\tFID=([0-9]{1,2})(?=\\t|$)"));
+    static const QRegularExpression sinDedo(QStringLiteral("DEL_FP PIN=([0-9]{1,9})(?=\\t|$)(?!.*\\tFID=)"));
     const QString texto = c.comando.mid(8);
     QRegularExpressionMatch m = conDedo.match(texto);
     const bool hayDedo = m.hasMatch();

@@ -18,8 +18,10 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -129,6 +131,28 @@ private:
     std::vector<int32_t> codigos_;
 };
 
+// A client that lets the test act after each reply of an execution (numbered from 1), as the
+// screens do meanwhile on the GUI thread.
+class ClienteConPausas : public ClienteConexion {
+public:
+    explicit ClienteConPausas(std::function<void(int)> trasRespuesta)
+        : trasRespuesta_(std::move(trasRespuesta)) {}
+    bool responderOK(int32_t id, const QString& palabra) override {
+        const bool r = ClienteConexion::responderOK(id, palabra);
+        trasRespuesta_(++respuestas_);
+        return r;
+    }
+    QString responderError(int32_t id, const QString& palabra, int32_t codigo) override {
+        QString r = ClienteConexion::responderError(id, palabra, codigo);
+        trasRespuesta_(++respuestas_);
+        return r;
+    }
+
+private:
+    std::function<void(int)> trasRespuesta_;
+    int respuestas_ = 0;
+};
+
 }  // namespace
 
 class Comandos : public ::testing::Test {
@@ -205,7 +229,8 @@ protected:
     }
 
     // Polls the given reply and runs what it queued; the bodies posted on devicecmd.
-    QStringList ejecutar(const QByteArray& cola) {
+    QStringList ejecutar(const QByteArray& cola) { return ejecutar(cola, cliente); }
+    QStringList ejecutar(const QByteArray& cola, ClienteConexion& cliente) {
         entorno.servidor.responder("/iclock/getrequest", RespuestaGuion::ok(cola));
         entorno.servidor.olvidarPeticiones();
         cliente.consultarComandosAEjecutar();
@@ -376,6 +401,38 @@ TEST_F(Comandos, UnComandoServidoOtraVezEnLaRondaNoSeEjecutaNiCuenta) {
     EXPECT_EQ(cliente.consultarComandosAEjecutar(), 2);
     cliente.ejecutarComandos();
     EXPECT_EQ(entorno.servidor.peticiones("POST", "/iclock/devicecmd").size(), 3u);
+}
+
+// A server that numbers every command alike: each distinct command runs and is answered; the
+// same command served again in the round runs once, and the console says it was skipped.
+TEST_F(Comandos, ComandosDistintosConUnMismoIdSeEjecutanTodos) {
+    const QByteArray pulgar = plantillaDe("diez-pulgar");
+    const QByteArray ana = comandoUsuario(10, 71, "Ana");
+    const QByteArray luis = comandoUsuario(10, 72, "Luis");
+    const QByteArray huella = comandoHuella(10, 71, 0, pulgar);
+    const QString ok = QStringLiteral("ID=10&Return=0&CMD=DATA");
+
+    // The same command twice in one reply is queued once.
+    ::testing::internal::CaptureStdout();
+    EXPECT_EQ(ejecutar(ana + "\n" + luis + "\n" + huella + "\n" + ana + "\n"), (QStringList{ok, ok, ok}));
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(empleado(71)->getNombres(), QStringLiteral("Ana"));
+    EXPECT_EQ(empleado(72)->getNombres(), QStringLiteral("Luis"));
+    const auto huellas = huellasDe(empleado(71));
+    ASSERT_EQ(huellas.size(), 1);
+    EXPECT_EQ(huellas[0]->getTemplateByte(), pulgar);
+
+    // Served again in the same round, beside a new command of that id: only the new one runs.
+    entorno.instalacion.ejecutarSql("UPDATE empleado SET nombres = 'Otra' WHERE codigo = 71");
+    entorno.instalacion.ejecutarSql("DELETE FROM huella_digital");
+    ::testing::internal::CaptureStdout();
+    EXPECT_EQ(ejecutar(ana + "\n" + luis + "\n" + huella + "\nC:10:CHECK_PC\n"),
+              QStringList{"ID=10&Return=0&CMD=CHECK_PC"});
+    const QString consola = QString::fromStdString(::testing::internal::GetCapturedStdout());
+    EXPECT_EQ(consola.count(QStringLiteral("Comando 10 ya ejecutado en esta ronda")), 3)
+        << consola.toStdString();
+    EXPECT_EQ(empleado(71)->getNombres(), QStringLiteral("Otra"));
+    EXPECT_EQ(HuellaDigitalDAO().obtenerCantidadHuellas(), 0);
 }
 
 TEST_F(Comandos, InfoCheckYDesconocido) {
@@ -877,7 +934,7 @@ TEST_F(Comandos, PlantillaBase64NoCanonicaNoSeGuarda) {
         ASSERT_TRUE(texto.endsWith(c.canonico)) << texto.right(4).constData();
         const QByteArray noCanonico = texto.left(texto.size() - 4) + c.otro;
         const QByteArray comando = "\tFID=" + QByteArray::number(numero) + "\tSize=9\tValid=1\tTMP=";
-        // Ids of their own: one round runs a command id once.
+        // Ids of their own.
         const QByteArray id = QByteArray::number(180 + 2 * numero),
                          otroId = QByteArray::number(181 + 2 * numero);
         EXPECT_EQ(ejecutar("C:" + id + ":DATA_PC FP PIN=5" + comando + noCanonico + "\n"),
@@ -945,4 +1002,184 @@ TEST_F(Comandos, BytesQueNoSonPlantillaNoSeGuardanNiReemplazanElDedo) {
               QStringList{"ID=199&Return=-12&CMD=DATA"});
     EXPECT_EQ(HuellaDigitalDAO().obtenerCantidadHuellas(), 0);
     EXPECT_TRUE(sesion.getHuellasMapBD().isEmpty());
+}
+
+// The reader frees its cache whenever it closes, as when the administrator enters the menu in
+// the middle of a run; it may close again while the run fills the cache anew, or open again.
+// Whatever it does, a template is stored and answered 0, bytes that are no template are
+// refused with -12 and change nothing, and a finger stored for another employee moves.
+TEST_F(Comandos, PlantillasMientrasElLectorSeCierraDuranteLaEjecucion) {
+    enum class Lector { SeCierra, SeCierraOtraVezAlLlenar, SeCierraYSeAbre };
+    const struct {
+        const char* caso;
+        Lector lector;
+    } casos[] = {
+        {"se cierra tras la tercera respuesta", Lector::SeCierra},
+        {"se cierra también mientras la ejecución vuelve a llenar la caché", Lector::SeCierraOtraVezAlLlenar},
+        {"se cierra y la pantalla de marcación lo abre de nuevo", Lector::SeCierraYSeAbre},
+    };
+    FS& fs = VariablesSesion::getFS();
+    int numeroCaso = 0;
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.caso);
+        const int32_t duenio = 500 + 10 * numeroCaso, a = duenio + 1, b = duenio + 2;
+        const std::string prefijo = "cierre-" + std::to_string(numeroCaso) + "-";
+        const int id = 400 + 20 * numeroCaso;
+        ++numeroCaso;
+        // The reader library gives templates only while no reader is open.
+        if (fs.getDispositivo() != 0) fs.FreeSensor();
+        const auto eDuenio = entorno.instalacion.insertarEmpleado(duenio, "Ana", "Paz");
+        entorno.instalacion.insertarEmpleado(a, "Eva", "Luz");
+        entorno.instalacion.insertarEmpleado(b, "Luis", "Rey");
+        const auto guardada = entorno.instalacion.insertarHuella(eDuenio, 3, plantillaDe(prefijo + "duenio"));
+        const QByteArray a0 = plantillaDe(prefijo + "a0"), a1 = plantillaDe(prefijo + "a1"),
+                         a3 = plantillaDe(prefijo + "a3"), b0 = plantillaDe(prefijo + "b0"),
+                         b2 = plantillaDe(prefijo + "b2"), otraDelDuenio = plantillaDe(prefijo + "duenio");
+        abrirMarcacion();
+
+        bool cerradoAlLlenar = false;
+        ClienteConPausas cliente([&](int respuesta) {
+            if (respuesta == 3) {
+                fs.FreeSensor();
+                if (c.lector == Lector::SeCierraOtraVezAlLlenar) {
+                    llenarUnaVez([&] {
+                        fs.FreeSensor();
+                        cerradoAlLlenar = true;
+                    });
+                }
+            }
+            if (respuesta == 6 && c.lector == Lector::SeCierraYSeAbre) {
+                ASSERT_EQ(fs.iniciarFS(), EstadoSensorCodes::INICIADO);
+                fs.cargarTemplatesDeSesion();
+            }
+        });
+        auto fp = [](int id, int pin, int numero, const QByteArray& tmp) {
+            return "C:" + QByteArray::number(id) + ":DATA_PC FP PIN=" + QByteArray::number(pin) +
+                   "\tFID=" + QByteArray::number(numero) + "\tSize=3\tValid=1\tTMP=" + tmp + "\n";
+        };
+        const QStringList cuerpos =
+            ejecutar(comandoHuella(id, a, 0, a0) + "\n" + comandoHuella(id + 1, a, 1, a1) + "\n" +
+                         comandoHuella(id + 2, b, 0, b0) + "\n" + fp(id + 3, b, 1, "QUJD") +
+                         comandoHuella(id + 4, b, 2, b2) + "\n" + fp(id + 5, a, 2, "QR==") +
+                         comandoHuella(id + 6, b, 5, otraDelDuenio) + "\n" + comandoHuella(id + 7, a, 3, a3) +
+                         "\n" + fp(id + 8, a, 0, "QUJD"),
+                     cliente);
+        llenarUnaVez({});
+        EXPECT_EQ(cerradoAlLlenar, c.lector == Lector::SeCierraOtraVezAlLlenar);
+        QStringList esperadas;
+        for (int i = 0; i < 9; ++i) {
+            const bool plantilla = i != 3 && i != 5 && i != 8;
+            esperadas << QStringLiteral("ID=%1&Return=%2&CMD=DATA").arg(id + i).arg(plantilla ? "0" : "-12");
+        }
+        EXPECT_EQ(cuerpos, esperadas);
+
+        // Each finger of an employee with the name of its template, in the database and in the
+        // session.
+        const std::map<QByteArray, QString> nombres = {{a0, "a0"}, {a1, "a1"},
+                                                       {a3, "a3"}, {b0, "b0"},
+                                                       {b2, "b2"}, {guardada->getTemplateByte(), "duenio"}};
+        auto dedos = [&](int32_t codigo) {
+            QStringList d;
+            for (const auto& h : huellasDe(empleado(codigo))) {
+                const auto nombre = nombres.find(h->getTemplateByte());
+                d << QString::number(h->getNumero()) + ":" +
+                         (nombre == nombres.end() ? QStringLiteral("?") : nombre->second);
+                const auto enSesion = sesion.getHuellasMapBD().value(*h->getIdHuellaDigital());
+                EXPECT_TRUE(enSesion && enSesion->getTemplateByte() == h->getTemplateByte()) << codigo;
+            }
+            d.sort();
+            return d;
+        };
+        EXPECT_EQ(dedos(a), (QStringList{"0:a0", "1:a1", "3:a3"}));
+        EXPECT_EQ(dedos(b), (QStringList{"0:b0", "2:b2", "3:duenio"}));
+        EXPECT_EQ(dedos(duenio), QStringList{});
+
+        // The clocking screen, back with the reader, takes them for their employees.
+        reabrirLectorDesdeLaSesion();
+        EXPECT_EQ(marcar(prefijo + "b2"), b);
+        EXPECT_EQ(marcar(prefijo + "duenio"), b);
+    }
+}
+
+// A code or finger number ends where its field ends (a tab or the end of the command), and a
+// command word where the text ends or its data begins. Any other command matches no pattern:
+// no reply, nothing changes. The well-formed ones beside them do what they say.
+TEST_F(Comandos, NumeroOPalabraQueNoTerminaConSuCampoNoEsComando) {
+    for (int32_t codigo : {4, 42, 100, 200, 123456789}) {
+        const auto e = entorno.instalacion.insertarEmpleado(codigo);
+        entorno.instalacion.insertarHuella(e, 1);
+        entorno.instalacion.insertarHuella(e, 12);
+        entorno.instalacion.insertarRegistro(e, EntornoCliente::reloj(), std::nullopt, 0, false);
+    }
+    sesion.iniciarSesion();
+    // Each employee with its name and finger numbers; the records; the session's fingerprints.
+    auto foto = [&] {
+        QStringList f;
+        for (const auto& e : EmpleadoDAO().obtenerListaEmpleados()) {
+            QList<int32_t> numeros;
+            for (const auto& h : huellasDe(e)) numeros << h->getNumero();
+            std::sort(numeros.begin(), numeros.end());
+            QString linea = QString::number(e->getCodigo()) + ":" + e->getNombres().value_or(QString());
+            for (int32_t n : numeros) linea += " " + QString::number(n);
+            f << linea;
+        }
+        f << "registros " + QString::number(RegistroAsistenciaLocalDAO().obtenerCantidadRegistros())
+          << "sesión " + QString::number(sesion.getHuellasMapBD().size());
+        return f;
+    };
+    const QStringList antes = foto();
+
+    const QByteArray usuario42 =
+        "DATA_PC USER PIN=42\tNombre=Otra\tApellido=Paz\tPri=0\tPasswd=\tUsePasswd=0\tRut="
+        "\tIsRut=0\tDesk=";
+    struct Caso {
+        QByteArray comando;
+        const char* respuesta;  // empty: none
+    };
+    const Caso malformados[] = {
+        {"DATA_PC DEL_USER PIN=1234567890", ""},
+        {"DATA_PC DEL_USER PIN=42x", ""},
+        {"DATA_PC DEL_USER PIN=4.2", ""},
+        {"DATA_PC DEL_USER PIN=42,100", ""},
+        {"DATA_PC DEL_FP PIN=100\tFID=123", ""},
+        {"DATA_PC DEL_FP PIN=100\tFID=12x", ""},
+        {"DATA_PC DEL_FP PIN=100\tFID=1.2", ""},
+        {"DATA_PC DEL_FP PIN=200\tFID=x", ""},
+        {"DATA_PC DEL_FP PIN=200\tFID=", ""},
+        {"DATA_PC DEL_FP PIN=200\tDesk=1\tFID=x", ""},
+        {"DATA_PC DEL_FP PIN=200x", ""},
+        {"DATA_PC DEL_FP PIN=1234567890\tFID=1", ""},
+        {"DATA_PC DEL_FP PIN=1234567890", ""},
+        {usuario42 + "1x", ""},
+        {usuario42 + "10", ""},
+        {"CLEAR LOG_PCX", "-1002&CMD=UNKNOWN CMD"},
+        {"CLEAR DATA_PC2", "-1002&CMD=UNKNOWN CMD"},
+        {"CLEAR DATA_PC_TODO", "-1002&CMD=UNKNOWN CMD"},
+    };
+    int id = 300;
+    for (const Caso& c : malformados) {
+        const QByteArray numero = QByteArray::number(id++);
+        const QStringList respuesta =
+            *c.respuesta ? QStringList{"ID=" + numero + "&Return=" + c.respuesta} : QStringList{};
+        EXPECT_EQ(ejecutar("C:" + numero + ":" + c.comando + "\n"), respuesta) << c.comando.constData();
+        EXPECT_EQ(foto(), antes) << c.comando.constData();
+    }
+
+    const Caso bienFormados[] = {
+        {"DATA_PC DEL_FP PIN=100\tFID=12", "0&CMD=DATA"},
+        {"DATA_PC DEL_FP PIN=200\tDesk=1", "0&CMD=DATA"},
+        {"DATA_PC DEL_FP PIN=4\tFID=1\tDesk=1", "0&CMD=DATA"},
+        {"DATA_PC DEL_USER PIN=42\tDesk=1", "0&CMD=DATA"},
+        {"DATA_PC DEL_USER PIN=123456789", "0&CMD=DATA"},
+        {"DATA_PC USER PIN=100\tNombre=Otra\tApellido=Paz\tPri=0\tPasswd=\tUsePasswd=0\tRut=\tIsRut=0\tDesk=1"
+         "\tOtro=1",
+         "0&CMD=DATA"},
+    };
+    for (const Caso& c : bienFormados) {
+        const QByteArray numero = QByteArray::number(id++);
+        EXPECT_EQ(ejecutar("C:" + numero + ":" + c.comando + "\n"),
+                  QStringList{"ID=" + numero + "&Return=" + c.respuesta})
+            << c.comando.constData();
+    }
+    EXPECT_EQ(foto(), (QStringList{"4:Juan 12", "100:Otra 1", "200:Juan", "registros 3", "sesión 2"}));
 }
