@@ -732,8 +732,10 @@ void LoginOverviewController::verificarAdmin(const QByteArray& plantilla, const 
     fs.cargarTemplatesDeSesion();
     const int32_t id = fs.buscarHuellaEnMemoria(plantilla);
     if (id <= 0) {
-        e->buzon.publicar([](LoginOverviewController& c) { c.mostrarAlertaVerificacionAdminFallida(); });
+        // Off before the alert is posted: its closing turns it on again, maybe before this
+        // thread goes on.
         fs.setEstado_identificando_admin(false);
+        e->buzon.publicar([](LoginOverviewController& c) { c.mostrarAlertaVerificacionAdminFallida(); });
         fs.lucesSonidoError();
         return;
     }
