@@ -742,12 +742,14 @@ void FS::inscribirPulsacion() {
         std::lock_guard lock(bloqueoResultados_);
         ultimoBase64_ = texto;
     }
+    // The enrolment is over before the screen hears of it: a finger it starts at once is
+    // counted from its first press.
     estadoRegistrando_ = false;
+    indicePulsacion_ = 0;
     if (!SensorUtils::writeBitmap(imagenTercera_, ancho_, alto_, opciones_.rutaImagen)) {
         Consola::error(QStringLiteral("No se pudo escribir la imagen de la huella en %1").arg(opciones_.rutaImagen));
     }
     lucesSonidoCorrecto();
     aPantalla([texto, plantilla, longitud](PantallaRegistroHuellas& s) { s.mostrarHuella(texto, plantilla, longitud); });
     apagarLucesSonido();
-    indicePulsacion_ = 0;
 }

@@ -99,6 +99,14 @@ struct LoginOverviewController::Estado {
     std::shared_ptr<EstadoAutomaticoRegistroDAO> estadoAutomaticoDAO;
     std::shared_ptr<FichajeDuplicadoDAO> fichajeDuplicadoDAO;
     std::shared_ptr<ClienteConexion> clienteConexion;
+    std::function<bool(std::chrono::milliseconds)> pausaResultado;
+
+    // The result lines of a clocking stay this long; false once the screen is going.
+    bool pausarResultado() {
+        const std::chrono::milliseconds duracion(tiempos.resultadoMs);
+        if (!pausaResultado) return espera.dormir(duracion);
+        return pausaResultado(duracion) && !espera.detenida();
+    }
 
     // On a thread of its own; a failed upload leaves the record pending for the synchronisation.
     void subir(const std::shared_ptr<RegistroAsistenciaLocal>& registro) const {
@@ -119,6 +127,38 @@ struct LoginOverviewController::Estado {
     std::atomic<bool> resultadoClaveMostrado{false};
     // Set while an administrator's finger takes the screen into the menu.
     std::atomic<bool> entrandoAlMenu{false};
+
+    // Numbers the clockings that took the screen. A clocking's result lines and pause are its
+    // own: the pause of an earlier one that ends meanwhile ends nothing. The number and the
+    // identification flag change together under the lock.
+    std::mutex bloqueoMarcacion;
+    uint64_t marcacion = 0;
+
+    // Identification stays off until the pause of this clocking ends.
+    uint64_t tomarPantalla(bool porClave) {
+        std::lock_guard lock(bloqueoMarcacion);
+        fs->setEstado_identificando(false);
+        resultadoClaveMostrado = porClave;
+        return ++marcacion;
+    }
+    bool esActual(uint64_t numero) {
+        std::lock_guard lock(bloqueoMarcacion);
+        return marcacion == numero;
+    }
+    // The end of a clocking's pause: its lines go, `fin` runs and identification comes back
+    // (not under an open dialog); none of it once a later clocking has taken the screen.
+    static void terminarPausa(const std::shared_ptr<Estado>& e, uint64_t numero,
+                              const std::function<void()>& fin) {
+        std::lock_guard lock(e->bloqueoMarcacion);
+        if (e->marcacion != numero) return;
+        // Asked again on the GUI thread, where a password clocking shows its lines at once.
+        e->buzon.publicar([e, numero](LoginOverviewController& c) {
+            if (e->esActual(numero)) c.ponerLimpio();
+        });
+        e->resultadoClaveMostrado = false;
+        fin();
+        e->reanudarIdentificacion();
+    }
 
     mutable std::mutex bloqueoEmpleado;
     std::shared_ptr<Empleado> empleadoVerificado;
@@ -197,6 +237,7 @@ LoginOverviewController::LoginOverviewController(Colaboradores c, QWidget* paren
                                                           : std::make_shared<EstadoAutomaticoRegistroDAO>();
     e.fichajeDuplicadoDAO = c.fichajeDuplicadoDAO ? c.fichajeDuplicadoDAO : std::make_shared<FichajeDuplicadoDAO>();
     e.clienteConexion = c.clienteConexion ? c.clienteConexion : std::make_shared<ClienteConexion>();
+    e.pausaResultado = std::move(c.pausaResultado);
 
     // The result lines show the employee's name as stored, which may come from the server.
     for (QLabel* l : {ui->regSucc, ui->verSuccNombre, ui->verSuccTipo, ui->verSuccHora})
@@ -419,7 +460,7 @@ void LoginOverviewController::huellaAVerificar(const QByteArray& plantilla, cons
         return;
     }
     const int32_t tipo = e->tipoRegistro;
-    fs.setEstado_identificando(false);
+    const uint64_t marcacion = e->tomarPantalla(false);
     try {
         const std::optional<QDateTime> fechaHora = sesion.getFechaHoraReloj();
         // The cache and the map come from the same list; a matched id without a fingerprint
@@ -456,12 +497,12 @@ void LoginOverviewController::huellaAVerificar(const QByteArray& plantilla, cons
         return;
     }
 
-    HiloFondo::lanzar([e] {
-        if (!e->espera.dormir(std::chrono::milliseconds(e->tiempos.resultadoMs))) return;
-        if (!e->resultadoClaveMostrado) e->buzon.publicar([](LoginOverviewController& c) { c.ponerLimpio(); });
-        e->tipoManual = false;
-        e->actualizarTipoRegistro();
-        e->reanudarIdentificacion();
+    HiloFondo::lanzar([e, marcacion] {
+        if (!e->pausarResultado()) return;
+        Estado::terminarPausa(e, marcacion, [&e] {
+            e->tipoManual = false;
+            e->actualizarTipoRegistro();
+        });
     });
 }
 
@@ -593,16 +634,15 @@ bool LoginOverviewController::registrarMarcacionClave(const QString& codigo, con
             return true;
         }
         const std::optional<QDateTime> fechaHora = VariablesSesion::getInstance().getFechaHoraReloj();
-        e->resultadoClaveMostrado = true;
         if (fechaHora) registro = guardarRegistro(v.empleado, *fechaHora, tipo);
     } catch (const std::exception& ex) {
         Consola::error(QStringLiteral("No se pudo registrar la marcación: %1").arg(mensajeExcepcion(ex)));
     }
     if (!registro) {
-        e->resultadoClaveMostrado = false;
         mostrarAlertaErrorRegistro();
         return true;
     }
+    const uint64_t marcacion = e->tomarPantalla(true);
     ponerResultado(registro);
     e->tipoManual = false;
     e->actualizarTipoRegistro();
@@ -610,14 +650,11 @@ bool LoginOverviewController::registrarMarcacionClave(const QString& codigo, con
     // The upload on its own thread, as for a finger: the pause before the screen identifies
     // again runs from the clocking, however long a silent server keeps the upload.
     HiloFondo::lanzar([e, registro] { e->subir(registro); });
-    HiloFondo::lanzar([e, esteDialogo] {
-        if (!e->espera.dormir(std::chrono::milliseconds(e->tiempos.resultadoMs))) return;
-        e->buzon.publicar([](LoginOverviewController& c) { c.ponerLimpio(); });
-        e->cerrarDialogoClave(esteDialogo);
-        e->resultadoClaveMostrado = false;
-        // Not while the administrator dialog or a newer password dialog is open: a finger
-        // given there is not a clocking.
-        e->reanudarIdentificacion();
+    HiloFondo::lanzar([e, marcacion, esteDialogo] {
+        if (!e->pausarResultado()) return;
+        // Identification not while the administrator dialog or a newer password dialog is
+        // open: a finger given there is not a clocking.
+        Estado::terminarPausa(e, marcacion, [&e, esteDialogo] { e->cerrarDialogoClave(esteDialogo); });
     });
     return true;
 }
@@ -695,8 +732,10 @@ void LoginOverviewController::verificarAdmin(const QByteArray& plantilla, const 
     fs.cargarTemplatesDeSesion();
     const int32_t id = fs.buscarHuellaEnMemoria(plantilla);
     if (id <= 0) {
-        e->buzon.publicar([](LoginOverviewController& c) { c.mostrarAlertaVerificacionAdminFallida(); });
+        // Off before the alert is posted: its closing turns it on again, maybe before this
+        // thread goes on.
         fs.setEstado_identificando_admin(false);
+        e->buzon.publicar([](LoginOverviewController& c) { c.mostrarAlertaVerificacionAdminFallida(); });
         fs.lucesSonidoError();
         return;
     }

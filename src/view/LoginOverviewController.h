@@ -5,6 +5,7 @@
 #include <QString>
 #include <QWidget>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -59,6 +60,8 @@ public:
         // Uploads each new record at once.
         std::shared_ptr<ClienteConexion> clienteConexion;
         FS* fs = nullptr;
+        // The pause of a clocking's result lines (false: the screen is going); tests hold it.
+        std::function<bool(std::chrono::milliseconds)> pausaResultado;
     };
 
     // Record types and the names this screen shows for them.

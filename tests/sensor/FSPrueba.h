@@ -72,6 +72,7 @@ public:
             ultimaLongitud = longitud;
         }
         anotar("mostrarHuella");
+        if (alMostrarHuella) alMostrarHuella();
     }
 
     std::vector<Llamada> llamadas() {
@@ -109,6 +110,8 @@ public:
     std::atomic<bool> errorIngreso{false};
     // The next getHuellasIngresadas throws.
     std::atomic<bool> fallar{false};
+    // Runs in mostrarHuella (GUI thread); set before the presses.
+    std::function<void()> alMostrarHuella;
     QString ultimoBase64;
     QByteArray ultimaPlantilla;
     int32_t ultimaLongitud = 0;
@@ -171,6 +174,12 @@ protected:
     std::unique_ptr<FS> fs;
     // Each pause of a pattern, with the number of light and beeper changes before it.
     std::vector<std::pair<int32_t, size_t>> pausas;
+    // The enrolment as each pause found it.
+    struct EnrolamientoEnPausa {
+        bool registrando;
+        int32_t indice;
+    };
+    std::vector<EnrolamientoEnPausa> enrolamientoEnPausas;
     std::mutex bloqueoPausas;
 
     static QString rutaBiblioteca() {
@@ -205,8 +214,11 @@ protected:
         o.pausaCierreMs = 0;
         o.pausaPatron = [this](int32_t ms) {
             const size_t antes = eventosLector().size();
+            const EnrolamientoEnPausa enrolamiento{fs && fs->isEstado_registrando(),
+                                                   fs ? fs->getIndicePulsacion() : -1};
             std::lock_guard lock(bloqueoPausas);
             pausas.emplace_back(ms, antes);
+            enrolamientoEnPausas.push_back(enrolamiento);
         };
         return std::make_unique<FS>(std::move(o));
     }
@@ -228,6 +240,7 @@ protected:
         lib().SetParameters(fs->getDispositivo(), LHD_PARAM_SIM_LOG, cero, 4);
         std::lock_guard lock(bloqueoPausas);
         pausas.clear();
+        enrolamientoEnPausas.clear();
     }
     // "104:1 102:1 150 104:0 ...": changes and pauses as they happened.
     std::string secuencia() {

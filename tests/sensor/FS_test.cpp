@@ -207,6 +207,27 @@ TEST_F(Inscripcion, TresPulsacionesDeUnDedoDanUnaPlantillaFusionada) {
     EXPECT_EQ(secuencia(), kAceptado + " " + kAceptado + " " + kAceptado + " " + kCorrecto + " " + kApagar);
 }
 
+// The enrolment is over before anybody hears of it: the screen told of the new finger (and the
+// success pattern before it) finds the count back at the first press, so a finger started right
+// away is counted from its first press.
+TEST_F(Inscripcion, LaCuentaVuelveALaPrimeraPulsacionAntesDeMostrarLaHuella) {
+    std::optional<int32_t> indiceAlMostrar;
+    pantalla.alMostrarHuella = [&] { indiceAlMostrar = fs->getIndicePulsacion(); };
+    olvidarEventos();
+    ASSERT_EQ(tresPulsaciones("ana", "ana", "ana"), "mostrarHuella");
+    EXPECT_EQ(indiceAlMostrar, 0);
+
+    // The count as each pause of the success pattern found it.
+    std::vector<int32_t> enPatronFinal;
+    {
+        std::lock_guard lock(bloqueoPausas);
+        for (const auto& e : enrolamientoEnPausas)
+            if (!e.registrando) enPatronFinal.push_back(e.indice);
+    }
+    ASSERT_FALSE(enPatronFinal.empty()) << "no success pattern after the merge";
+    EXPECT_EQ(enPatronFinal, std::vector<int32_t>(enPatronFinal.size(), 0));
+}
+
 TEST_F(Inscripcion, LaHerramientaDePulsacionesBastaParaInscribir) {
     const QString herramienta = qEnvironmentVariable("TERMINAL_BINARY_DIR") + QStringLiteral("/bin/fpreader-press");
     for (int i = 0; i < 3; ++i) {

@@ -4,6 +4,8 @@
 #include "MarcacionPrueba.h"
 
 #include <algorithm>
+#include <condition_variable>
+#include <set>
 
 #include <QDialogButtonBox>
 #include <QLineEdit>
@@ -247,6 +249,154 @@ TEST_F(ClaveDuranteElResultado, UnNuevoDialogoDeClaveSigueSinIdentificarCuandoTe
     EXPECT_FALSE(p.isAlertaClaveAbierta());
     EXPECT_TRUE(fs->isEstado_identificando());
 }
+
+// The result pauses of the screen, each held until the test lets it go (at most 30 s, so that
+// a failed test leaves no pause behind for long).
+class PausasRetenidas {
+public:
+    std::function<bool(std::chrono::milliseconds)> pausa() {
+        return [e = estado_](std::chrono::milliseconds) { return e->pausar(); };
+    }
+    int comenzadas() const {
+        std::lock_guard lock(estado_->m);
+        return estado_->comenzadas;
+    }
+    // The n-th pause begun (from 1) ends.
+    void soltar(int n) {
+        {
+            std::lock_guard lock(estado_->m);
+            estado_->sueltas.insert(n);
+        }
+        estado_->cv.notify_all();
+    }
+    void soltarTodas() {
+        {
+            std::lock_guard lock(estado_->m);
+            estado_->todas = true;
+        }
+        estado_->cv.notify_all();
+    }
+
+private:
+    struct Estado {
+        bool pausar() {
+            std::unique_lock lock(m);
+            const int n = ++comenzadas;
+            cv.wait_for(lock, std::chrono::seconds(30), [&] { return todas || sueltas.count(n) > 0; });
+            return true;
+        }
+        mutable std::mutex m;
+        std::condition_variable cv;
+        int comenzadas = 0;
+        std::set<int> sueltas;
+        bool todas = false;
+    };
+    std::shared_ptr<Estado> estado_ = std::make_shared<Estado>();
+};
+
+// A clocking taken while an earlier one's result is still on view: the display and the pause
+// are the later one's, whatever the earlier one's pause does when it ends.
+enum class Via { Huella, Clave };
+struct CasoSucesion {
+    const char* nombre;
+    Via primera;
+    Via segunda;
+};
+
+class SucesionDeMarcaciones : public Clave, public ::testing::WithParamInterface<CasoSucesion> {
+protected:
+    void TearDown() override {
+        pausas.soltarTodas();
+        Clave::TearDown();
+    }
+
+    struct Persona {
+        const char* nombre;
+        const char* codigo;
+        const char* clave;
+        const char* dedo;
+    };
+
+    void alta(const Persona& p, int32_t codigo) {
+        const QStringList partes = QString::fromLatin1(p.nombre).split(u' ');
+        auto e = instalacion->insertarEmpleado(codigo, partes.at(0), partes.at(1));
+        guardarClave(e, QString::fromLatin1(p.clave));
+        instalacion->insertarHuella(e, 0, inscribir(p.dedo));
+    }
+
+    static QString resultadoDe(const Persona& p) {
+        return QStringLiteral("Registro exitoso: ") + QString::fromLatin1(p.nombre) +
+               QStringLiteral("|Entrada - 10-01-2024 10:00:00");
+    }
+
+    void marcar(Via via, const Persona& p) {
+        if (via == Via::Clave) {
+            DialogoCodigoClave* d = abrir(&LoginOverviewController::handleMarcacionClave);
+            ASSERT_NE(d, nullptr);
+            escribir(d, QString::fromLatin1(p.codigo), QString::fromLatin1(p.clave));
+            QTest::mouseClick(d->botonAceptar(), Qt::LeftButton);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !pantalla->getDialogoActual(); }, 2000));
+        } else {
+            if (!fs->isEstado_identificando()) {
+                // A password dialog given up gives the reader back at once.
+                DialogoCodigoClave* d = abrir(&LoginOverviewController::handleMarcacionClave);
+                ASSERT_NE(d, nullptr);
+                QTest::mouseClick(cancelar(d), Qt::LeftButton);
+                ASSERT_TRUE(QTest::qWaitFor([&] { return !pantalla->getDialogoActual(); }, 2000));
+                ASSERT_TRUE(fs->isEstado_identificando());
+            }
+            pulsar(p.dedo);
+        }
+        ASSERT_TRUE(QTest::qWaitFor([&] { return resultado() == resultadoDe(p); }, 5000))
+            << p.nombre << ": " << resultado().toStdString();
+    }
+
+    PausasRetenidas pausas;
+};
+
+TEST_P(SucesionDeMarcaciones, LaPausaDeUnaMarcacionAnteriorNoAcortaLaSiguiente) {
+    const CasoSucesion& c = GetParam();
+    const Persona ana{"Ana Rojas", "7", "1111", "ana"};
+    const Persona beto{"Beto Paz", "8", "2222", "beto"};
+    alta(ana, 7);
+    alta(beto, 8);
+    LoginOverviewController::Colaboradores col;
+    col.fs = fs.get();
+    col.pausaResultado = pausas.pausa();
+    pantalla = std::make_unique<LoginOverviewController>(col);
+    pantalla->show();
+    ASSERT_EQ(pantalla->iniciarVerificacion(), 0);
+
+    marcar(c.primera, ana);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pausas.comenzadas() == 1; }, 5000))
+        << "the first pause did not begin";
+    marcar(c.segunda, beto);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pausas.comenzadas() == 2; }, 5000))
+        << "the second pause did not begin";
+    ASSERT_FALSE(fs->isEstado_identificando());
+
+    // The first pause ends; its thread, and the uploads, run to their end.
+    pausas.soltar(1);
+    ASSERT_TRUE(QTest::qWaitFor([] { return HiloFondo::activos() == 1; }, 10000))
+        << "only the second clocking's pause should be left running";
+    QCoreApplication::processEvents();
+    EXPECT_EQ(resultado(), resultadoDe(beto)) << "the earlier pause ended the later display";
+    EXPECT_FALSE(fs->isEstado_identificando()) << "the earlier pause gave the reader back before its time";
+    EXPECT_EQ(pantalla->isResultadoClaveMostrado(), c.segunda == Via::Clave);
+
+    pausas.soltar(2);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return resultado() == QLatin1String("|"); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return fs->isEstado_identificando(); }, 5000));
+    EXPECT_FALSE(pantalla->isResultadoClaveMostrado());
+    EXPECT_EQ(registros().size(), 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Vias, SucesionDeMarcaciones,
+                         ::testing::Values(CasoSucesion{"clave_y_clave", Via::Clave, Via::Clave},
+                                           CasoSucesion{"huella_y_clave", Via::Huella, Via::Clave},
+                                           CasoSucesion{"clave_y_huella", Via::Clave, Via::Huella},
+                                           CasoSucesion{"huella_y_huella", Via::Huella, Via::Huella}),
+                         [](const auto& info) { return std::string(info.param.nombre); });
 
 // A name the server stored with markup in it is shown as the text it is, on the result lines
 // and in the duplicate alert that names the employee.

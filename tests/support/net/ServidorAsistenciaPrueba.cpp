@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QLocale>
+#include <QScopeGuard>
 #include <QTimeZone>
 
 #include <condition_variable>
@@ -93,9 +94,11 @@ struct ServidorAsistenciaPrueba::Estado {
         for (const QString& k : {clave(metodo, ruta), clave({}, ruta)}) {
             auto cola = colas.find(k);
             if (cola != colas.end() && !cola->second.empty()) {
-                RespuestaGuion r = cola->second.front();
-                cola->second.pop_front();
-                return r;
+                // Copied straight into the result, then dropped from the queue: a named copy
+                // makes GCC warn that the optional date may be uninitialised.
+                std::deque<RespuestaGuion>& pendientes = cola->second;
+                const auto quitar = qScopeGuard([&pendientes] { pendientes.pop_front(); });
+                return pendientes.front();
             }
         }
         for (const QString& k : {clave(metodo, ruta), clave({}, ruta)}) {
