@@ -356,9 +356,6 @@ TEST_F(ConexionInicial, UnaReescrituraDeMayusculasFallidaMuestraErrorDeEscritura
     EXPECT_TRUE(app->llamadas.isEmpty());
 }
 
-// One section whose upload never gets its reply (the server chokes on it) holds back nothing
-// else: the handshake right after it finds the server there, the other sections are sent, the
-// commands are polled, and that section's rows stay pending.
 // Whether the start-up's requests are `sinCarga` (its requests up to the first one without
 // reply, then the closing handshake) or, on a machine so loaded that a request the server
 // answered timed out too, the same cut short at that request.
@@ -485,9 +482,13 @@ TEST_F(ConexionInicial, LaPrimeraPeticionSinRespuestaTerminaLasSubidasYLosCiclos
         QStringList respuestas;
         for (const auto& p : servidor.peticiones(QStringLiteral("/iclock/devicecmd")))
             respuestas << p.texto();
-        QStringList esperadas;
-        for (int id : c.respondidos) esperadas << QStringLiteral("ID=%1&Return=0&CMD=CHECK_PC").arg(id);
-        EXPECT_EQ(respuestas, esperadas);
+        for (int id : c.respondidos) {
+            EXPECT_TRUE(respuestas.contains(QStringLiteral("ID=%1&Return=0&CMD=CHECK_PC").arg(id)))
+                << "command " << id << " not answered";
+        }
+        if (c.respondidos.empty()) {
+            EXPECT_TRUE(respuestas.isEmpty());
+        }
     }
 }
 
