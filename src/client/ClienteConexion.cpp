@@ -131,7 +131,13 @@ QString urlHandshake(const QString& base, const QString& sn) {
 
 }  // namespace
 
-bool ClienteConexion::servidorSigue() {
+bool ClienteConexion::rondaSigue() {
+    if (trasSinRespuesta_ == TrasSinRespuesta::Terminar) {
+        Consola::error(
+            QStringLiteral("Petición sin respuesta: lo que falta de la ronda queda para la siguiente"));
+        terminadas_.fetch_add(1);
+        return false;
+    }
     try {
         HttpCliente http;
         if (exigir(http.get(urlHandshake(SystemUtils::obtenerUrlServidor(), serie()))).estado == 200)
@@ -143,6 +149,7 @@ bool ClienteConexion::servidorSigue() {
     Consola::error(
         QStringLiteral("El servidor no responde: lo que falta de la ronda queda para la siguiente"));
     perdidas_.fetch_add(1);
+    terminadas_.fetch_add(1);
     sesion().setConectado(false);
     return false;
 }
@@ -269,13 +276,28 @@ void ClienteConexion::marcarEnviada(const std::shared_ptr<T>& fila, const QStrin
 }
 
 template <class T>
-int32_t ClienteConexion::enviarPorPartes(HttpCliente& http, const QString& url, const QList<std::shared_ptr<T>>& filas,
+int32_t ClienteConexion::enviarPorPartes(HttpCliente& http, const QString& url,
+                                         const QList<std::shared_ptr<T>>& filas,
                                          const std::function<QString(T&)>& linea,
-                                         const std::function<void(T&)>& marcar) {
+                                         const std::function<void(T&)>& marcar, int* cuerposSinRespuesta) {
     QString cuerpo;
     QList<QPair<std::shared_ptr<T>, QString>> actuales;
-    auto enviar = [&] {
-        const HttpRespuesta r = exigir(http.postTexto(url, cuerpo));
+    auto enviar = [&]() -> int32_t {
+        HttpRespuesta r;
+        try {
+            r = exigir(http.postTexto(url, cuerpo));
+        } catch (const SinRespuesta& e) {
+            if (!cuerposSinRespuesta) throw;
+            // One body the server chokes on must not hold back the bodies after it, round
+            // after round: its rows stay pending and, with the round going on, the next goes.
+            Consola::error(QStringLiteral("Un cuerpo del envío quedó sin respuesta (%1 filas): %2")
+                               .arg(actuales.size())
+                               .arg(QString::fromUtf8(e.what())));
+            actuales.clear();
+            if (!rondaSigue()) throw RondaTerminada(e.what());
+            ++*cuerposSinRespuesta;
+            return -1;
+        }
         if (aceptada(r)) {
             for (const auto& [fila, enviada] : actuales) marcarEnviada(fila, enviada, linea, marcar);
         }
@@ -401,18 +423,16 @@ int32_t ClienteConexion::enviarRegistrosAsistencia() {
     }
 }
 
+// `envio` gives the number of its bodies that got no complete reply while the round went on.
 template <class F>
 ClienteConexion::Seccion ClienteConexion::enviarSeccion(const char* que, F&& envio) {
     try {
-        envio();
-        return Seccion::Enviada;
+        return envio() == 0 ? Seccion::Enviada : Seccion::FallaSubida;
     } catch (const std::exception& e) {
         Consola::error(
             QStringLiteral("Envío de %1: %2").arg(QLatin1String(que), QString::fromUtf8(e.what())));
         if (dynamic_cast<const DatabaseError*>(&e)) return Seccion::FallaBaseDatos;
-        // One request the server did not answer (it chokes on one row, say) must not hold
-        // back the sections after it, round after round; a server that is gone ends them.
-        if (dynamic_cast<const SinRespuesta*>(&e) && !servidorSigue()) return Seccion::SinRespuesta;
+        if (dynamic_cast<const RondaTerminada*>(&e)) return Seccion::RondaTerminada;
         return Seccion::FallaSubida;
     }
 }
@@ -423,7 +443,10 @@ ClienteConexion::Seccion ClienteConexion::enviarSeccionEmpleados(
     return enviarSeccion("empleados", [&] {
         HttpCliente http;
         const QString url = urlOperaciones(base, serie(), ahora ? *ahora : ahoraServidor());
-        enviarPorPartes<Empleado>(http, url, filas, &LineasProtocolo::empleado, &marcarEmpleado);
+        int sinRespuesta = 0;
+        enviarPorPartes<Empleado>(http, url, filas, &LineasProtocolo::empleado, &marcarEmpleado,
+                                  &sinRespuesta);
+        return sinRespuesta;
     });
 }
 
@@ -433,7 +456,9 @@ ClienteConexion::Seccion ClienteConexion::enviarSeccionHuellas(
     return enviarSeccion("huellas", [&] {
         HttpCliente http;
         const QString url = urlOperaciones(base, serie(), ahora ? *ahora : ahoraServidor());
-        enviarPorPartes<HuellaDigital>(http, url, filas, &lineaHuella, &marcarHuella);
+        int sinRespuesta = 0;
+        enviarPorPartes<HuellaDigital>(http, url, filas, &lineaHuella, &marcarHuella, &sinRespuesta);
+        return sinRespuesta;
     });
 }
 
@@ -445,7 +470,10 @@ ClienteConexion::Seccion ClienteConexion::enviarSeccionRegistros(
         HttpCliente http;
         const QString url = urlAsistencia(base, serie(), ahora ? *ahora : ahoraServidor());
         // Each record travels with its own type, on this road as on the immediate upload.
-        enviarPorPartes<RegistroAsistenciaLocal>(http, url, filas, &lineaRegistro, &marcarRegistro);
+        int sinRespuesta = 0;
+        enviarPorPartes<RegistroAsistenciaLocal>(http, url, filas, &lineaRegistro, &marcarRegistro,
+                                                 &sinRespuesta);
+        return sinRespuesta;
     });
 }
 
@@ -458,15 +486,15 @@ bool ClienteConexion::ejecutarEnviosPendientes() {
         if (!empleados || !registros) return false;
 
         // A failed section leaves its rows pending for the next send; only the database can
-        // make the send fail. With the server gone the later sections wait for the next send,
+        // make the send fail. With the round ended the later sections wait for the next send,
         // and the stamps are not written.
-        if (enviarSeccionEmpleados(base, *empleados, std::nullopt) == Seccion::SinRespuesta) return true;
-        if (enviarSeccionHuellas(base, huellas, std::nullopt) == Seccion::SinRespuesta) return true;
+        if (enviarSeccionEmpleados(base, *empleados, std::nullopt) == Seccion::RondaTerminada) return true;
+        if (enviarSeccionHuellas(base, huellas, std::nullopt) == Seccion::RondaTerminada) return true;
         switch (enviarSeccionRegistros(base, *registros, std::nullopt)) {
             case Seccion::FallaBaseDatos:
                 return false;
             case Seccion::FallaSubida:
-            case Seccion::SinRespuesta:
+            case Seccion::RondaTerminada:
                 return true;  // the stamps are not written
             case Seccion::Enviada:
                 break;
@@ -503,12 +531,12 @@ bool ClienteConexion::ejecutarEnviosPorStamp(std::optional<int64_t> stamp, std::
         if (!empleados || !huellas || !registros) return false;
 
         // A failed upload leaves its rows for the next send; only the database can make the
-        // send fail. With the server gone the later sections are not started.
+        // send fail. With the round ended the later sections are not started.
         Seccion seccion = enviarSeccionEmpleados(base, *empleados, ahora);
         if (seccion == Seccion::FallaBaseDatos) return false;
-        if (seccion != Seccion::SinRespuesta) seccion = enviarSeccionHuellas(base, *huellas, ahora);
+        if (seccion != Seccion::RondaTerminada) seccion = enviarSeccionHuellas(base, *huellas, ahora);
         if (seccion == Seccion::FallaBaseDatos) return false;
-        if (seccion != Seccion::SinRespuesta) enviarSeccionRegistros(base, *registros, ahora);
+        if (seccion != Seccion::RondaTerminada) enviarSeccionRegistros(base, *registros, ahora);
 
         try {
             if (const auto fila = systemDataDAO_.obtenerSystemData()) {

@@ -55,20 +55,19 @@ public:
     // Another text under the same id is another command: some servers number them all alike.
     virtual int32_t consultarComandosAEjecutar();
     // Runs the queued commands in order, answers each on iclock/devicecmd, empties the queue; 0.
-    // A command that already ran in this round is not run again. Once the server is found gone
-    // (a reply without complete answer, and no answer to the handshake after it) the rest
-    // still run here but are not answered.
+    // A command that already ran in this round is not run again. Once a reply without complete
+    // answer has ended the round (see TrasSinRespuesta) the rest still run here but are not
+    // answered.
     virtual int32_t ejecutarComandos();
     // A round of command cycles starts afresh: no command counts as run. The handshake with the
     // stored server starts a round too.
     void olvidarComandosEjecutados() { ejecutados_.clear(); }
     // The two synchronisation sends. A body the server does not take (a status other than
     // 200, a 200 whose body begins with "ERROR") leaves its rows pending for the next send.
-    // A request without complete reply ends its section (its rows not taken stay pending);
-    // a handshake right after it tells whether the server is gone. Still there: the send goes
-    // on with the next section. Gone: the later sections are not started, their rows stay
-    // pending, and the terminal is marked disconnected. Only a database failure makes them
-    // return false.
+    // A body without complete reply leaves its rows pending too; when the round goes on after
+    // it (see TrasSinRespuesta) the section goes on with its next body, otherwise the later
+    // bodies and sections are not started and their rows stay pending. Only a database
+    // failure makes them return false.
     // Every pending employee, fingerprint and record; false when a list cannot be read or the
     // marks of the record section cannot be written. The stamps are written only after the
     // record section went through.
@@ -117,12 +116,28 @@ public:
     // The commands queued by the last polls and not yet executed.
     QList<Comando> getComandos() const { return comandos_; }
 
+    // What a request of a round (a synchronisation send, a poll, a command reply) that gets
+    // no complete reply does to the rest of the round.
+    enum class TrasSinRespuesta {
+        // One handshake right after it (it stores nothing) tells a server that failed that
+        // request alone from one that is gone. Still there: only that request failed (its
+        // rows stay pending) and the round goes on, so one request that fails every round
+        // starves nothing else. Gone: the round ends and the terminal is marked disconnected.
+        Sondear,
+        // The round ends there, whatever the server would answer: the start-up, which a
+        // server that chokes on everything but its handshakes must not hold.
+        Terminar,
+    };
+    void setTrasSinRespuesta(TrasSinRespuesta tras) { trasSinRespuesta_ = tras; }
+
     // How many requests of this client got no complete reply (refused connection, time-out,
     // reply cut short).
     uint64_t peticionesSinRespuesta() const { return sinRespuesta_.load(); }
-    // How many times a synchronisation send, a poll or a command reply found the server gone:
-    // its request got no complete reply, nor did the handshake sent right after it. Two
-    // readings tell a caller whether the server went away in between.
+    // How many times a request without complete reply ended a round (see TrasSinRespuesta).
+    // Two readings tell a caller whether that happened in between.
+    uint64_t vecesRondaTerminada() const { return terminadas_.load(); }
+    // How many of those found the server gone: the handshake sent right after the request
+    // got no answer either.
     uint64_t vecesServidorPerdido() const { return perdidas_.load(); }
 
     // The terminal block of the INFO_PC reply, from the given values.
@@ -147,13 +162,17 @@ private:
     public:
         using std::runtime_error::runtime_error;
     };
+    // A request without complete reply ended the round: nothing more of it is sent.
+    class RondaTerminada : public std::runtime_error {
+    public:
+        using std::runtime_error::runtime_error;
+    };
     // The reply of a request that got one; otherwise counts the request and throws SinRespuesta.
     HttpRespuesta exigir(HttpRespuesta r);
 
-    // After a request that got no complete reply: one handshake tells a server that is gone
-    // from one that failed that request alone. It stores nothing. Gone (no 200 to it either):
-    // counted in vecesServidorPerdido and the terminal marked disconnected; false.
-    bool servidorSigue();
+    // After a request that got no complete reply: whether the round goes on (see
+    // TrasSinRespuesta). A round that ends is counted in vecesRondaTerminada.
+    bool rondaSigue();
 
     enum class Variante { Almacenado, Explicito };
     int32_t handshake(const QString& base, Variante variante, RespuestaHandshake* respuesta);
@@ -162,10 +181,13 @@ private:
 
     // Sends the lines of the rows body by body; marks the rows of each body the server took.
     // Throws on a failure (no reply, a row without its line, marks not written); returns the
-    // last status.
+    // last status. Given `cuerposSinRespuesta`, the list is part of a round: a body without
+    // complete reply is counted there and the next body goes when the round goes on after it
+    // (rondaSigue); when it does not, RondaTerminada is thrown.
     template <class T>
     int32_t enviarPorPartes(HttpCliente& http, const QString& url, const QList<std::shared_ptr<T>>& filas,
-                            const std::function<QString(T&)>& linea, const std::function<void(T&)>& marcar);
+                            const std::function<QString(T&)>& linea, const std::function<void(T&)>& marcar,
+                            int* cuerposSinRespuesta = nullptr);
 
     // After a 200: writes the row's marks only while the stored row still gives the line that
     // was sent; a row changed during the request stays pending and goes with the next send.
@@ -176,11 +198,11 @@ private:
     std::shared_ptr<HuellaDigital> releer(const HuellaDigital& h);
     std::shared_ptr<RegistroAsistenciaLocal> releer(const RegistroAsistenciaLocal& r);
 
-    // How one section of a synchronisation send ended. A failed upload (a row without its
-    // line) leaves the rest of its rows pending. No reply (the server is gone) also leaves the
-    // later sections unstarted and marks the terminal disconnected. A database failure (the
-    // marks cannot be written) is the only kind that can make the send fail.
-    enum class Seccion { Enviada, FallaSubida, SinRespuesta, FallaBaseDatos };
+    // How one section of a synchronisation send ended. A failed upload (a body without
+    // reply, a row without its line) leaves rows pending. A round ended by a body without
+    // reply also leaves the later sections unstarted. A database failure (the marks cannot be
+    // written) is the only kind that can make the send fail.
+    enum class Seccion { Enviada, FallaSubida, RondaTerminada, FallaBaseDatos };
     template <class F>
     Seccion enviarSeccion(const char* que, F&& envio);
     Seccion enviarSeccionEmpleados(const QString& base, const QList<std::shared_ptr<Empleado>>& filas,
@@ -215,7 +237,9 @@ private:
     QString responder(const QString& cuerpo, bool* exito);
 
     std::atomic<uint64_t> sinRespuesta_{0};
+    std::atomic<uint64_t> terminadas_{0};
     std::atomic<uint64_t> perdidas_{0};
-    bool sinResponder_ = false;      // during an execution, once the server was found gone
+    TrasSinRespuesta trasSinRespuesta_ = TrasSinRespuesta::Sondear;
+    bool sinResponder_ = false;      // during an execution, once a reply without answer ended the round
     QSet<ClaveComando> ejecutados_;  // the commands run in this round
 };

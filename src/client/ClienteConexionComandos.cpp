@@ -165,7 +165,7 @@ int32_t ClienteConexion::consultarComandosAEjecutar() {
         resultado = encolados;
     } catch (const std::exception& e) {
         Consola::error(QStringLiteral("Consulta de comandos: %1").arg(QString::fromUtf8(e.what())));
-        if (dynamic_cast<const SinRespuesta*>(&e)) servidorSigue();
+        if (dynamic_cast<const SinRespuesta*>(&e)) rondaSigue();
         resultado = -1;
     }
     sesion().setSyncronizando(false);
@@ -184,15 +184,16 @@ int32_t ClienteConexion::ejecutarComandos() {
         Consola::error(QStringLiteral("Preparación del lector: %1").arg(QString::fromUtf8(e.what())));
     }
     // The list is worked through on a copy: whatever happens to one command, the next runs and
-    // the list is emptied at the end. Once the server is found gone the rest are done here
-    // without waiting out a reply each (the server, lacking their replies, may send them
-    // again).
+    // the list is emptied at the end. Once a reply without answer has ended the round the rest
+    // are done here without waiting out a reply each (the server, lacking their replies, may
+    // send them again).
     const QList<Comando> lista = comandos_;
-    const uint64_t perdidasAlEmpezar = vecesServidorPerdido();
+    const uint64_t terminadasAlEmpezar = vecesRondaTerminada();
     for (const Comando& c : lista) {
-        if (!sinResponder_ && vecesServidorPerdido() != perdidasAlEmpezar) {
+        if (!sinResponder_ && vecesRondaTerminada() != terminadasAlEmpezar) {
             sinResponder_ = true;
-            Consola::error(QStringLiteral("Sin servidor: los comandos restantes se ejecutan sin respuesta"));
+            Consola::error(
+                QStringLiteral("Ronda terminada: los comandos restantes se ejecutan sin respuesta"));
         }
         // Once per round: a command served twice (by a poll cut short, or again because it got
         // no reply) is not run twice.
@@ -586,8 +587,8 @@ QString ClienteConexion::responder(const QString& cuerpo, bool* exito) {
         return r.cuerpo;
     } catch (const std::exception& e) {
         Consola::error(QStringLiteral("Respuesta de comando: %1").arg(QString::fromUtf8(e.what())));
-        // One reply lost does not silence the rest, unless the server is gone.
-        if (dynamic_cast<const SinRespuesta*>(&e)) servidorSigue();
+        // One reply lost does not silence the rest, unless it ends the round.
+        if (dynamic_cast<const SinRespuesta*>(&e)) rondaSigue();
         return {};
     }
 }

@@ -10,8 +10,10 @@ namespace CiclosComandos {
 
 bool ejecutar(EnlaceServidor& enlace, Espera& espera, std::chrono::milliseconds pausa) {
     int fallosSeguidos = 0;
+    int ciclosSinRespuesta = 0;
     for (;;) {
-        if (enlace.servidorPerdido()) return true;
+        if (enlace.rondaTerminada()) return true;
+        const uint64_t sinRespuestaAntes = enlace.peticionesSinRespuesta();
         int32_t comandos = -1;
         try {
             comandos = enlace.consultarComandosAEjecutar();
@@ -24,11 +26,14 @@ bool ejecutar(EnlaceServidor& enlace, Espera& espera, std::chrono::milliseconds 
             Consola::error(QStringLiteral("Fallo en el ciclo de comandos."));
             comandos = -1;
         }
-        if (enlace.servidorPerdido()) return true;
+        if (enlace.rondaTerminada()) return true;
         if (!espera.dormir(pausa)) return false;
         if (comandos == 0) return true;
         fallosSeguidos = comandos < 0 ? fallosSeguidos + 1 : 0;
         if (fallosSeguidos >= kFallosSeguidosMaximos) return true;
+        if (enlace.peticionesSinRespuesta() != sinRespuestaAntes &&
+            ++ciclosSinRespuesta >= kCiclosSinRespuestaMaximos)
+            return true;
     }
 }
 

@@ -59,7 +59,9 @@ ConexionServidorOverviewController::ConexionServidorOverviewController(QWidget* 
 ConexionServidorOverviewController::ConexionServidorOverviewController(Colaboradores c, QWidget* parent)
     : QWidget(parent),
       ui_(std::make_unique<Ui::ConexionServidorOverview>()),
-      enlace_(c.enlace ? std::move(c.enlace) : std::make_unique<EnlaceClienteConexion>()),
+      enlace_(c.enlace ? std::move(c.enlace)
+                       : std::make_unique<EnlaceClienteConexion>(
+                             EnlaceClienteConexion::TrasSinRespuesta::Terminar)),
       fs_(c.fs ? *c.fs : VariablesSesion::getFS()) {
     ui_->setupUi(this);
 }

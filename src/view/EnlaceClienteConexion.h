@@ -9,11 +9,19 @@
 // client of their own.
 class EnlaceClienteConexion : public EnlaceServidor {
 public:
-    EnlaceClienteConexion() : cliente_(std::make_shared<ClienteConexion>()) {}
-    explicit EnlaceClienteConexion(std::shared_ptr<ClienteConexion> cliente) : cliente_(std::move(cliente)) {}
+    using TrasSinRespuesta = ClienteConexion::TrasSinRespuesta;
+
+    explicit EnlaceClienteConexion(TrasSinRespuesta tras = TrasSinRespuesta::Sondear)
+        : EnlaceClienteConexion(std::make_shared<ClienteConexion>(), tras) {}
+    explicit EnlaceClienteConexion(std::shared_ptr<ClienteConexion> cliente,
+                                   TrasSinRespuesta tras = TrasSinRespuesta::Sondear)
+        : cliente_(std::move(cliente)) {
+        cliente_->setTrasSinRespuesta(tras);
+    }
 
     int32_t iniciarConexion() override {
         const int32_t r = cliente_->iniciarConexion();
+        terminadasAlEmpezar_ = cliente_->vecesRondaTerminada();
         perdidasAlEmpezar_ = cliente_->vecesServidorPerdido();
         return r;
     }
@@ -23,11 +31,14 @@ public:
     bool ejecutarEnviosPendientes() override { return cliente_->ejecutarEnviosPendientes(); }
     int32_t consultarComandosAEjecutar() override { return cliente_->consultarComandosAEjecutar(); }
     int32_t ejecutarComandos() override { return cliente_->ejecutarComandos(); }
+    bool rondaTerminada() const override { return cliente_->vecesRondaTerminada() != terminadasAlEmpezar_; }
     bool servidorPerdido() const override { return cliente_->vecesServidorPerdido() != perdidasAlEmpezar_; }
+    uint64_t peticionesSinRespuesta() const override { return cliente_->peticionesSinRespuesta(); }
 
     ClienteConexion& cliente() { return *cliente_; }
 
 private:
     std::shared_ptr<ClienteConexion> cliente_;
+    uint64_t terminadasAlEmpezar_ = 0;
     uint64_t perdidasAlEmpezar_ = 0;
 };

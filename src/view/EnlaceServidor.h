@@ -15,8 +15,13 @@ public:
     virtual bool ejecutarEnviosPendientes() = 0;
     virtual int32_t consultarComandosAEjecutar() = 0;
     virtual int32_t ejecutarComandos() = 0;
-    // Whether the server was found gone since the round's handshake: a request got no
-    // complete reply, nor did the handshake sent right after it. The round then starts no
-    // further upload or poll, and that failed handshake stands as its closing one.
+    // Whether a request without complete reply has ended the round since its handshake: the
+    // round then starts no further upload or poll.
+    virtual bool rondaTerminada() const = 0;
+    // Whether that request found the server gone: the handshake sent right after it got no
+    // answer either, and stands as the round's closing one.
     virtual bool servidorPerdido() const = 0;
+    // How many requests got no complete reply so far; two readings tell whether one did in
+    // between.
+    virtual uint64_t peticionesSinRespuesta() const = 0;
 };

@@ -84,9 +84,9 @@ bool SincronizacionPeriodica::ronda() {
         alertaErrorBD_();
         return false;
     }
-    // A server gone on the way leaves the rest of the round's uploads and polls for the next
-    // round.
-    if (!enlace_.servidorPerdido() && !enlace_.ejecutarEnviosPendientes()) {
+    // A round ended on the way (its client finds the server gone) leaves the rest of its
+    // uploads and polls for the next round.
+    if (!enlace_.rondaTerminada() && !enlace_.ejecutarEnviosPendientes()) {
         // The alert ends the program once answered; until then the loop goes on.
         alertaErrorBD_();
         return true;

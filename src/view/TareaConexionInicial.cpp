@@ -102,15 +102,15 @@ void TareaConexionInicial::ejecutarCuerpo() {
         return;
     }
 
-    // A server gone on the way leaves the rest of the uploads and polls for the running
-    // terminal.
+    // A round ended by a request without reply (the start-up's client ends it at the first
+    // one) leaves the rest of the uploads and polls for the running terminal.
     if (!enlace_.ejecutarEnviosPorStamp(fila->getStamp(), fila->getOpStamp()) ||
-        (!enlace_.servidorPerdido() && !enlace_.ejecutarEnviosPendientes())) {
+        (!enlace_.rondaTerminada() && !enlace_.ejecutarEnviosPendientes())) {
         vista_.pedirAlertaErrorBD();
         return;
     }
     if (!CiclosComandos::ejecutar(enlace_, espera_, tiempos_.entreCiclos)) return;
-    // The handshake that found the server gone stands as the second one.
+    // A handshake that found the server gone stands as the second one.
     sesion.setConectado(!enlace_.servidorPerdido() && enlace_.iniciarConexion() == 200);
     vista_.pedirPantallasPrincipales();
 }

@@ -20,8 +20,10 @@ struct TiemposConexionInicial {
 // The start-up task of the connection screen, on its own thread: handshake tries until one
 // succeeds, the offline start when the stored settings allow it, or the connection-error
 // dialog after three failures; then, online, the uploads, the command cycles and a second
-// handshake, whose result is the connected flag (a server gone on the way leaves the rest of
-// the uploads and cycles unstarted); last the running screens.
+// handshake, whose result is the connected flag; last the running screens. The link's client
+// ends the round at its first request without complete reply (TrasSinRespuesta::Terminar):
+// the rest of the uploads and cycles is left to the periodic synchronisation, so a server
+// that chokes never holds the start-up.
 class TareaConexionInicial {
 public:
     // What the task asks of the screen. Each call posts its work to the GUI thread and

@@ -325,21 +325,30 @@ TEST_F(Comandos, ConsultaFallidaConservaLoEncoladoYBajaLaBandera) {
 }
 
 // A reply that gets no answer is followed by one handshake: answered, the other commands are
-// answered as usual; unanswered, the server is gone and the rest run without replies.
+// answered as usual; unanswered, the server is gone and the rest run without replies. A
+// client that ends its round at the first request without reply sends no handshake and
+// answers no more.
 TEST_F(Comandos, TrasUnaRespuestaSinContestacionUnHandshakeDecideSiLosDemasSeResponden) {
     entorno.instalacion.limitarPeticiones(400);
+    using Tras = ClienteConexion::TrasSinRespuesta;
     const struct {
         const char* caso;
+        Tras tras;
         bool presente;
+        size_t handshakes;
         QStringList respuestas;
     } casos[] = {
         {"servidor presente",
+         Tras::Sondear,
          true,
+         1,
          {"ID=170&Return=0&CMD=CHECK_PC", "ID=171&Return=0&CMD=DATA", "ID=172&Return=0&CMD=CHECK_PC"}},
-        {"servidor perdido", false, {"ID=170&Return=0&CMD=CHECK_PC"}},
+        {"servidor perdido", Tras::Sondear, false, 1, {"ID=170&Return=0&CMD=CHECK_PC"}},
+        {"la ronda termina en la primera", Tras::Terminar, true, 0, {"ID=170&Return=0&CMD=CHECK_PC"}},
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.caso);
+        cliente.setTrasSinRespuesta(c.tras);
         cliente.olvidarComandosEjecutados();
         entorno.instalacion.ejecutarSql("DELETE FROM empleado WHERE codigo = 61");
         // The server hangs on the first reply, far longer than the client waits.
@@ -349,6 +358,7 @@ TEST_F(Comandos, TrasUnaRespuestaSinContestacionUnHandshakeDecideSiLosDemasSeRes
             entorno.servidor.encolar("GET", "/iclock/cdata",
                                      RespuestaGuion::ok().conDemora(std::chrono::seconds(60)));
         const uint64_t perdidas = cliente.vecesServidorPerdido();
+        const uint64_t terminadas = cliente.vecesRondaTerminada();
         ::testing::internal::CaptureStderr();
         const QStringList cuerpos =
             ejecutar("C:170:CHECK_PC\n" + comandoUsuario(171, 61, "Eva") + "\nC:172:CHECK_PC\n");
@@ -356,8 +366,10 @@ TEST_F(Comandos, TrasUnaRespuestaSinContestacionUnHandshakeDecideSiLosDemasSeRes
         entorno.servidor.cortarDemoras();
         EXPECT_EQ(cuerpos, c.respuestas);
         EXPECT_TRUE(empleado(61)->getIdEmpleado()) << "the command was not run";
-        EXPECT_EQ(entorno.servidor.peticiones("GET", "/iclock/cdata").size(), 1u) << "one handshake decides";
+        EXPECT_EQ(entorno.servidor.peticiones("GET", "/iclock/cdata").size(), c.handshakes)
+            << "one handshake decides";
         EXPECT_EQ(cliente.vecesServidorPerdido(), perdidas + (c.presente ? 0 : 1));
+        EXPECT_EQ(cliente.vecesRondaTerminada(), terminadas + (c.respuestas.size() == 1 ? 1 : 0));
         // The next execution answers again.
         EXPECT_EQ(ejecutar("C:173:CHECK_PC\n"), QStringList{"ID=173&Return=0&CMD=CHECK_PC"});
     }

@@ -430,6 +430,90 @@ TEST(EnviosSinRespuesta, UnaSubidaCortadaOLentaTerminaSuSeccionYUnHandshakeDecid
     EXPECT_TRUE(filas.pendientes().isEmpty());
 }
 
+// A body without complete reply among several of one section. With the server still there
+// (the handshake after it answers) only that body fails: its rows stay pending and the
+// section goes on with its next body. With the server gone, or for a client that ends its
+// round at the first request without reply, neither the later bodies nor the later sections
+// are started.
+TEST(EnviosSinRespuesta, UnCuerpoSinRespuestaFallaSoloSiLaRondaSigue) {
+    EntornoCliente entorno;
+    using Tras = ClienteConexion::TrasSinRespuesta;
+    auto e = entorno.instalacion.insertarEmpleado(6);
+    // A template of 30,000 bytes is 40,000 characters of Base64: one fingerprint per body.
+    QList<std::shared_ptr<HuellaDigital>> huellas;
+    for (int32_t numero = 0; numero < 4; ++numero)
+        huellas.append(
+            entorno.instalacion.insertarHuella(e, numero, QByteArray(30000, char('a' + numero)), true));
+    auto registro = entorno.instalacion.insertarRegistro(e, QDateTime(QDate(2026, 12, 17), QTime(8, 0)));
+    const auto pendientes = [&] {
+        QStringList r;
+        for (const auto& h : huellas)
+            if (HuellaDigitalDAO().obtenerHuellaDigital(*h->getIdHuellaDigital())->isPendiente())
+                r << QStringLiteral("FID=%1").arg(h->getNumero());
+        if (RegistroAsistenciaLocalDAO()
+                .obtenerRegistroAsistenciaLocal(*registro->getIdRegistroAsistenciaLocal())
+                ->isPendiente())
+            r << QStringLiteral("registro");
+        return r;
+    };
+    const auto trafico = [&] {
+        QString r;
+        for (const auto& p : entorno.servidor.peticiones()) {
+            if (p.metodo == QLatin1String("GET"))
+                r += u'H';
+            else if (p.objetivo.contains(QLatin1String("ATTLOG")))
+                r += u'R';
+            else
+                r += QString::number(p.texto().section(u'\t', 1, 1).mid(4).toInt());
+        }
+        return r;
+    };
+    const struct {
+        const char* caso;
+        Tras tras;
+        bool presente;
+        QString trafico;
+        QStringList pendientes;
+        uint64_t perdidas;
+    } casos[] = {
+        {"servidor presente", Tras::Sondear, true, "01H23R", {"FID=1"}, 0},
+        {"servidor perdido", Tras::Sondear, false, "01H", {"FID=1", "FID=2", "FID=3", "registro"}, 1},
+        {"la ronda termina en el primero",
+         Tras::Terminar,
+         true,
+         "01",
+         {"FID=1", "FID=2", "FID=3", "registro"},
+         0},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.caso);
+        entorno.instalacion.ejecutarSql("UPDATE huella_digital SET pendiente = 1");
+        entorno.instalacion.ejecutarSql("UPDATE registro_asistencia_local SET pendiente = 1");
+        entorno.servidor.olvidarReglas();
+        entorno.servidor.olvidarPeticiones();
+        // The server closes the connection on the body of finger 1 and answers the rest.
+        entorno.servidor.responderSi(
+            [](const PeticionRecibida& p) { return p.metodo == "POST" && p.texto().contains("\tFID=1\t"); },
+            RespuestaGuion::cortada());
+        entorno.servidor.responder("GET", "/iclock/cdata",
+                                   c.presente ? RespuestaGuion::ok() : RespuestaGuion::cortada());
+        ClienteConexion cliente;
+        cliente.setTrasSinRespuesta(c.tras);
+        ::testing::internal::CaptureStderr();
+        EXPECT_TRUE(cliente.ejecutarEnviosPendientes()) << "a body without reply is no database failure";
+        ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(trafico(), c.trafico);
+        EXPECT_EQ(pendientes(), c.pendientes);
+        EXPECT_EQ(cliente.vecesRondaTerminada(), c.pendientes.size() > 1 ? 1u : 0u);
+        EXPECT_EQ(cliente.vecesServidorPerdido(), c.perdidas);
+    }
+    // The server takes that body again: the next pending send sends it.
+    entorno.servidor.olvidarReglas();
+    entorno.servidor.responder("GET", "/iclock/cdata", RespuestaGuion::ok());
+    EXPECT_TRUE(ClienteConexion().ejecutarEnviosPendientes());
+    EXPECT_TRUE(pendientes().isEmpty());
+}
+
 TEST_F(Envios, UnaRespuestaErrorConEstado200EsUnRechazoEnCadaEnvio) {
     FilasPendientes filas(entorno.instalacion, EntornoCliente::ahora() - 60);
     entorno.servidor.responder("POST", "/iclock/cdata", RespuestaGuion::ok("ERROR: Device not verified"));

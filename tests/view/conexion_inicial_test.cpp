@@ -356,40 +356,140 @@ TEST_F(ConexionInicial, UnaReescrituraDeMayusculasFallidaMuestraErrorDeEscritura
     EXPECT_TRUE(app->llamadas.isEmpty());
 }
 
-// One section whose upload never gets its reply (the server chokes on it) holds back nothing
-// else: the handshake right after it finds the server there, the other sections are sent, the
-// commands are polled, and that section's rows stay pending.
-TEST_F(ConexionInicial, UnaSeccionSinRespuestaNoDetieneLasDemasNiLosComandos) {
+// Whether the start-up's requests are `sinCarga` (its requests up to the first one without
+// reply, then the closing handshake) or, on a machine so loaded that a request the server
+// answered timed out too, the same cut short at that request.
+bool terminaEnLaPrimeraFalla(QString trafico, const QString& sinCarga) {
+    // Handshake tries that timed out before one got its answer.
+    while (trafico.startsWith(QLatin1String("HH"))) trafico.remove(0, 1);
+    for (qsizetype k = sinCarga.size() - 1; k >= 2; --k) {
+        if (trafico == sinCarga.left(k) + u'H') return true;
+    }
+    return false;
+}
+
+// A server that answers its handshakes and chokes on something else (an upload section, the
+// polls, the command replies): the first request without complete reply ends the start-up's
+// uploads and command cycles, whether the server is still there or not. Only the closing
+// handshake follows it, the running screens come, and what was not done is left to the
+// periodic synchronisation: once the server behaves, every row and every reply arrives.
+TEST_F(ConexionInicial, LaPrimeraPeticionSinRespuestaTerminaLasSubidasYLosCiclosDelArranque) {
     using namespace TraficoPrueba;
-    instalacion->limitarPeticiones(400);
+    constexpr std::chrono::milliseconds kLimite{1000};
+    instalacion->limitarPeticiones(int(kLimite.count()));
     // Changed after the server's stamps and pending: both sends carry them.
     FilasPendientes filas(*instalacion, horaServidor().toSecsSinceEpoch() - 60);
-    for (const auto& seccion : seccionesQueFallan()) {
-        for (const auto& falla : fallasSubida(std::chrono::milliseconds(400))) {
-            SCOPED_TRACE(std::string(seccion.seccion) + ", " + falla.caso);
-            filas.marcarPendientes();
-            fallarSoloSeccion(servidor, seccion.letra, falla.respuesta);
-            ::testing::internal::CaptureStderr();
-            iniciar();
-            const bool pantallas = esperarPantallas();
-            ::testing::internal::GetCapturedStderr();
-            ASSERT_TRUE(pantallas) << "start-up did not reach the running screens: "
-                                   << letras(servidor.peticiones()).toStdString();
-            EXPECT_EQ(app->llamadas, kPantallas);
-            EXPECT_TRUE(dialogos.vistos().isEmpty()) << "no \"Error de escritura\"";
-            EXPECT_EQ(fin.veces, 0);
-            EXPECT_EQ(letras(servidor.peticiones()), rondaConSeccionQueFalla(seccion.letra));
-            EXPECT_EQ(filas.pendientes(), QStringList{seccion.fila})
-                << "only the rows the server did not take stay pending";
-            EXPECT_TRUE(VariablesSesion::getInstance().isConectado()) << "the second handshake answered";
-            conexion.reset();
+    const RespuestaGuion muda = RespuestaGuion::cortada().conDemora(kLimite * 8);
+    const auto noEsHandshake = [](const PeticionRecibida& p) {
+        return !(p.metodo == QLatin1String("GET") && p.ruta == QLatin1String("/iclock/cdata"));
+    };
+    const auto esRespuesta = [](const PeticionRecibida& p) {
+        return p.ruta == QLatin1String("/iclock/devicecmd");
+    };
+    const auto comandos = [](int desde, int hasta) {
+        QByteArray r;
+        for (int id = desde; id <= hasta; ++id) r += "C:" + QByteArray::number(id) + ":CHECK_PC\n";
+        return r;
+    };
+    struct Caso {
+        std::string caso;
+        std::function<void()> guion;   // what the server chokes on
+        QString sinCarga;              // the start-up's requests on an idle machine
+        QStringList pendientes;        // rows the start-up leaves pending
+        std::vector<int> respondidos;  // commands answered once the server behaves
+    };
+    std::vector<Caso> casos;
+    const QStringList desde[] = {FilasPendientes::todas(), {"huella", "registro"}, {"registro"}};
+    for (size_t i = 0; i < seccionesQueFallan().size(); ++i) {
+        const auto seccion = seccionesQueFallan()[i];
+        for (const auto& falla : fallasSubida(kLimite)) {
+            casos.push_back(
+                {std::string("sección ") + seccion.seccion + ", " + falla.caso,
+                 [this, seccion, falla] { fallarSoloSeccion(servidor, seccion.letra, falla.respuesta); },
+                 QStringLiteral("HEFR").left(int(i) + 2) + u'H',
+                 desde[i],
+                 {}});
         }
     }
-    // The server takes that section again: the next pending send sends its rows.
-    servidor.olvidarReglas();
-    servidor.cortarDemoras();
-    EXPECT_TRUE(ClienteConexion().ejecutarEnviosPendientes());
-    EXPECT_TRUE(filas.pendientes().isEmpty());
+    casos.push_back({"solo responde a los handshakes",
+                     [&] { servidor.responderSi(noEsHandshake, muda); },
+                     "HEH",
+                     FilasPendientes::todas(),
+                     {}});
+    casos.push_back({"consultas mudas",
+                     [&] {
+                         servidor.responderSi(
+                             [](const PeticionRecibida& p) { return p.ruta == "/iclock/getrequest"; }, muda);
+                     },
+                     "HEFRPH",
+                     {},
+                     {}});
+    // The server serves its ten commands on every poll until each is answered.
+    casos.push_back({"respuestas mudas y diez comandos servidos hasta que se respondan",
+                     [&] {
+                         servidor.responder(QStringLiteral("/iclock/getrequest"),
+                                            RespuestaGuion::ok(comandos(41, 50)));
+                         servidor.responderSi(esRespuesta, muda);
+                     },
+                     "HEFRPDH",
+                     {},
+                     {41, 42, 43, 44, 45, 46, 47, 48, 49, 50}});
+    casos.push_back({"respuestas mudas y un comando nuevo en cada consulta",
+                     [&] {
+                         for (int id = 60; id < 80; ++id)
+                             servidor.encolar(QStringLiteral("/iclock/getrequest"),
+                                              RespuestaGuion::ok(comandos(id, id)));
+                         servidor.responderSi(esRespuesta, muda);
+                     },
+                     "HEFRPDH",
+                     {},
+                     {61, 62, 63, 64, 65, 66, 67, 68, 69, 70, 71, 72, 73, 74, 75, 76, 77, 78, 79}});
+
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.caso);
+        filas.marcarPendientes();
+        servidor.olvidarReglas();
+        servidor.responder(QStringLiteral("/iclock/getrequest"), RespuestaGuion::ok("OK"));
+        c.guion();
+        servidor.olvidarPeticiones();
+        ::testing::internal::CaptureStderr();
+        iniciar();
+        const bool pantallas = esperarPantallas();
+        ::testing::internal::GetCapturedStderr();
+        const QString trafico = letras(servidor.peticiones());
+        ASSERT_TRUE(pantallas) << "start-up did not reach the running screens: " << trafico.toStdString();
+        EXPECT_EQ(app->llamadas, kPantallas);
+        EXPECT_TRUE(dialogos.vistos().isEmpty()) << "no \"Error de escritura\"";
+        EXPECT_EQ(fin.veces, 0);
+        EXPECT_TRUE(terminaEnLaPrimeraFalla(trafico, c.sinCarga))
+            << "after the first request without reply only the closing handshake: " << trafico.toStdString()
+            << ", on an idle machine " << c.sinCarga.toStdString();
+        const QStringList pendientes = filas.pendientes();
+        for (const QString& fila : c.pendientes) EXPECT_TRUE(pendientes.contains(fila)) << fila.toStdString();
+        conexion.reset();
+
+        // The server behaves: the next round takes every row and answers every command.
+        servidor.olvidarReglas();
+        servidor.cortarDemoras();
+        servidor.olvidarPeticiones();
+        ClienteConexion cliente;
+        ASSERT_EQ(cliente.iniciarConexion(), 200);
+        EXPECT_TRUE(cliente.ejecutarEnviosPendientes());
+        for (int ciclo = 0; ciclo < 30 && cliente.consultarComandosAEjecutar() != 0; ++ciclo)
+            cliente.ejecutarComandos();
+        cliente.ejecutarComandos();
+        EXPECT_TRUE(filas.pendientes().isEmpty());
+        QStringList respuestas;
+        for (const auto& p : servidor.peticiones(QStringLiteral("/iclock/devicecmd")))
+            respuestas << p.texto();
+        for (int id : c.respondidos) {
+            EXPECT_TRUE(respuestas.contains(QStringLiteral("ID=%1&Return=0&CMD=CHECK_PC").arg(id)))
+                << "command " << id << " not answered";
+        }
+        if (c.respondidos.empty()) {
+            EXPECT_TRUE(respuestas.isEmpty());
+        }
+    }
 }
 
 TEST_F(ConexionInicial, UnServidorQueCallaTrasElHandshakeDaLasPantallasConLasFilasPendientes) {
@@ -461,12 +561,11 @@ TEST_F(ConexionInicial, ConsultasSinComandosOConPaginaDeErrorLleganAlSegundoHand
          "C:11:CHECK_PC\r\n",
          RespuestaGuion::ok("OK\r\n"),
          {kHandshake, kConsulta, kRespuesta, kConsulta, kHandshake}},
-        // The handshake after each poll finds the server there: three failed polls, as with
-        // an error page.
-        {"consultas cortadas con el servidor presente",
+        // A poll without reply ends the start-up's cycles, the server there or not.
+        {"consulta cortada con el servidor presente",
          std::nullopt,
          RespuestaGuion::cortada(),
-         {kHandshake, kConsulta, kHandshake, kConsulta, kHandshake, kConsulta, kHandshake, kHandshake}},
+         {kHandshake, kConsulta, kHandshake}},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.caso);

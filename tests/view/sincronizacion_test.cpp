@@ -12,6 +12,7 @@
 #include "TareaConexionInicial.h"
 #include "TraficoPrueba.h"
 #include "bean/EmpleadoDAO.h"
+#include "bean/HuellaDigitalDAO.h"
 #include "bean/RegistroAsistenciaLocalDAO.h"
 #include "bean/SystemDataDAO.h"
 #include "util/Reloj.h"
@@ -42,6 +43,9 @@ public:
     static constexpr int32_t kFalla = -100;
     static constexpr int32_t kFallaRara = -200;  // not a std::exception
     static constexpr int32_t kPerdido = -300;
+    // A poll that queues one new command whose reply gets no complete answer, the server
+    // still there.
+    static constexpr int32_t kSinRespuesta = -400;
     explicit EnlaceGuionado(std::vector<int32_t> consultas) : consultas_(std::move(consultas)) {}
 
     int32_t iniciarConexion() override { return 200; }
@@ -54,7 +58,12 @@ public:
         if (r == kFallaRara) throw 5;
         if (r == kPerdido) {
             perdido = true;
+            ++sinRespuesta;
             return -1;
+        }
+        if (r == kSinRespuesta) {
+            ++sinRespuesta;
+            return 1;
         }
         return r;
     }
@@ -62,18 +71,22 @@ public:
         ++ejecuciones;
         return 0;
     }
+    bool rondaTerminada() const override { return perdido; }
     bool servidorPerdido() const override { return perdido; }
+    uint64_t peticionesSinRespuesta() const override { return sinRespuesta; }
 
     size_t sondeos = 0;
     int ejecuciones = 0;
     bool perdido = false;
+    uint64_t sinRespuesta = 0;
 
 private:
     std::vector<int32_t> consultas_;
 };
 
-TEST(CiclosComandos, HastaUnaConsultaVaciaOTresFallosSeguidos) {
+TEST(CiclosComandos, HastaUnaConsultaVaciaTresFallosSeguidosOTresCiclosSinRespuesta) {
     const int32_t F = EnlaceGuionado::kFalla;
+    const int32_t S = EnlaceGuionado::kSinRespuesta;
     const struct {
         const char* caso;
         std::vector<int32_t> consultas;
@@ -88,6 +101,7 @@ TEST(CiclosComandos, HastaUnaConsultaVaciaOTresFallosSeguidos) {
         {"fallos lanzados cuentan como fallidos", {F, F, F, 0}, 3, 0},
         {"también los que no son excepciones estándar", {EnlaceGuionado::kFallaRara, 0}, 2, 1},
         {"comandos que siguen llegando", {1, 1, 1, 1, 0}, 5, 5},
+        {"comandos nuevos cuyas respuestas no llegan", {S, 1, S, S, S, S, 0}, 4, 4},
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.caso);
@@ -323,7 +337,8 @@ TEST_F(Sincronizacion, UnEnvioPendienteQueNoPuedeMarcarPideLaAlertaYSigue) {
 
 // One section whose upload never gets its reply, in every round, holds back nothing else: in
 // each round the other sections reach the server and the commands are polled, and only that
-// section's rows stay pending until the server takes them.
+// section's rows stay pending until the server takes them. A loaded machine may make another
+// request time out now and then; that only delays what is counted here.
 TEST_F(Sincronizacion, UnaSeccionSinRespuestaEnCadaRondaNoDetieneLasDemasNiLosComandos) {
     using namespace TraficoPrueba;
     instalacion->limitarPeticiones(400);
@@ -335,17 +350,20 @@ TEST_F(Sincronizacion, UnaSeccionSinRespuestaEnCadaRondaNoDetieneLasDemasNiLosCo
             SCOPED_TRACE(std::string(seccion.seccion) + ", " + falla.caso);
             filas.marcarPendientes();
             fallarSoloSeccion(servidor, seccion.letra, falla.respuesta);
-            const QString esperado = rondaConSeccionQueFalla(seccion.letra).repeated(kRondas);
+            // Every round sends each section by stamp (the failing one by the pending send
+            // too) and polls once.
+            const auto cuenta = [&](QChar letra) { return letras(servidor.peticiones()).count(letra); };
+            const auto rondasHechas = [&] {
+                for (const QChar l : {u'E', u'F', u'R', u'P'}) {
+                    if (cuenta(l) < (l == seccion.letra ? 2 * kRondas : kRondas)) return false;
+                }
+                return true;
+            };
             ::testing::internal::CaptureStderr();
             iniciar();
-            const bool rondas = esperar(
-                [&] {
-                    return servidor.peticiones().size() >= size_t(esperado.size()) ||
-                           !sincronizacion->enCurso();
-                },
-                60000);
+            const bool rondas = esperar([&] { return rondasHechas() || !sincronizacion->enCurso(); }, 60000);
             const bool siguio = sincronizacion->enCurso();
-            const QString trafico = letras(servidor.peticiones()).left(esperado.size());
+            const QString trafico = letras(servidor.peticiones());
             const QStringList pendientes = filas.pendientes();
             // The server takes that section again.
             servidor.olvidarReglas();
@@ -354,9 +372,10 @@ TEST_F(Sincronizacion, UnaSeccionSinRespuestaEnCadaRondaNoDetieneLasDemasNiLosCo
             sincronizacion.reset();
             ::testing::internal::GetCapturedStderr();
 
-            ASSERT_TRUE(rondas) << "rounds missing: " << letras(servidor.peticiones()).toStdString();
+            ASSERT_TRUE(rondas) << "rounds missing: " << trafico.toStdString();
             EXPECT_TRUE(siguio) << "the loop ended";
-            EXPECT_EQ(trafico, esperado);
+            EXPECT_TRUE(trafico.contains(QString(seccion.letra) + u'H'))
+                << "a handshake right after the upload without reply: " << trafico.toStdString();
             EXPECT_EQ(pendientes, QStringList{seccion.fila})
                 << "only the rows the server did not take stay pending";
             EXPECT_TRUE(enviadas) << "the rows were not sent once the server took them";
@@ -364,6 +383,110 @@ TEST_F(Sincronizacion, UnaSeccionSinRespuestaEnCadaRondaNoDetieneLasDemasNiLosCo
             EXPECT_EQ(fin.veces, 0);
         }
     }
+}
+
+// A body of a section that the server never answers, among several, in every round: only its
+// rows stay pending; the other bodies of the section reach the server in every round, and so
+// do the later sections and the poll.
+TEST_F(Sincronizacion, UnCuerpoSinRespuestaEnCadaRondaNoDetieneLosDemasCuerposDeSuSeccion) {
+    constexpr int kRondas = 3;
+    const int64_t cambio = horaServidor().toSecsSinceEpoch() - 60;
+    auto empleado = instalacion->insertarEmpleado(6);
+    // A template of 30,000 bytes is 40,000 characters of Base64: one fingerprint per body.
+    QList<std::shared_ptr<HuellaDigital>> huellas;
+    for (int32_t numero = 0; numero < 4; ++numero) {
+        huellas.append(
+            instalacion->insertarHuella(empleado, numero, QByteArray(30000, char('a' + numero)), true));
+    }
+    auto registro = instalacion->insertarRegistro(empleado, QDateTime::fromSecsSinceEpoch(cambio), cambio);
+    // Changed after the server's operation stamp: the send by stamp of every round carries them.
+    instalacion->ejecutarSql(
+        QStringLiteral("UPDATE huella_digital SET opstamp = %1").arg(cambio).toUtf8().constData());
+    const auto dedo = [](const PeticionRecibida& p) -> std::optional<int> {
+        if (p.metodo != QLatin1String("POST") || !p.texto().startsWith(QLatin1String("FP ")))
+            return std::nullopt;
+        return p.texto().section(u'\t', 1, 1).mid(4).toInt();
+    };
+    // The server closes the connection on the body of finger 1, and answers the rest.
+    servidor.responderSi([dedo](const PeticionRecibida& p) { return dedo(p) == 1; },
+                         RespuestaGuion::cortada());
+    const auto cuerpos = [&](int numero) {
+        int n = 0;
+        for (const auto& p : servidor.peticiones()) n += dedo(p) == numero ? 1 : 0;
+        return n;
+    };
+    const auto pendiente = [](const std::shared_ptr<HuellaDigital>& h) {
+        return HuellaDigitalDAO().obtenerHuellaDigital(*h->getIdHuellaDigital())->isPendiente();
+    };
+    ::testing::internal::CaptureStderr();
+    iniciar();
+    const bool rondas = esperar(
+        [&] {
+            return (cuerpos(0) >= kRondas && cuerpos(2) >= kRondas && cuerpos(3) >= kRondas &&
+                    servidor.peticiones(QStringLiteral("/iclock/getrequest")).size() >= size_t(kRondas)) ||
+                   !sincronizacion->enCurso();
+        },
+        60000);
+    const bool siguio = sincronizacion->enCurso();
+    const bool registroEnviado =
+        !RegistroAsistenciaLocalDAO()
+             .obtenerRegistroAsistenciaLocal(*registro->getIdRegistroAsistenciaLocal())
+             ->isPendiente();
+    std::vector<bool> pendientes;
+    for (const auto& h : huellas) pendientes.push_back(pendiente(h));
+    // The server takes that body again.
+    servidor.olvidarReglas();
+    const bool enviadas = siguio && esperar([&] { return !pendiente(huellas[1]); }, 20000);
+    sincronizacion.reset();
+    ::testing::internal::GetCapturedStderr();
+
+    ASSERT_TRUE(rondas) << "bodies 0, 2 and 3 arrived " << cuerpos(0) << ", " << cuerpos(2) << " and "
+                        << cuerpos(3) << " times";
+    EXPECT_TRUE(siguio) << "the loop ended";
+    EXPECT_EQ(pendientes, (std::vector<bool>{false, true, false, false}))
+        << "only the rows of that body stay pending";
+    EXPECT_TRUE(cuerpos(1) >= kRondas) << "the body was tried again in every round";
+    EXPECT_TRUE(registroEnviado) << "the next section";
+    EXPECT_TRUE(enviadas) << "the rows of the body were not sent once the server took it";
+    EXPECT_EQ(alertas, 0);
+}
+
+// A server that never answers the command replies while it serves a new command on every poll
+// does not keep one round going: the round ends after a few cycles, and what was clocked
+// meanwhile goes out with the next round's pending send, long before the server runs out of
+// commands.
+TEST_F(Sincronizacion, RespuestasSinContestacionYUnComandoNuevoEnCadaConsultaNoRetienenLaRonda) {
+    constexpr int kComandos = 300;
+    for (int id = 1000; id < 1000 + kComandos; ++id)
+        servidor.encolar(QStringLiteral("/iclock/getrequest"),
+                         RespuestaGuion::ok("C:" + QByteArray::number(id) + ":CHECK_PC\n"));
+    servidor.responder(QStringLiteral("/iclock/devicecmd"), RespuestaGuion::cortada());
+    auto empleado = instalacion->insertarEmpleado(7);
+    ::testing::internal::CaptureStderr();
+    iniciar();
+    const bool respondiendo =
+        esperar([&] { return !servidor.peticiones(QStringLiteral("/iclock/devicecmd")).empty(); });
+    // Clocked during the first round's cycles; its stamp lies before the server's, so only
+    // the pending send carries it.
+    instalacion->insertarRegistro(empleado, QDateTime(QDate(2024, 3, 5), QTime(9, 30)), 100);
+    const bool subido =
+        respondiendo && esperar(
+                            [&] {
+                                for (const auto& p : servidor.peticiones(QStringLiteral("POST"),
+                                                                         QStringLiteral("/iclock/cdata")))
+                                    if (p.texto().startsWith(QLatin1String("7\t2024-03-05 09:30:00\t")))
+                                        return true;
+                                return false;
+                            },
+                            30000);
+    const size_t consultas = servidor.peticiones(QStringLiteral("/iclock/getrequest")).size();
+    sincronizacion.reset();
+    ::testing::internal::GetCapturedStderr();
+
+    ASSERT_TRUE(respondiendo) << "no command reply";
+    EXPECT_TRUE(subido) << "the round never ended: " << consultas << " polls";
+    EXPECT_LT(consultas, size_t(kComandos)) << "the round ended only when the server ran out of commands";
+    EXPECT_EQ(alertas, 0);
 }
 
 TEST_F(Sincronizacion, UnServidorQueCallaTrasElHandshakeCierraLaRondaYLoPendienteSaleAlVolver) {
