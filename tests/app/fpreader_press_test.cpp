@@ -107,7 +107,7 @@ protected:
             if (reloj.elapsed() > 30000) {
                 p.kill();
                 p.waitForFinished();
-                return {-1, QStringLiteral("fpreader-press did not end within 30 s")};
+                return {-1, QStringLiteral("fpreader-press did not end within 30 s"), QString()};
             }
             if (mientras) mientras();
         }

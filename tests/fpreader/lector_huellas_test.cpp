@@ -179,7 +179,9 @@ TEST_F(Lector, SoloCuentaUnaPulsacionRecienteHechaConElLectorAbierto) {
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nombre);
-        if (c.antesDeAbrir) ASSERT_EQ(L.CloseDevice(dispositivo), LHD_OK);
+        if (c.antesDeAbrir) {
+            ASSERT_EQ(L.CloseDevice(dispositivo), LHD_OK);
+        }
         const fs::path vieja = pulsar("vieja");
         fs::last_write_time(vieja, fs::file_time_type::clock::now() - c.edad);
         if (c.antesDeAbrir) {
