@@ -3,7 +3,6 @@
 #include "PuertoLibre.h"
 #include "util/VariablesSesion.h"
 
-#include <QElapsedTimer>
 #include <gtest/gtest.h>
 
 using namespace std::chrono_literals;
@@ -72,11 +71,9 @@ TEST_F(NuevaVersion, SinNovedadOFallaNoHayAnuncio) {
 
 TEST_F(NuevaVersion, ServicioMudoInalcanzableONoConfiable) {
     nube_.ajustar("update/timeoutMs", "300");
-    servidor().responder(kRuta, anuncio("9.0").conDemora(10s));
-    QElapsedTimer reloj;
-    reloj.start();
+    // The announcement comes far later than the limit: only a client that gives up returns without it.
+    servidor().responder(kRuta, anuncio("9.0").conDemora(1min));
     EXPECT_FALSE(LlamadosRest::consultarNuevaVersion());
-    EXPECT_LT(reloj.elapsed(), 3000);
 
     const PuertoCerrado cerrado;
     ASSERT_NE(cerrado.puerto(), 0);

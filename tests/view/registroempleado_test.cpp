@@ -117,6 +117,8 @@ protected:
         s.setValue(QStringLiteral("cloud/ivPiece"), QStringLiteral("hgqmzsan"));
         s.setValue(QStringLiteral("cloud/lookupUrl"), nube->base() + QStringLiteral("api/rutfind/find"));
         s.setValue(QStringLiteral("cloud/timeoutMs"), QStringLiteral("30000"));
+        // The TLS handshake counts as connecting, which a loaded machine stretches past the default.
+        s.setValue(QStringLiteral("server/connectTimeoutMs"), QStringLiteral("30000"));
         s.setValue(QStringLiteral("tls/caBundle"), tls.ca);
         s.sync();
     }

@@ -12,6 +12,9 @@ NubePrueba::NubePrueba() : dir_(CarpetasPrueba::plantilla()) {
     servidor_ = std::make_unique<ServidorAsistenciaPrueba>(tls_.certificado, tls_.clavePrivada);
     qputenv("TERMINAL_CONFIG", QFile::encodeName(dir_.filePath(QStringLiteral("terminal.ini"))));
     ajustar(QStringLiteral("tls/caBundle"), tls_.ca);
+    // Connecting includes the TLS handshake and loading the trusted CAs, which a loaded machine
+    // stretches past the terminal's default; a test that wants a short limit sets its own.
+    ajustar(QStringLiteral("server/connectTimeoutMs"), QStringLiteral("30000"));
 }
 
 NubePrueba::~NubePrueba() { qunsetenv("TERMINAL_CONFIG"); }

@@ -8,7 +8,7 @@
 
 // A cloud service for tests: an HTTPS server on 127.0.0.1 whose certificate comes from a CA
 // made for the test, and a settings file of its own (named by TERMINAL_CONFIG while the object
-// lives) that trusts that CA through the CA-bundle setting.
+// lives) that trusts that CA through the CA-bundle setting and allows a slow connection.
 class NubePrueba {
 public:
     NubePrueba();
