@@ -52,12 +52,6 @@ QByteArray plantillaDe(const std::string& dedo) {
     lib->Configure("spool", QFile::encodeName(spool.path()).constData());
     lib->Configure("noDevice", "0");
     lib->Configure("readFailureEvery", "0");
-    {
-        QFile f(QDir(spool.path()).filePath(".p"));
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(QByteArray::fromStdString(dedo + "\n"));
-    }
-    QFile::rename(QDir(spool.path()).filePath(".p"), QDir(spool.path()).filePath("p"));
     lib->Init();
     const int64_t d = lib->OpenDevice(0);
     int32_t valor = 0, tam[1] = {4};
@@ -68,6 +62,13 @@ QByteArray plantillaDe(const std::string& dedo) {
     std::vector<uint8_t> imagen(static_cast<size_t>(ancho) * static_cast<size_t>(valor));
     std::vector<uint8_t> plantilla(LHD_TEMPLATE_MAX);
     int32_t largo[1] = {LHD_TEMPLATE_MAX};
+    // Pressed once the reader is open: a press made before it opened is never read.
+    {
+        QFile f(QDir(spool.path()).filePath(".p"));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray::fromStdString(dedo + "\n"));
+    }
+    QFile::rename(QDir(spool.path()).filePath(".p"), QDir(spool.path()).filePath("p"));
     const int32_t r = lib->AcquireFingerprint(d, imagen.data(), plantilla.data(), largo);
     lib->CloseDevice(d);
     lib->Configure("spool", nullptr);
