@@ -12,7 +12,6 @@
 #include <memory>
 #include <optional>
 #include <stdexcept>
-#include <utility>
 
 #include "bean/Empleado.h"
 #include "bean/EmpleadoDAO.h"
@@ -32,10 +31,14 @@ struct HttpRespuesta;
 // thread and never throw: failures give the result value each operation documents.
 class ClienteConexion {
 public:
-    // One queued server command.
+    // One queued server command: its id with its text, since some servers number them all alike.
     struct Comando {
         int32_t id = 0;
         QString comando;
+        bool operator==(const Comando&) const = default;
+        friend size_t qHash(const Comando& c, size_t semilla = 0) {
+            return qHashMulti(semilla, c.id, c.comando);
+        }
     };
 
     ClienteConexion();
@@ -213,14 +216,7 @@ private:
                                    const QList<std::shared_ptr<RegistroAsistenciaLocal>>& filas,
                                    std::optional<int64_t> ahora);
 
-    // What runs once per round: the id together with the text.
-    using ClaveComando = std::pair<int32_t, QString>;
-    static ClaveComando claveDe(const Comando& c) { return {c.id, c.comando}; }
-    bool encolado(const Comando& comando) const {
-        return std::any_of(comandos_.begin(), comandos_.end(), [&comando](const Comando& c) {
-            return c.id == comando.id && c.comando == comando.comando;
-        });
-    }
+    bool encolado(const Comando& comando) const { return comandos_.contains(comando); }
     void ejecutarComando(const Comando& c);
     void datosUsuario(const Comando& c);
     void datosHuella(const Comando& c);
@@ -240,6 +236,6 @@ private:
     std::atomic<uint64_t> terminadas_{0};
     std::atomic<uint64_t> perdidas_{0};
     TrasSinRespuesta trasSinRespuesta_ = TrasSinRespuesta::Sondear;
-    bool sinResponder_ = false;      // during an execution, once a reply without answer ended the round
-    QSet<ClaveComando> ejecutados_;  // the commands run in this round
+    bool sinResponder_ = false;  // during an execution, once a reply without answer ended the round
+    QSet<Comando> ejecutados_;   // the commands run in this round
 };

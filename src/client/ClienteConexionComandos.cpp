@@ -154,7 +154,7 @@ int32_t ClienteConexion::consultarComandosAEjecutar() {
             const auto id = entero32(campos.at(1));
             if (!id) throw FallaComando("identificador de comando no numérico");
             const Comando comando{*id, campos.at(2)};
-            if (ejecutados_.contains(claveDe(comando))) {
+            if (ejecutados_.contains(comando)) {
                 avisarYaEjecutado(comando);
                 continue;
             }
@@ -197,11 +197,11 @@ int32_t ClienteConexion::ejecutarComandos() {
         }
         // Once per round: a command served twice (by a poll cut short, or again because it got
         // no reply) is not run twice.
-        if (ejecutados_.contains(claveDe(c))) {
+        if (ejecutados_.contains(c)) {
             avisarYaEjecutado(c);
             continue;
         }
-        ejecutados_.insert(claveDe(c));
+        ejecutados_.insert(c);
         try {
             ejecutarComando(c);
         } catch (const std::exception& e) {
