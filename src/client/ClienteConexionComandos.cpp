@@ -31,13 +31,6 @@ public:
 
 VariablesSesion& sesion() { return VariablesSesion::getInstance(); }
 
-QStringList sinVaciasAlFinal(QStringList partes) {
-    while (!partes.isEmpty() && partes.last().isEmpty()) partes.removeLast();
-    return partes;
-}
-
-QStringList partir(const QString& texto, QChar separador) { return sinVaciasAlFinal(texto.split(separador)); }
-
 std::optional<int32_t> entero32(const QString& texto) {
     static const QRegularExpression decimal(QStringLiteral("^[+-]?[0-9]+$"));
     if (!decimal.match(texto).hasMatch()) return std::nullopt;
@@ -112,6 +105,23 @@ void avisarYaEjecutado(const ClienteConexion::Comando& c) {
                       .arg(c.comando.left(60).replace(u'\t', u' ')));
 }
 
+// A command as the server's list writes it, "C:<id>:<text>": the text is everything after the
+// id, colons included, since a colon inside a name or a value is no end of the command. A line
+// without a text is no command; one whose id is no number is skipped on its own, so the
+// commands after it still run.
+std::optional<ClienteConexion::Comando> comandoDeLinea(const QString& linea) {
+    const qsizetype antesId = linea.indexOf(u':');
+    const qsizetype trasId = antesId < 0 ? -1 : linea.indexOf(u':', antesId + 1);
+    if (trasId < 0 || trasId + 1 >= linea.size()) return std::nullopt;
+    const auto id = entero32(linea.mid(antesId + 1, trasId - antesId - 1));
+    if (!id) {
+        Consola::error(QStringLiteral("Línea de comando con identificador no válido, se omite: %1")
+                           .arg(linea.left(60).replace(u'\t', u' ')));
+        return std::nullopt;
+    }
+    return ClienteConexion::Comando{*id, linea.mid(trasId + 1)};
+}
+
 const Caso* casoDe(const QString& texto) {
     for (const Caso& c : kCasos) {
         if (esComando(texto, c.palabraClave)) return &c;
@@ -149,11 +159,9 @@ int32_t ClienteConexion::consultarComandosAEjecutar() {
         // has run or queued already (a server serves an unanswered one again and again).
         int32_t encolados = 0;
         for (const QString& linea : LineasProtocolo::lineasRespuesta(r.cuerpo)) {
-            const QStringList campos = partir(linea, u':');
-            if (campos.size() <= 2) continue;
-            const auto id = entero32(campos.at(1));
-            if (!id) throw FallaComando("identificador de comando no numérico");
-            const Comando comando{*id, campos.at(2)};
+            const auto leido = comandoDeLinea(linea);
+            if (!leido) continue;
+            const Comando& comando = *leido;
             if (ejecutados_.contains(comando)) {
                 avisarYaEjecutado(comando);
                 continue;

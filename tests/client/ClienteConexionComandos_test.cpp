@@ -290,20 +290,28 @@ TEST_F(Comandos, ConsultaLlevaCuentasEIpYCuentaLosComandosEncolados) {
         EXPECT_EQ(p[0].objetivo, "/iclock/getrequest?SN=TEST-0001&INFO=Ver%200.0.1%20Nov%202016,2,1,1," +
                                      *DatosRedUtil::direccionIpLocal() + ",10,0,0,1");
     }
+    // The text is all that follows the id: a colon in a name or a value is part of it.
     ClienteConexion otro;
-    entorno.servidor.responder("/iclock/getrequest", RespuestaGuion::ok("C:14:CHECK_PC:x\n"));
+    entorno.servidor.responder("/iclock/getrequest",
+                               RespuestaGuion::ok("C:14:DATA_PC USER PIN=5\tNombre=Ana:Maria\tDesk=1:x\n"));
     otro.consultarComandosAEjecutar();
     ASSERT_EQ(otro.getComandos().size(), 1);
     EXPECT_EQ(otro.getComandos()[0].id, 14);
-    EXPECT_EQ(otro.getComandos()[0].comando, "CHECK_PC");  // a ":" cuts the text
+    EXPECT_EQ(otro.getComandos()[0].comando, "DATA_PC USER PIN=5\tNombre=Ana:Maria\tDesk=1:x");
 }
 
 TEST_F(Comandos, ConsultaFallidaConservaLoEncoladoYBajaLaBandera) {
-    entorno.servidor.responder("/iclock/getrequest", RespuestaGuion::ok("C:12:INFO_PC\nC:x:CHECK_PC\nC:13:CHECK_PC\n"));
-    EXPECT_EQ(cliente.consultarComandosAEjecutar(), -1);
-    ASSERT_EQ(cliente.getComandos().size(), 1);
+    // A line whose id is no 32-bit number is skipped alone: the commands after it are queued.
+    entorno.servidor.responder("/iclock/getrequest",
+                               RespuestaGuion::ok("C:12:INFO_PC\nC:x:CHECK_PC\nC:4294967308:CHECK_PC\n"
+                                                  "C::CHECK_PC\nC:13:CHECK_PC\n"));
+    EXPECT_EQ(cliente.consultarComandosAEjecutar(), 2);
+    ASSERT_EQ(cliente.getComandos().size(), 2);
     EXPECT_EQ(cliente.getComandos()[0].id, 12);
+    EXPECT_EQ(cliente.getComandos()[1].id, 13);
     EXPECT_FALSE(sesion.isSyncronizando());
+    cliente.ejecutarComandos();
+    EXPECT_EQ(entorno.servidor.peticiones("POST", "/iclock/devicecmd").size(), 2u);
 
     RespuestaGuion corte;
     corte.cortarConexion = true;
