@@ -88,7 +88,7 @@ void marcarRegistro(RegistroAsistenciaLocal& r) { r.setPendiente(false); }
 
 }  // namespace
 
-ClienteConexion::ClienteConexion() = default;
+ClienteConexion::ClienteConexion(std::shared_ptr<LibroComandos> libro) : libro_(std::move(libro)) {}
 ClienteConexion::~ClienteConexion() = default;
 
 HttpRespuesta ClienteConexion::exigir(HttpRespuesta r) {
@@ -100,8 +100,8 @@ HttpRespuesta ClienteConexion::exigir(HttpRespuesta r) {
 // ---------------------------------------------------------------- handshake
 
 int32_t ClienteConexion::iniciarConexion() {
-    // A round starts here: the commands it runs are its own.
-    ejecutados_.clear();
+    // A round starts here: a reply sent again in an earlier round may go again in this one.
+    nuevaRondaComandos();
     return handshake(SystemUtils::obtenerUrlServidor(), Variante::Almacenado, nullptr);
 }
 

@@ -2,7 +2,6 @@
 
 #include <QDateTime>
 #include <QList>
-#include <QSet>
 #include <QString>
 #include <algorithm>
 #include <atomic>
@@ -13,6 +12,7 @@
 #include <optional>
 #include <stdexcept>
 
+#include "LibroComandos.h"
 #include "bean/Empleado.h"
 #include "bean/EmpleadoDAO.h"
 #include "bean/HuellaDigital.h"
@@ -31,17 +31,12 @@ struct HttpRespuesta;
 // thread and never throw: failures give the result value each operation documents.
 class ClienteConexion {
 public:
-    // One queued server command: its id with its text, since some servers number them all alike.
-    struct Comando {
-        int32_t id = 0;
-        QString comando;
-        bool operator==(const Comando&) const = default;
-        friend size_t qHash(const Comando& c, size_t semilla = 0) {
-            return qHashMulti(semilla, c.id, c.comando);
-        }
-    };
+    // One queued server command: its id with its text.
+    using Comando = ComandoServidor;
 
-    ClienteConexion();
+    // `libro` is what the terminal keeps of the server's commands between polls, rounds and
+    // clients: the process's, unless a test gives one of its own.
+    explicit ClienteConexion(std::shared_ptr<LibroComandos> libro = LibroComandos::delProceso());
     virtual ~ClienteConexion();
     ClienteConexion(const ClienteConexion&) = delete;
     ClienteConexion& operator=(const ClienteConexion&) = delete;
@@ -50,21 +45,24 @@ public:
     // the person's names, or nothing on any failure. Blocks for the lookup's time-out at most.
     virtual std::optional<BuscaRutBean> consultaRut(const QString& rut);
 
-    // Polls iclock/getrequest and queues the commands: the number of command lines the reply
-    // queued (0 for "OK", blank lines or nothing), -1 after a failure or a status other than
-    // 200 (commands queued before a failure stay queued). A command (its id with its text) that
-    // already ran in this round, or is queued already, is neither queued nor counted again: a
-    // server that serves an unanswered command on every poll does not keep the cycles going.
-    // Another text under the same id is another command: some servers number them all alike.
+    // Polls iclock/getrequest and queues the commands after those an earlier round left (see
+    // LibroComandos): the number of queued commands that are to run (0 for "OK", blank lines
+    // or nothing), -1 after a failure or a status other than 200 (the commands left before
+    // stay queued). A serving of a command that ran and whose reply the server has not
+    // acknowledged is queued only to answer it again and does not count, so a server that
+    // serves an unanswered command on every poll does not keep the cycles going; nor does a
+    // serving of a command left before, which is that same command.
     virtual int32_t consultarComandosAEjecutar();
-    // Runs the queued commands in order, answers each on iclock/devicecmd, empties the queue; 0.
-    // A command that already ran in this round is not run again. Once a reply without complete
-    // answer has ended the round (see TrasSinRespuesta) the rest still run here but are not
-    // answered.
-    virtual int32_t ejecutarComandos();
-    // A round of command cycles starts afresh: no command counts as run. The handshake with the
-    // stored server starts a round too.
-    void olvidarComandosEjecutados() { ejecutados_.clear(); }
+    // Works through the queue in order and empties it; 0. Each command runs and is answered on
+    // iclock/devicecmd, unless it ran already and its reply waits for acknowledgement: then
+    // that reply goes again (once a round) and the command does not run. Once `plazo` is spent
+    // no further command starts: the rest wait in the ledger for the next round. Once a reply
+    // without answer has ended the round (see TrasSinRespuesta) the rest still run here but
+    // are not answered; their replies go when the server serves them again.
+    virtual int32_t ejecutarComandos(const PlazoComandos& plazo = PlazoComandos::sinLimite());
+    // A round of commands starts: a reply sent again in an earlier one may go again. The
+    // handshake with the stored server starts one too.
+    void nuevaRondaComandos() { ronda_ = LibroComandos::nuevaRonda(); }
     // The two synchronisation sends. A body the server does not take (a status other than
     // 200, a 200 whose body begins with "ERROR") leaves its rows pending for the next send.
     // A body without complete reply leaves its rows pending too; when the round goes on after
@@ -216,8 +214,9 @@ private:
                                    const QList<std::shared_ptr<RegistroAsistenciaLocal>>& filas,
                                    std::optional<int64_t> ahora);
 
-    bool encolado(const Comando& comando) const { return comandos_.contains(comando); }
     void ejecutarComando(const Comando& c);
+    // Runs one command and records in the ledger what it answered.
+    void ejecutarYAnotar(const Comando& c);
     void datosUsuario(const Comando& c);
     void datosHuella(const Comando& c);
     void eliminarUsuario(const Comando& c);
@@ -237,5 +236,13 @@ private:
     std::atomic<uint64_t> perdidas_{0};
     TrasSinRespuesta trasSinRespuesta_ = TrasSinRespuesta::Sondear;
     bool sinResponder_ = false;  // during an execution, once a reply without answer ended the round
-    QSet<Comando> ejecutados_;   // the commands run in this round
+    std::shared_ptr<LibroComandos> libro_;
+    uint64_t ronda_ = LibroComandos::nuevaRonda();
+    // What the command now running answered: its reply body and whether the server took it.
+    struct RespuestaEnviada {
+        QString cuerpo;
+        bool acusada = false;
+    };
+    std::optional<RespuestaEnviada> respuestaEnCurso_;
+    bool ejecutandoComando_ = false;
 };

@@ -21,6 +21,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -98,11 +99,17 @@ int32_t identificar(FS& fs, HuellaDigitalDAO& dao, const QByteArray& plantilla) 
     return r;
 }
 
-// Skipped without a reply: the console tells why the server hears nothing more of it.
-void avisarYaEjecutado(const ClienteConexion::Comando& c) {
-    Consola::info(QStringLiteral("Comando %1 ya ejecutado en esta ronda, no se repite: %2")
+QString resumen(const ClienteConexion::Comando& c) {
+    return c.comando.left(60).replace(u'\t', u' ');
+}
+
+// A serving of a command that ran: the console tells why it does not run again.
+void avisarYaEjecutado(const ClienteConexion::Comando& c, bool respondeDeNuevo) {
+    Consola::info((respondeDeNuevo
+                       ? QStringLiteral("Comando %1 ya ejecutado, no se repite; se responde de nuevo: %2")
+                       : QStringLiteral("Comando %1 ya ejecutado, no se repite: %2"))
                       .arg(c.id)
-                      .arg(c.comando.left(60).replace(u'\t', u' ')));
+                      .arg(resumen(c)));
 }
 
 // A command as the server's list writes it, "C:<id>:<text>": the text is everything after the
@@ -116,7 +123,7 @@ std::optional<ClienteConexion::Comando> comandoDeLinea(const QString& linea) {
     const auto id = entero32(linea.mid(antesId + 1, trasId - antesId - 1));
     if (!id) {
         Consola::error(QStringLiteral("Línea de comando con identificador no válido, se omite: %1")
-                           .arg(linea.left(60).replace(u'\t', u' ')));
+                           .arg(resumen({0, linea})));
         return std::nullopt;
     }
     return ClienteConexion::Comando{*id, linea.mid(trasId + 1)};
@@ -135,6 +142,9 @@ const Caso* casoDe(const QString& texto) {
 
 int32_t ClienteConexion::consultarComandosAEjecutar() {
     sesion().setSyncronizando(true);
+    // What an earlier round had no time for goes first, whatever this poll brings.
+    QList<Comando> dejados = libro_->tomarDejados();
+    comandos_ = dejados + comandos_;
     int32_t resultado = -1;
     try {
         HttpCliente http;
@@ -154,23 +164,19 @@ int32_t ClienteConexion::consultarComandosAEjecutar() {
                             QStringLiteral(",10,0,0,1")));
         // An error page is no list of commands.
         if (r.estado != 200) throw FallaComando("estado " + std::to_string(r.estado));
-        // The cycles go on while a poll brings commands: what counts is what this reply queued,
-        // so "OK" with its line end, or blank lines, is nothing; nor is a command this round
-        // has run or queued already (a server serves an unanswered one again and again).
-        int32_t encolados = 0;
+        // The cycles go on while there are commands to run: "OK" with its line end, or blank
+        // lines, is nothing; a serving again of one that ran and waits for the acknowledgement
+        // of its reply is queued to answer it again, and counts for nothing (a server serves an
+        // unanswered command again and again). A serving of one left before is that one.
+        int32_t porEjecutar = static_cast<int32_t>(dejados.size());
         for (const QString& linea : LineasProtocolo::lineasRespuesta(r.cuerpo)) {
             const auto leido = comandoDeLinea(linea);
             if (!leido) continue;
-            const Comando& comando = *leido;
-            if (ejecutados_.contains(comando)) {
-                avisarYaEjecutado(comando);
-                continue;
-            }
-            if (encolado(comando)) continue;
-            comandos_.append(comando);
-            ++encolados;
+            if (dejados.removeOne(*leido)) continue;
+            comandos_.append(*leido);
+            if (!libro_->yaEjecutado(*leido)) ++porEjecutar;
         }
-        resultado = encolados;
+        resultado = porEjecutar;
     } catch (const std::exception& e) {
         Consola::error(QStringLiteral("Consulta de comandos: %1").arg(QString::fromUtf8(e.what())));
         if (dynamic_cast<const SinRespuesta*>(&e)) rondaSigue();
@@ -182,7 +188,7 @@ int32_t ClienteConexion::consultarComandosAEjecutar() {
 
 // ---------------------------------------------------------------- execution
 
-int32_t ClienteConexion::ejecutarComandos() {
+int32_t ClienteConexion::ejecutarComandos(const PlazoComandos& plazo) {
     sesion().setSyncronizando(true);
     try {
         if (!comandos_.isEmpty()) {
@@ -193,36 +199,67 @@ int32_t ClienteConexion::ejecutarComandos() {
     }
     // The list is worked through on a copy: whatever happens to one command, the next runs and
     // the list is emptied at the end. Once a reply without answer has ended the round the rest
-    // are done here without waiting out a reply each (the server, lacking their replies, may
-    // send them again).
-    const QList<Comando> lista = comandos_;
+    // are done here without waiting out a reply each (the server, lacking their replies, sends
+    // them again, and is answered then).
+    const QList<Comando> lista = std::exchange(comandos_, {});
     const uint64_t terminadasAlEmpezar = vecesRondaTerminada();
-    for (const Comando& c : lista) {
+    for (qsizetype i = 0; i < lista.size(); ++i) {
+        const Comando& c = lista.at(i);
+        if (plazo.vencido()) {
+            libro_->dejar(lista.mid(i));
+            Consola::info(
+                QStringLiteral("Tiempo de comandos de la ronda agotado: %1 comandos quedan para la siguiente")
+                    .arg(lista.size() - i));
+            break;
+        }
         if (!sinResponder_ && vecesRondaTerminada() != terminadasAlEmpezar) {
             sinResponder_ = true;
             Consola::error(
                 QStringLiteral("Ronda terminada: los comandos restantes se ejecutan sin respuesta"));
         }
-        // Once per round: a command served twice (by a poll cut short, or again because it got
-        // no reply) is not run twice.
-        if (ejecutados_.contains(c)) {
-            avisarYaEjecutado(c);
-            continue;
-        }
-        ejecutados_.insert(c);
-        try {
-            ejecutarComando(c);
-        } catch (const std::exception& e) {
-            Consola::error(QStringLiteral("Comando %1 (%2): %3").arg(c.id).arg(c.comando, QString::fromUtf8(e.what())));
-            const Caso* caso = casoDe(c.comando);
-            responderError(c.id, QString::fromLatin1(caso ? caso->palabraRespuesta : "UNKNOWN CMD"),
-                           StatusReturnCodes::ERROR_DATOS_RESTANTES);
+        // A command runs once: served again before the server took its reply, it is answered
+        // again and never run over what the server sent after it.
+        const LibroComandos::Decision decision = libro_->alServirse(c, ronda_);
+        switch (decision.que) {
+            case LibroComandos::Servido::Nuevo:
+                ejecutarYAnotar(c);
+                break;
+            case LibroComandos::Servido::Omitir:
+                avisarYaEjecutado(c, false);
+                break;
+            case LibroComandos::Servido::Reenviar: {
+                avisarYaEjecutado(c, true);
+                bool acusada = false;
+                responder(decision.respuesta, &acusada);
+                if (acusada) libro_->acusado(c);
+                break;
+            }
         }
     }
     sinResponder_ = false;
-    comandos_.clear();
     sesion().setSyncronizando(false);
     return 0;
+}
+
+void ClienteConexion::ejecutarYAnotar(const Comando& c) {
+    respuestaEnCurso_.reset();
+    ejecutandoComando_ = true;
+    try {
+        ejecutarComando(c);
+    } catch (const std::exception& e) {
+        Consola::error(
+            QStringLiteral("Comando %1 (%2): %3").arg(c.id).arg(c.comando, QString::fromUtf8(e.what())));
+        const Caso* caso = casoDe(c.comando);
+        responderError(c.id, QString::fromLatin1(caso ? caso->palabraRespuesta : "UNKNOWN CMD"),
+                       StatusReturnCodes::ERROR_DATOS_RESTANTES);
+    }
+    ejecutandoComando_ = false;
+    // A command left without a reply (a text no pattern matches) is remembered too: served
+    // again, it is neither run nor counted.
+    std::optional<QString> respuesta;
+    if (respuestaEnCurso_) respuesta = respuestaEnCurso_->cuerpo;
+    libro_->ejecutado(c, std::move(respuesta), respuestaEnCurso_ && respuestaEnCurso_->acusada, ronda_);
+    respuestaEnCurso_.reset();
 }
 
 void ClienteConexion::ejecutarComando(const Comando& c) {
@@ -520,7 +557,10 @@ void ClienteConexion::eliminarHuellasComando(const Comando& c) {
                 return;
             }
         }
-        return;  // no fingerprint with that number: no reply
+        // No fingerprint with that number: there is none, as the server asks. Answered, so
+        // that the server does not serve it again for ever; nothing changes.
+        responderOK(c.id, QStringLiteral("DATA"));
+        return;
     }
 
     QList<std::shared_ptr<Entidad>> filas;
@@ -584,21 +624,26 @@ void ClienteConexion::borrarDatos(const Comando& c) {
 
 QString ClienteConexion::responder(const QString& cuerpo, bool* exito) {
     *exito = false;
-    if (sinResponder_) return {};
-    try {
-        HttpCliente http;
-        const auto sn = SystemUtils::obtenerSerie();
-        if (!sn) throw FallaComando("no se pudo leer el número de serie");
-        const HttpRespuesta r = exigir(http.postTexto(
-            SystemUtils::obtenerUrlServidor() + QStringLiteral("iclock/devicecmd?SN=") + *sn, cuerpo));
-        *exito = r.estado == 200;
-        return r.cuerpo;
-    } catch (const std::exception& e) {
-        Consola::error(QStringLiteral("Respuesta de comando: %1").arg(QString::fromUtf8(e.what())));
-        // One reply lost does not silence the rest, unless it ends the round.
-        if (dynamic_cast<const SinRespuesta*>(&e)) rondaSigue();
-        return {};
+    QString texto;
+    if (!sinResponder_) {
+        try {
+            HttpCliente http;
+            const auto sn = SystemUtils::obtenerSerie();
+            if (!sn) throw FallaComando("no se pudo leer el número de serie");
+            const HttpRespuesta r = exigir(http.postTexto(
+                SystemUtils::obtenerUrlServidor() + QStringLiteral("iclock/devicecmd?SN=") + *sn, cuerpo));
+            *exito = r.estado == 200;
+            texto = r.cuerpo;
+        } catch (const std::exception& e) {
+            Consola::error(QStringLiteral("Respuesta de comando: %1").arg(QString::fromUtf8(e.what())));
+            // One reply lost does not silence the rest, unless it ends the round.
+            if (dynamic_cast<const SinRespuesta*>(&e)) rondaSigue();
+        }
     }
+    // Kept, acknowledged or not, for the ledger: unacknowledged, it goes again when the server
+    // serves the command again.
+    if (ejecutandoComando_) respuestaEnCurso_ = RespuestaEnviada{cuerpo, *exito};
+    return texto;
 }
 
 bool ClienteConexion::responderOK(int32_t id, const QString& palabra) {

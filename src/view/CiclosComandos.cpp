@@ -2,13 +2,16 @@
 
 #include "EnlaceServidor.h"
 #include "Espera.h"
+#include "LibroComandos.h"
 #include "util/Consola.h"
 
 #include <exception>
 
 namespace CiclosComandos {
 
-bool ejecutar(EnlaceServidor& enlace, Espera& espera, std::chrono::milliseconds pausa) {
+bool ejecutar(EnlaceServidor& enlace, Espera& espera, std::chrono::milliseconds pausa,
+              std::chrono::milliseconds presupuesto) {
+    const PlazoComandos plazo(presupuesto);
     int fallosSeguidos = 0;
     int ciclosSinRespuesta = 0;
     for (;;) {
@@ -18,7 +21,7 @@ bool ejecutar(EnlaceServidor& enlace, Espera& espera, std::chrono::milliseconds 
         try {
             comandos = enlace.consultarComandosAEjecutar();
             // Also after an empty or failed poll: it answers what is still queued.
-            enlace.ejecutarComandos();
+            enlace.ejecutarComandos(plazo);
         } catch (const std::exception& e) {
             Consola::error(QStringLiteral("Fallo en el ciclo de comandos: %1").arg(QString::fromUtf8(e.what())));
             comandos = -1;
@@ -27,6 +30,12 @@ bool ejecutar(EnlaceServidor& enlace, Espera& espera, std::chrono::milliseconds 
             comandos = -1;
         }
         if (enlace.rondaTerminada()) return true;
+        if (plazo.vencido()) {
+            if (comandos != 0)
+                Consola::info(QStringLiteral(
+                    "Tiempo de comandos de la ronda agotado: los que falten, en la siguiente"));
+            return true;
+        }
         if (!espera.dormir(pausa)) return false;
         if (comandos == 0) return true;
         fallosSeguidos = comandos < 0 ? fallosSeguidos + 1 : 0;

@@ -30,7 +30,9 @@ public:
     }
     bool ejecutarEnviosPendientes() override { return cliente_->ejecutarEnviosPendientes(); }
     int32_t consultarComandosAEjecutar() override { return cliente_->consultarComandosAEjecutar(); }
-    int32_t ejecutarComandos() override { return cliente_->ejecutarComandos(); }
+    int32_t ejecutarComandos(const PlazoComandos& plazo) override {
+        return cliente_->ejecutarComandos(plazo);
+    }
     bool rondaTerminada() const override { return cliente_->vecesRondaTerminada() != terminadasAlEmpezar_; }
     bool servidorPerdido() const override { return cliente_->vecesServidorPerdido() != perdidasAlEmpezar_; }
     uint64_t peticionesSinRespuesta() const override { return cliente_->peticionesSinRespuesta(); }

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <optional>
 
+class PlazoComandos;
+
 // The protocol operations the start-up task and the periodic synchronisation run, in the
 // terms of the protocol client: handshake 200 or -1; sends true on success; the poll the
 // number of commands it queued, 0 for none, -1 when it failed.
@@ -14,7 +16,8 @@ public:
     virtual bool ejecutarEnviosPorStamp(std::optional<int64_t> stamp, std::optional<int64_t> opStamp) = 0;
     virtual bool ejecutarEnviosPendientes() = 0;
     virtual int32_t consultarComandosAEjecutar() = 0;
-    virtual int32_t ejecutarComandos() = 0;
+    // No command starts once `plazo` is spent; what is left waits for the next round.
+    virtual int32_t ejecutarComandos(const PlazoComandos& plazo) = 0;
     // Whether a request without complete reply has ended the round since its handshake: the
     // round then starts no further upload or poll.
     virtual bool rondaTerminada() const = 0;

@@ -91,7 +91,7 @@ bool SincronizacionPeriodica::ronda() {
         alertaErrorBD_();
         return true;
     }
-    if (!CiclosComandos::ejecutar(enlace_, *espera_, tiempos_.entreCiclos)) return false;
+    if (!CiclosComandos::ejecutar(enlace_, *espera_, tiempos_.entreCiclos, tiempos_.comandos)) return false;
     // The handshake that found the server gone closed the round already.
     if (enlace_.servidorPerdido()) {
         sesion.setConectado(false);

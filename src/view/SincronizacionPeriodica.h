@@ -13,6 +13,9 @@ class SystemDataDAO;
 struct TiemposSincronizacion {
     std::chrono::milliseconds segundo{1000};      // one second of the server's Delay
     std::chrono::milliseconds entreCiclos{1000};  // between two command cycles
+    // What a round may spend on commands, whatever the server serves: the next round, and the
+    // records clocked meanwhile, are never held longer. Real time, not shortened in tests.
+    std::chrono::milliseconds comandos{10000};
 };
 
 // The running terminal's periodic synchronisation, started once by the header: it sleeps

@@ -109,7 +109,7 @@ void TareaConexionInicial::ejecutarCuerpo() {
         vista_.pedirAlertaErrorBD();
         return;
     }
-    if (!CiclosComandos::ejecutar(enlace_, espera_, tiempos_.entreCiclos)) return;
+    if (!CiclosComandos::ejecutar(enlace_, espera_, tiempos_.entreCiclos, tiempos_.comandos)) return;
     // A handshake that found the server gone stands as the second one.
     sesion.setConectado(!enlace_.servidorPerdido() && enlace_.iniciarConexion() == 200);
     vista_.pedirPantallasPrincipales();

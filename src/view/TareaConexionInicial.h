@@ -15,6 +15,9 @@ struct TiemposConexionInicial {
     std::chrono::milliseconds trasIntento{1000};
     std::chrono::milliseconds sondeo{200};
     std::chrono::milliseconds entreCiclos{1000};
+    // What the start-up may spend on commands: the clocking screen opens, and the periodic
+    // rounds run what is left. Real time, not shortened in tests.
+    std::chrono::milliseconds comandos{5000};
 };
 
 // The start-up task of the connection screen, on its own thread: handshake tries until one

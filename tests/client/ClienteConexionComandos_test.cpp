@@ -358,7 +358,7 @@ TEST_F(Comandos, TrasUnaRespuestaSinContestacionUnHandshakeDecideSiLosDemasSeRes
     for (const auto& c : casos) {
         SCOPED_TRACE(c.caso);
         cliente.setTrasSinRespuesta(c.tras);
-        cliente.olvidarComandosEjecutados();
+        LibroComandos::delProceso()->olvidar();
         entorno.instalacion.ejecutarSql("DELETE FROM empleado WHERE codigo = 61");
         // The server hangs on the first reply, far longer than the client waits.
         entorno.servidor.encolar("/iclock/devicecmd",
@@ -384,76 +384,203 @@ TEST_F(Comandos, TrasUnaRespuestaSinContestacionUnHandshakeDecideSiLosDemasSeRes
     }
 }
 
-// A server that serves again, on every poll, a command that got no reply (its text does not
-// match its pattern) or one already answered: it runs once per round and is not counted, so
-// the cycles end; the round's handshake makes it new again.
-TEST_F(Comandos, UnComandoServidoOtraVezEnLaRondaNoSeEjecutaNiCuenta) {
+// A text no pattern matches gets no reply, so servers serve it again on every poll, in this
+// round and the next: it ran once, and a serving of it neither runs nor counts, so the cycles
+// end. The console says so each time, also for a serving inside one poll.
+TEST_F(Comandos, UnComandoSinRespuestaServidoOtraVezNoSeEjecutaNiCuenta) {
     const QByteArray sinRespuesta = comandoUsuario(190, 62, QByteArray(41, 'a'));
-    entorno.servidor.responder("/iclock/getrequest", RespuestaGuion::ok(sinRespuesta + "\nC:191:CHECK_PC\n"));
     entorno.servidor.responder("GET", "/iclock/cdata",
                                RespuestaGuion::ok("Delay=30\n")
                                    .conFecha(ServidorAsistenciaPrueba::fechaHttp(EntornoCliente::reloj())));
-    ASSERT_EQ(cliente.iniciarConexion(), 200) << "the round starts with its handshake";
-    EXPECT_EQ(cliente.consultarComandosAEjecutar(), 2);
-    // Served again before it ran: queued once.
-    EXPECT_EQ(cliente.consultarComandosAEjecutar(), 0);
-    ASSERT_EQ(cliente.getComandos().size(), 2);
+    ASSERT_EQ(cliente.iniciarConexion(), 200);
+    ::testing::internal::CaptureStdout();
+    entorno.servidor.responder("/iclock/getrequest",
+                               RespuestaGuion::ok(sinRespuesta + "\n" + sinRespuesta + "\nC:191:CHECK_PC\n"));
+    EXPECT_EQ(cliente.consultarComandosAEjecutar(), 3);
     cliente.ejecutarComandos();
     EXPECT_EQ(entorno.servidor.peticiones("POST", "/iclock/devicecmd").size(), 1u);
-    EXPECT_FALSE(empleado(62)->getIdEmpleado());
 
-    // And again once it ran, next to a new one.
-    entorno.servidor.responder("/iclock/getrequest",
-                               RespuestaGuion::ok(sinRespuesta + "\nC:191:CHECK_PC\nC:192:INFO_PC\n"));
-    EXPECT_EQ(cliente.consultarComandosAEjecutar(), 1);
-    ASSERT_EQ(cliente.getComandos().size(), 1);
-    EXPECT_EQ(cliente.getComandos()[0].id, 192);
+    entorno.servidor.responder("/iclock/getrequest", RespuestaGuion::ok(sinRespuesta + "\n"));
+    EXPECT_EQ(cliente.consultarComandosAEjecutar(), 0) << "a poll of a command that ran ends the cycles";
     cliente.ejecutarComandos();
-    entorno.servidor.responder("/iclock/getrequest", RespuestaGuion::ok(sinRespuesta + "\nC:191:CHECK_PC\n"));
-    EXPECT_EQ(cliente.consultarComandosAEjecutar(), 0) << "a poll of commands already run ends the cycles";
-    cliente.ejecutarComandos();
-    const auto respuestas = entorno.servidor.peticiones("POST", "/iclock/devicecmd");
-    ASSERT_EQ(respuestas.size(), 2u) << "a command ran twice in one round";
-    EXPECT_EQ(respuestas[0].texto(), "ID=191&Return=0&CMD=CHECK_PC");
-    EXPECT_TRUE(respuestas[1].texto().startsWith("ID=192&Return=0&CMD=INFO_PC"));
-
-    // A new round runs them again.
     ASSERT_EQ(cliente.iniciarConexion(), 200);
-    EXPECT_EQ(cliente.consultarComandosAEjecutar(), 2);
+    EXPECT_EQ(cliente.consultarComandosAEjecutar(), 0) << "nor does a new round run it again";
     cliente.ejecutarComandos();
-    EXPECT_EQ(entorno.servidor.peticiones("POST", "/iclock/devicecmd").size(), 3u);
+    const QString consola = QString::fromStdString(::testing::internal::GetCapturedStdout());
+    EXPECT_EQ(
+        consola.count(QStringLiteral("Comando 190 ya ejecutado, no se repite: DATA_PC USER PIN=62 Nombre=")),
+        3)
+        << consola.toStdString();
+    EXPECT_EQ(entorno.servidor.peticiones("POST", "/iclock/devicecmd").size(), 1u);
+    EXPECT_FALSE(empleado(62)->getIdEmpleado());
 }
 
-// A server that numbers every command alike: each distinct command runs and is answered; the
-// same command served again in the round runs once, and the console says it was skipped.
-TEST_F(Comandos, ComandosDistintosConUnMismoIdSeEjecutanTodos) {
-    const QByteArray pulgar = plantillaDe("diez-pulgar");
-    const QByteArray ana = comandoUsuario(10, 71, "Ana");
-    const QByteArray luis = comandoUsuario(10, 72, "Luis");
-    const QByteArray huella = comandoHuella(10, 71, 0, pulgar);
-    const QString ok = QStringLiteral("ID=10&Return=0&CMD=DATA");
+namespace {
 
-    // The same command twice in one reply is queued once.
-    ::testing::internal::CaptureStdout();
-    EXPECT_EQ(ejecutar(ana + "\n" + luis + "\n" + huella + "\n" + ana + "\n"), (QStringList{ok, ok, ok}));
-    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
-    EXPECT_EQ(empleado(71)->getNombres(), QStringLiteral("Ana"));
-    EXPECT_EQ(empleado(72)->getNombres(), QStringLiteral("Luis"));
-    const auto huellas = huellasDe(empleado(71));
-    ASSERT_EQ(huellas.size(), 1);
-    EXPECT_EQ(huellas[0]->getTemplateByte(), pulgar);
+QByteArray comandoClave(int id, int pin, const QByteArray& clave) {
+    return "C:" + QByteArray::number(id) + ":DATA_PC USER PIN=" + QByteArray::number(pin) +
+           "\tNombre=Eva\tApellido=Paz\tPri=0\tPasswd=" + clave + "\tUsePasswd=1\tRut=\tIsRut=0\tDesk=1";
+}
 
-    // Served again in the same round, beside a new command of that id: only the new one runs.
-    entorno.instalacion.ejecutarSql("UPDATE empleado SET nombres = 'Otra' WHERE codigo = 71");
-    entorno.instalacion.ejecutarSql("DELETE FROM huella_digital");
-    ::testing::internal::CaptureStdout();
-    EXPECT_EQ(ejecutar(ana + "\n" + luis + "\n" + huella + "\nC:10:CHECK_PC\n"),
-              QStringList{"ID=10&Return=0&CMD=CHECK_PC"});
-    const QString consola = QString::fromStdString(::testing::internal::GetCapturedStdout());
-    EXPECT_EQ(consola.count(QStringLiteral("Comando 10 ya ejecutado en esta ronda")), 3)
-        << consola.toStdString();
-    EXPECT_EQ(empleado(71)->getNombres(), QStringLiteral("Otra"));
-    EXPECT_EQ(HuellaDigitalDAO().obtenerCantidadHuellas(), 0);
+}  // namespace
+
+// Some servers number every command alike and count one done once they serve it: each serving is
+// a command of its own, run in order and answered, whether one poll serves them all or each poll
+// one. The same command again after its reply was taken runs again.
+TEST_F(Comandos, ComandosServidosConUnMismoIdSeEjecutanTodosEnOrden) {
+    const QList<QByteArray> cola = {comandoClave(10, 7, "1111"), "C:10:INFO_PC", comandoClave(10, 7, "2222"),
+                                    "C:10:INFO_PC", comandoClave(10, 7, "1111")};
+    for (const bool todosJuntos : {true, false}) {
+        SCOPED_TRACE(todosJuntos ? "todos en una consulta" : "uno por consulta");
+        entorno.instalacion.ejecutarSql("DELETE FROM empleado");
+        entorno.servidor.olvidarPeticiones();
+        entorno.servidor.responder("/iclock/getrequest", RespuestaGuion::ok("OK"));
+        if (todosJuntos) {
+            entorno.servidor.encolar("/iclock/getrequest", RespuestaGuion::ok(cola.join('\n') + '\n'));
+        } else {
+            for (const QByteArray& c : cola)
+                entorno.servidor.encolar("/iclock/getrequest", RespuestaGuion::ok(c));
+        }
+        ::testing::internal::CaptureStdout();
+        int ciclos = 0;
+        for (; ciclos < 10; ++ciclos) {
+            const int32_t n = cliente.consultarComandosAEjecutar();
+            cliente.ejecutarComandos();
+            if (n == 0) break;
+        }
+        const std::string consola = ::testing::internal::GetCapturedStdout();
+        EXPECT_EQ(consola.find("ya ejecutado"), std::string::npos) << consola;
+        EXPECT_EQ(ciclos, todosJuntos ? 1 : 5);
+        QStringList palabras;
+        for (const auto& p : entorno.servidor.peticiones("POST", "/iclock/devicecmd"))
+            palabras << p.texto().section(u'\n', 0, 0);
+        EXPECT_EQ(palabras, (QStringList{"ID=10&Return=0&CMD=DATA", "ID=10&Return=0&CMD=INFO_PC",
+                                         "ID=10&Return=0&CMD=DATA", "ID=10&Return=0&CMD=INFO_PC",
+                                         "ID=10&Return=0&CMD=DATA"}));
+        EXPECT_EQ(empleado(7)->getClaveRegistro(), QStringLiteral("1111")) << "the last command wins";
+    }
+}
+
+// A command whose reply got no answer is served again, in its round beside what the server sent
+// after it and in the next round (here by another client, as the start-up's is followed by the
+// periodic loop's): it never runs again, so what came after it stands; the next round answers it
+// again with the same reply, once, and once that is taken the server stops serving it.
+TEST_F(Comandos, UnaRespuestaSinAcuseSeRepiteSinVolverAEjecutarElComando) {
+    entorno.instalacion.limitarPeticiones(400);
+    entorno.servidor.responder("GET", "/iclock/cdata",
+                               RespuestaGuion::ok("Delay=30\n")
+                                   .conFecha(ServidorAsistenciaPrueba::fechaHttp(EntornoCliente::reloj())));
+    const QByteArray dedoA = plantillaDe("libro-a");
+    const QByteArray dedoB = plantillaDe("libro-b");
+    RegistroAsistenciaLocalDAO registros;
+    std::shared_ptr<RegistroAsistenciaLocal> enviado;
+    const struct Caso {
+        const char* caso;
+        QByteArray primero;
+        QByteArray despues;              // served in the first round after it
+        std::function<void()> mientras;  // done between the two rounds
+        std::function<void()> comprobar;
+    } casos[] = {
+        {"borrar y volver a crear al empleado",
+         "C:20:DATA_PC DEL_USER PIN=2002",
+         comandoUsuario(21, 2002, "Nuevo"),
+         {},
+         [&] { EXPECT_EQ(empleado(2002)->getNombres(), QStringLiteral("Nuevo")); }},
+        {"cambiar dos veces la contraseña",
+         comandoClave(20, 2003, "1111"),
+         comandoClave(21, 2003, "2222"),
+         {},
+         [&] { EXPECT_EQ(empleado(2003)->getClaveRegistro(), QStringLiteral("2222")); }},
+        {"reemplazar dos veces un dedo",
+         comandoHuella(20, 2005, 0, dedoA),
+         comandoHuella(21, 2005, 0, dedoB),
+         {},
+         [&] {
+             const auto huellas = huellasDe(empleado(2005));
+             ASSERT_EQ(huellas.size(), 1);
+             EXPECT_EQ(huellas[0]->getTemplateByte(), dedoB);
+         }},
+        {"borrar un dedo y recibirlo de nuevo",
+         "C:20:DATA_PC DEL_FP PIN=2001\tFID=0",
+         comandoHuella(21, 2001, 0, dedoB),
+         {},
+         [&] {
+             const auto huellas = huellasDe(empleado(2001));
+             ASSERT_EQ(huellas.size(), 1);
+             EXPECT_EQ(huellas[0]->getTemplateByte(), dedoB);
+         }},
+        {"borrar todo y crear un empleado",
+         "C:20:CLEAR DATA_PC",
+         comandoUsuario(21, 2004, "Nuevo"),
+         {},
+         [&] { EXPECT_TRUE(empleado(2004)->getIdEmpleado()); }},
+        {"borrar los registros y marcar después",
+         "C:20:CLEAR LOG_PC",
+         {},
+         [&] {
+             enviado = entorno.instalacion.insertarRegistro(empleado(2001), EntornoCliente::reloj(), 1000, 0,
+                                                            false);
+         },
+         [&] {
+             EXPECT_TRUE(registros.obtenerRegistroAsistenciaLocal(*enviado->getIdRegistroAsistenciaLocal()));
+         }},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.caso);
+        LibroComandos::delProceso()->olvidar();
+        VariablesSesion::getFS().freeBD();
+        entorno.instalacion.ejecutarSql("DELETE FROM registro_asistencia_local");
+        entorno.instalacion.ejecutarSql("DELETE FROM huella_digital");
+        entorno.instalacion.ejecutarSql("DELETE FROM empleado");
+        entorno.instalacion.insertarHuella(entorno.instalacion.insertarEmpleado(2001), 0,
+                                           plantillaDe("libro-c"));
+        entorno.instalacion.insertarEmpleado(2002);
+        entorno.instalacion.insertarEmpleado(2003);
+        entorno.instalacion.insertarEmpleado(2005);
+        entorno.servidor.olvidarPeticiones();
+        ::testing::internal::CaptureStdout();
+        ::testing::internal::CaptureStderr();
+
+        // First round: the first reply is held far longer than the client waits.
+        ClienteConexion arranque;
+        ASSERT_EQ(arranque.iniciarConexion(), 200);
+        entorno.servidor.encolar("/iclock/devicecmd",
+                                 RespuestaGuion::ok().conDemora(std::chrono::seconds(60)));
+        entorno.servidor.responder("/iclock/getrequest", RespuestaGuion::ok(c.primero));
+        EXPECT_EQ(arranque.consultarComandosAEjecutar(), 1);
+        arranque.ejecutarComandos();
+        entorno.servidor.responder(
+            "/iclock/getrequest",
+            RespuestaGuion::ok(c.primero + (c.despues.isEmpty() ? "" : "\n" + c.despues)));
+        EXPECT_EQ(arranque.consultarComandosAEjecutar(), c.despues.isEmpty() ? 0 : 1);
+        arranque.ejecutarComandos();
+        if (c.mientras) c.mientras();
+
+        // Next round, another client: the server still serves the first command.
+        ClienteConexion periodico;
+        ASSERT_EQ(periodico.iniciarConexion(), 200);
+        entorno.servidor.responder("/iclock/getrequest", RespuestaGuion::ok(c.primero));
+        EXPECT_EQ(periodico.consultarComandosAEjecutar(), 0);
+        periodico.ejecutarComandos();
+        entorno.servidor.responder("/iclock/getrequest", RespuestaGuion::ok("OK"));
+        ASSERT_EQ(periodico.iniciarConexion(), 200);
+        EXPECT_EQ(periodico.consultarComandosAEjecutar(), 0);
+        periodico.ejecutarComandos();
+        ::testing::internal::GetCapturedStderr();
+        const std::string consola = ::testing::internal::GetCapturedStdout();
+        entorno.servidor.cortarDemoras();
+
+        c.comprobar();
+        QStringList cuerpos;
+        for (const auto& p : entorno.servidor.peticiones("POST", "/iclock/devicecmd")) cuerpos << p.texto();
+        ASSERT_EQ(cuerpos.size(), c.despues.isEmpty() ? 2 : 3);
+        EXPECT_TRUE(cuerpos[0].startsWith("ID=20&Return=")) << cuerpos[0].toStdString();
+        EXPECT_EQ(cuerpos.last(), cuerpos[0]) << "the same reply again";
+        if (!c.despues.isEmpty()) EXPECT_EQ(cuerpos[1], "ID=21&Return=0&CMD=DATA");
+        EXPECT_NE(consola.find("Comando 20 ya ejecutado, no se repite; se responde de nuevo"),
+                  std::string::npos)
+            << consola;
+    }
 }
 
 TEST_F(Comandos, InfoCheckYDesconocido) {
@@ -597,9 +724,11 @@ TEST_F(Comandos, DataPcDelFp) {
     entorno.instalacion.insertarHuella(e, 2);
     sesion.iniciarSesion();
 
+    // A finger the employee does not have is not there, as the server asks: 0, nothing changes.
     QStringList cuerpos = ejecutar("C:40:DATA_PC DEL_FP PIN=4\tFID=1\nC:41:DATA_PC DEL_FP PIN=4\tFID=9\n"
                                    "C:42:DATA_PC DEL_FP PIN=99\n");
-    EXPECT_EQ(cuerpos, (QStringList{"ID=40&Return=0&CMD=DATA", "ID=42&Return=-10&CMD=DATA"}));
+    EXPECT_EQ(cuerpos, (QStringList{"ID=40&Return=0&CMD=DATA", "ID=41&Return=0&CMD=DATA",
+                                    "ID=42&Return=-10&CMD=DATA"}));
     EXPECT_EQ(huellasDe(e).size(), 2);
     // The session forgets the deleted finger too.
     EXPECT_EQ(sesion.getHuellasMapBD().size(), 2);

@@ -4,6 +4,7 @@
 // it, and the session's server clock at a known time.
 
 #include "InstalacionTemporal.h"
+#include "LibroComandos.h"
 #include "ServidorAsistenciaPrueba.h"
 #include "bean/AdmsDAO.h"
 #include "persistence/PersistenceExecutor.h"
@@ -35,6 +36,8 @@ struct EntornoCliente {
         s->setSyncronizando(false);
         s->setUsaMayus(true);
         servidor.responderPorDefecto(RespuestaGuion::ok());
+        // What an earlier test's server left unanswered is no business of this one's.
+        LibroComandos::delProceso()->olvidar();
     }
 
     // The base the client builds from the stored address.

@@ -29,6 +29,8 @@
 
 namespace {
 
+constexpr std::chrono::milliseconds kSinLimite = std::chrono::hours(1);
+
 const QString kHandshake = QStringLiteral("GET /iclock/cdata");
 const QString kSubida = QStringLiteral("POST /iclock/cdata");
 const QString kConsulta = QStringLiteral("GET /iclock/getrequest");
@@ -67,7 +69,7 @@ public:
         }
         return r;
     }
-    int32_t ejecutarComandos() override {
+    int32_t ejecutarComandos(const PlazoComandos&) override {
         ++ejecuciones;
         return 0;
     }
@@ -108,7 +110,7 @@ TEST(CiclosComandos, HastaUnaConsultaVaciaTresFallosSeguidosOTresCiclosSinRespue
         EnlaceGuionado enlace(c.consultas);
         Espera espera(0.0);
         ::testing::internal::CaptureStderr();
-        EXPECT_TRUE(CiclosComandos::ejecutar(enlace, espera, std::chrono::milliseconds(1000)));
+        EXPECT_TRUE(CiclosComandos::ejecutar(enlace, espera, std::chrono::milliseconds(1000), kSinLimite));
         ::testing::internal::GetCapturedStderr();
         EXPECT_EQ(enlace.sondeos, c.sondeos);
         EXPECT_EQ(enlace.ejecuciones, c.ejecuciones);
@@ -119,7 +121,7 @@ TEST(CiclosComandos, UnaEsperaDetenidaTerminaLosCiclos) {
     EnlaceGuionado enlace({5, 5, 5});
     Espera espera(1.0);
     espera.detener();
-    EXPECT_FALSE(CiclosComandos::ejecutar(enlace, espera, std::chrono::milliseconds(1000)));
+    EXPECT_FALSE(CiclosComandos::ejecutar(enlace, espera, std::chrono::milliseconds(1000), kSinLimite));
     EXPECT_EQ(enlace.sondeos, 1u);
 }
 
@@ -128,13 +130,13 @@ TEST(CiclosComandos, SinServidorTerminanSinOtraConsultaNiPausa) {
     Espera detenida(1.0);
     detenida.detener();
     EnlaceGuionado seFue({EnlaceGuionado::kPerdido, 3});
-    EXPECT_TRUE(CiclosComandos::ejecutar(seFue, detenida, std::chrono::milliseconds(1000)));
+    EXPECT_TRUE(CiclosComandos::ejecutar(seFue, detenida, std::chrono::milliseconds(1000), kSinLimite));
     EXPECT_EQ(seFue.sondeos, 1u);
     EXPECT_EQ(seFue.ejecuciones, 1) << "what is still queued is run";
 
     EnlaceGuionado yaIdo({3});
     yaIdo.perdido = true;
-    EXPECT_TRUE(CiclosComandos::ejecutar(yaIdo, detenida, std::chrono::milliseconds(1000)));
+    EXPECT_TRUE(CiclosComandos::ejecutar(yaIdo, detenida, std::chrono::milliseconds(1000), kSinLimite));
     EXPECT_EQ(yaIdo.sondeos, 0u) << "a poll to a server already gone";
 }
 

@@ -95,10 +95,10 @@ void InfoServidorOverviewController::handleEnviarRegistroAsistencia() {
 }
 
 void InfoServidorOverviewController::handleConsultarComandos() {
-    // The execution runs also when the poll found nothing. Each press is a cycle of its own:
-    // a command the server serves again runs again.
+    // The execution runs also when the poll found nothing. Each press is a round of its own:
+    // a command served again whose reply still waits for acknowledgement is answered again.
     lanzar([](ClienteConexion& c) {
-        c.olvidarComandosEjecutados();
+        c.nuevaRondaComandos();
         c.consultarComandosAEjecutar();
         c.ejecutarComandos();
     });

@@ -1,5 +1,6 @@
 #include "PruebaGui.h"
 
+#include "LibroComandos.h"
 #include "util/Entorno.h"
 #include "util/Salida.h"
 
@@ -15,6 +16,8 @@ void PruebaGui::SetUp() {
     const QString fuente = qEnvironmentVariable("TERMINAL_SOURCE_DIR");
     ASSERT_FALSE(fuente.isEmpty()) << "TERMINAL_SOURCE_DIR no está definido";
     instalacion = std::make_unique<InstalacionTemporal>();
+    // What an earlier test's server left unanswered is no business of this one's.
+    LibroComandos::delProceso()->olvidar();
     const QDir dir(instalacion->ruta());
     ASSERT_TRUE(dir.mkpath(QStringLiteral("mvr")));
     ASSERT_TRUE(QFile::copy(fuente + QStringLiteral("/mvr/Marvistelo.png"), dir.filePath(QStringLiteral("mvr/Marvistelo.png"))));
