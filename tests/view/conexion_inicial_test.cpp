@@ -2,6 +2,7 @@
 // the offline start, the synchronisation before the running screens, the connection-error
 // dialog with the administrator verification and the server settings.
 #include "ClienteConexion.h"
+#include "ComandosSinFin.h"
 #include "ConexionServidorOverviewController.h"
 #include "DialogoConfiguracionServidor.h"
 #include "DialogoVerificacionAdministrador.h"
@@ -16,6 +17,7 @@
 
 #include <QAbstractButton>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSettings>
@@ -489,6 +491,47 @@ TEST_F(ConexionInicial, LaPrimeraPeticionSinRespuestaTerminaLasSubidasYLosCiclos
         if (c.respondidos.empty()) {
             EXPECT_TRUE(respuestas.isEmpty());
         }
+    }
+}
+
+// A server that serves a new command on every poll, at the default time-outs, its replies
+// answered or not: the start-up spends a bounded time on commands and opens the running
+// screens well within 20 s; what it did not reach, the next rounds run, every command once.
+TEST_F(ConexionInicial, UnComandoNuevoEnCadaConsultaNoRetieneElArranque) {
+    for (const bool respondidas : {true, false}) {
+        SCOPED_TRACE(respondidas ? "respuestas contestadas" : "respuestas mudas");
+        servidor.olvidarReglas();
+        servidor.olvidarPeticiones();
+        ComandosSinFin comandos(servidor, respondidas ? 100 : 50000);
+        if (!respondidas)
+            servidor.responderSi([](const PeticionRecibida& p) { return p.ruta == "/iclock/devicecmd"; },
+                                 RespuestaGuion::ok().conDemora(std::chrono::seconds(60)));
+        ::testing::internal::CaptureStdout();
+        ::testing::internal::CaptureStderr();
+        QElapsedTimer reloj;
+        reloj.start();
+        iniciar();
+        const bool pantallas = QTest::qWaitFor([&] { return app->llamadas.size() >= 3; }, 40000);
+        const qint64 ms = reloj.elapsed();
+        ::testing::internal::GetCapturedStderr();
+        ::testing::internal::GetCapturedStdout();
+        ASSERT_TRUE(pantallas) << "no running screens while the server served " << comandos.servidos().size()
+                               << " commands";
+        EXPECT_LT(ms, 20000) << comandos.servidos().size() << " commands served";
+        EXPECT_EQ(app->llamadas, kPantallas);
+        conexion.reset();
+        servidor.cortarDemoras();
+        servidor.olvidarReglas();
+        if (!respondidas) continue;
+
+        // The server runs out: the next rounds run what the start-up left, each command once.
+        comandos.detener();
+        ClienteConexion cliente;
+        ASSERT_EQ(cliente.iniciarConexion(), 200);
+        for (int ciclo = 0; ciclo < 10 && cliente.consultarComandosAEjecutar() != 0; ++ciclo)
+            cliente.ejecutarComandos();
+        cliente.ejecutarComandos();
+        EXPECT_EQ(ComandosSinFin::respondidos(servidor), comandos.servidos());
     }
 }
 

@@ -80,14 +80,14 @@ struct ServidorAsistenciaPrueba::Estado {
     std::map<QString, RespuestaGuion> fijas;                // key: "METHOD path" or " path"
     std::map<QString, std::deque<RespuestaGuion>> colas;
     RespuestaGuion porDefecto = RespuestaGuion::conEstado(404);
-    std::vector<std::pair<std::function<bool(const PeticionRecibida&)>, RespuestaGuion>> reglas;
+    std::vector<std::function<std::optional<RespuestaGuion>(const PeticionRecibida&)>> reglas;
     std::vector<PeticionRecibida> recibidas;
 
     static QString clave(const QString& metodo, const QString& ruta) { return metodo.toUpper() + u' ' + ruta; }
 
     RespuestaGuion elegir(const PeticionRecibida& p) {
         for (auto regla = reglas.rbegin(); regla != reglas.rend(); ++regla) {
-            if (regla->first(p)) return regla->second;
+            if (auto r = (*regla)(p)) return *r;
         }
         const QString& metodo = p.metodo;
         const QString& ruta = p.ruta;
@@ -225,8 +225,15 @@ void ServidorAsistenciaPrueba::responderPorDefecto(const RespuestaGuion& respues
 
 void ServidorAsistenciaPrueba::responderSi(std::function<bool(const PeticionRecibida&)> condicion,
                                            const RespuestaGuion& respuesta) {
+    responderCon([condicion = std::move(condicion), respuesta](const PeticionRecibida& p) {
+        return condicion(p) ? std::optional<RespuestaGuion>(respuesta) : std::nullopt;
+    });
+}
+
+void ServidorAsistenciaPrueba::responderCon(
+    std::function<std::optional<RespuestaGuion>(const PeticionRecibida&)> regla) {
     std::lock_guard lock(estado_->mutex);
-    estado_->reglas.emplace_back(std::move(condicion), respuesta);
+    estado_->reglas.push_back(std::move(regla));
 }
 
 void ServidorAsistenciaPrueba::olvidarReglas() {

@@ -78,6 +78,10 @@ public:
     // Every request for which `condicion` holds gets `respuesta`, before any reply by path (the
     // last rule given that holds wins). A server that chokes on one kind of upload, say.
     void responderSi(std::function<bool(const PeticionRecibida&)> condicion, const RespuestaGuion& respuesta);
+    // The same with a reply made for each request, or none to let the others answer: a server
+    // with a state of its own, such as a queue of commands. It runs under the server's lock, so
+    // it must not call the server.
+    void responderCon(std::function<std::optional<RespuestaGuion>(const PeticionRecibida&)> regla);
     void olvidarReglas();
 
     std::vector<PeticionRecibida> peticiones() const;
