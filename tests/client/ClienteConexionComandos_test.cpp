@@ -583,6 +583,43 @@ TEST_F(Comandos, UnaRespuestaSinAcuseSeRepiteSinVolverAEjecutarElComando) {
     }
 }
 
+// A start-up whose round ended at a reply without answer runs the commands after it without
+// replies. Served again in the next round (the server has no reply of any), each gets its reply
+// and none runs again, so what was done meanwhile stands.
+TEST_F(Comandos, LosComandosEjecutadosSinRespuestaSeRespondenAlServirseOtraVez) {
+    entorno.instalacion.limitarPeticiones(400);
+    entorno.servidor.responder("GET", "/iclock/cdata",
+                               RespuestaGuion::ok("Delay=30\n")
+                                   .conFecha(ServidorAsistenciaPrueba::fechaHttp(EntornoCliente::reloj())));
+    entorno.instalacion.insertarEmpleado(3001);
+    const QByteArray cola = "C:30:CHECK_PC\nC:31:DATA_PC DEL_USER PIN=3001\nC:32:INFO_PC\n";
+    ::testing::internal::CaptureStderr();
+    ::testing::internal::CaptureStdout();
+    ClienteConexion arranque;
+    arranque.setTrasSinRespuesta(ClienteConexion::TrasSinRespuesta::Terminar);
+    ASSERT_EQ(arranque.iniciarConexion(), 200);
+    entorno.servidor.encolar("/iclock/devicecmd", RespuestaGuion::ok().conDemora(std::chrono::seconds(60)));
+    entorno.servidor.responder("/iclock/getrequest", RespuestaGuion::ok(cola));
+    EXPECT_EQ(arranque.consultarComandosAEjecutar(), 3);
+    arranque.ejecutarComandos();
+    EXPECT_FALSE(empleado(3001)->getIdEmpleado()) << "the commands after the silent reply still run";
+    entorno.instalacion.insertarEmpleado(3001);  // what the server sent after them
+
+    ClienteConexion periodico;
+    ASSERT_EQ(periodico.iniciarConexion(), 200);
+    EXPECT_EQ(periodico.consultarComandosAEjecutar(), 0);
+    periodico.ejecutarComandos();
+    ::testing::internal::GetCapturedStdout();
+    ::testing::internal::GetCapturedStderr();
+    entorno.servidor.cortarDemoras();
+    EXPECT_TRUE(empleado(3001)->getIdEmpleado()) << "a command ran again";
+    QStringList cuerpos;
+    for (const auto& p : entorno.servidor.peticiones("POST", "/iclock/devicecmd"))
+        cuerpos << p.texto().section(u'\n', 0, 0);
+    EXPECT_EQ(cuerpos, (QStringList{"ID=30&Return=0&CMD=CHECK_PC", "ID=30&Return=0&CMD=CHECK_PC",
+                                    "ID=31&Return=0&CMD=DATA", "ID=32&Return=0&CMD=INFO_PC"}));
+}
+
 TEST_F(Comandos, InfoCheckYDesconocido) {
     const QStringList cuerpos = ejecutar("C:12:INFO_PC\nC:13:CHECK_PC\nC:14:REBOOT\n");
     ASSERT_EQ(cuerpos.size(), 3);
