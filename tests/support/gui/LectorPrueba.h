@@ -83,4 +83,59 @@ private:
     std::shared_ptr<Estado> estado_ = std::make_shared<Estado>();
 };
 
+// Holds the capture thread at the next pause of a light pattern of a given length, once armed:
+// for example the error pattern's 180 ms pause, which comes after the clocking screen has asked
+// for its alert, or the success pattern's 150 ms one, which comes after the screen has taken an
+// identified finger's clocking and before it asks for its lines. Every other pause is skipped.
+// It lets go when told, once the reader is being closed, or after 20 s, so that no close waits
+// for ever.
+class RetencionPausa {
+public:
+    FS::Opciones opciones(const QString& spool) {
+        FS::Opciones o = LectorPrueba::opciones(spool);
+        o.pausaPatron = [e = estado_](int32_t ms) { e->pausa(ms); };
+        return o;
+    }
+    void vigilar(const FS* lector) { estado_->lector = lector; }
+    void retener(int32_t ms) {
+        std::lock_guard lock(estado_->m);
+        estado_->ms = ms;
+    }
+    // Waits on the calling thread, without running its event loop, until the capture thread is
+    // held: what the GUI thread has been asked for stays queued meanwhile.
+    bool esperarRetenido(std::chrono::milliseconds limite) {
+        std::unique_lock lock(estado_->m);
+        return estado_->cv.wait_for(lock, limite, [&] { return estado_->retenido; });
+    }
+    void soltar() {
+        {
+            std::lock_guard lock(estado_->m);
+            estado_->ms = 0;
+        }
+        estado_->cv.notify_all();
+    }
+
+private:
+    struct Estado {
+        void pausa(int32_t duracion) {
+            using namespace std::chrono_literals;
+            const FS* f = lector;
+            std::unique_lock lock(m);
+            if (f == nullptr || ms == 0 || duracion != ms) return;
+            retenido = true;
+            cv.notify_all();
+            for (int i = 0; i < 2000 && ms != 0 && !f->isDetenido(); ++i) cv.wait_for(lock, 10ms);
+            ms = 0;
+            retenido = false;
+        }
+
+        std::mutex m;
+        std::condition_variable cv;
+        int32_t ms = 0;
+        bool retenido = false;
+        std::atomic<const FS*> lector{nullptr};
+    };
+    std::shared_ptr<Estado> estado_ = std::make_shared<Estado>();
+};
+
 }  // namespace LectorPrueba
