@@ -1,16 +1,21 @@
 #pragma once
 
 #include "FS.h"
+#include "PantallaRegistroHuellas.h"
 
+#include <QCoreApplication>
+#include <QMetaObject>
 #include <QString>
 
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <future>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 // A reader front end for screen tests: the simulated device built here, presses through the
 // test's spool folder, and none of the program's pauses.
@@ -136,6 +141,64 @@ private:
         std::atomic<const FS*> lector{nullptr};
     };
     std::shared_ptr<Estado> estado_ = std::make_shared<Estado>();
+};
+
+// Between the reader and an enrolment screen: hands every call on to the screen and, right
+// after the reader has asked for the waiting dialog to close, holds the capture thread until
+// the GUI thread has run that closing, so that the closing comes before anything the reader
+// does next. It takes the screen's place in the front end once the screen has registered
+// itself (ocupar); when it goes it closes the reader and withdraws.
+class GuiPrimero : public PantallaRegistroHuellas {
+public:
+    GuiPrimero(FS& lector, PantallaRegistroHuellas& pantalla) : lector_(lector), pantalla_(pantalla) {}
+    ~GuiPrimero() override {
+        lector_.FreeSensor();
+        if (lector_.getRegistrarHuellasOverview() == this) lector_.setRegistrarHuellasOverview(nullptr);
+        if (lector_.getNuevoEmpleadoGEOverview() == this) lector_.setNuevoEmpleadoOverview(nullptr);
+        if (lector_.getNuevoEmpleadoEROverview() == this) lector_.setNuevoEmpleadoEROverview(nullptr);
+    }
+
+    void ocupar() {
+        if (lector_.getRegistrarHuellasOverview() == &pantalla_) lector_.setRegistrarHuellasOverview(this);
+        if (lector_.getNuevoEmpleadoGEOverview() == &pantalla_) lector_.setNuevoEmpleadoOverview(this);
+        if (lector_.getNuevoEmpleadoEROverview() == &pantalla_) lector_.setNuevoEmpleadoEROverview(this);
+    }
+
+    // For each closing the reader asked for, in order: whether enrolment was still on once the
+    // GUI thread had run it (false also when the GUI thread did not run it within 10 s).
+    std::vector<bool> registrandoTrasCierres() const {
+        std::lock_guard lock(m_);
+        return cierres_;
+    }
+
+    void setContextAlertaHuellasFaltantes(const QString& texto) override {
+        pantalla_.setContextAlertaHuellasFaltantes(texto);
+    }
+    void cerrarAlertaActiva() override {
+        pantalla_.cerrarAlertaActiva();
+        auto hecho = std::make_shared<std::promise<void>>();
+        std::future<void> corrio = hecho->get_future();
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [hecho] { hecho->set_value(); }, Qt::QueuedConnection);
+        const bool primero = corrio.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+        std::lock_guard lock(m_);
+        cierres_.push_back(primero && lector_.isEstado_registrando());
+    }
+    void setErrorIngresoHuella(bool error) override { pantalla_.setErrorIngresoHuella(error); }
+    QList<std::shared_ptr<HuellaDigital>> getHuellasIngresadas() override {
+        return pantalla_.getHuellasIngresadas();
+    }
+    void mostrarAlertaErrorRegistro() override { pantalla_.mostrarAlertaErrorRegistro(); }
+    void mostrarAlertaErrorHuellaExistente() override { pantalla_.mostrarAlertaErrorHuellaExistente(); }
+    void mostrarHuella(const QString& base64, const QByteArray& plantilla, int32_t longitud) override {
+        pantalla_.mostrarHuella(base64, plantilla, longitud);
+    }
+
+private:
+    FS& lector_;
+    PantallaRegistroHuellas& pantalla_;
+    mutable std::mutex m_;
+    std::vector<bool> cierres_;
 };
 
 }  // namespace LectorPrueba
