@@ -120,11 +120,16 @@ void ConexionServidorOverviewController::pedirAlertaSinConexion() {
 }
 
 void ConexionServidorOverviewController::pedirAlertaAvisoSinConexion() {
-    // Posted to the application object: the screens posted after it replace this one.
+    // Posted to the application object: the screens posted after it replace this one, behind
+    // the warning, and the clocking screen identifies only once it has been answered.
     if (!mainApp_) return;
     MainApp* app = mainApp_;
-    QMetaObject::invokeMethod(app, [app] { mostrarAlertaAvisoSinConexion(app->getPrimaryStage()); },
-                              Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        app,
+        [app] {
+            app->mostrarAvisoDeArranque([app] { mostrarAlertaAvisoSinConexion(app->getPrimaryStage()); });
+        },
+        Qt::QueuedConnection);
 }
 
 void ConexionServidorOverviewController::pedirPantallasPrincipales() {

@@ -224,8 +224,12 @@ void MainApp::showLoginOverview() {
             comprobarNuevaVersion();
         } catch (const std::exception&) {
         }
-        // 3
-        controlador->iniciarVerificacion();
+        // 3: under a start-up alert the reader is connected once the alert has been answered.
+        if (avisosDeArranque > 0) {
+            verificacionPendiente = true;
+        } else {
+            controlador->iniciarVerificacion();
+        }
         // 4
         if (principalOverviewController) {
             principalOverviewController->setLoginOverviewController(controlador);
@@ -430,5 +434,15 @@ void MainApp::iniciarUltimaActividad() {}
 void MainApp::cerrarPrograma() { Salida::terminar(true); }
 
 void MainApp::cerrarProgramaNoDriver() { Salida::terminar(false); }
+
+void MainApp::mostrarAvisoDeArranque(const std::function<void()>& mostrar) {
+    const QPointer<MainApp> vivo(this);
+    ++avisosDeArranque;
+    mostrar();
+    if (!vivo) return;
+    if (--avisosDeArranque > 0 || !verificacionPendiente) return;
+    verificacionPendiente = false;
+    if (loginOverviewController) loginOverviewController->iniciarVerificacion();
+}
 
 void MainApp::mostrarAlertaErrorBD() { Alertas::mostrarFatal(Alertas::errorBaseDatos(), false, ventana); }

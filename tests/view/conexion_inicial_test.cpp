@@ -17,6 +17,7 @@
 #include <QAbstractButton>
 #include <QDialog>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QSettings>
 
@@ -1339,6 +1340,63 @@ TEST_F(ArranqueConexion, ElArranqueCargaLaPantallaDeConexionYAlFinalElPieYLaCabe
     EXPECT_TRUE(pie->isVisible());
     app.reset();
     VariablesSesion::getFS().FreeSensor();  // the clocking screen opened the session's reader
+}
+
+// On an offline start the running screens come on view behind the offline warning, but the
+// clocking screen reads no finger until the warning has been answered: a press meanwhile is
+// not read (fpreader-press says so) and becomes no clocking nobody saw. Once answered, a finger
+// clocks with its result on view.
+TEST_F(ArranqueConexion, UnaPulsacionConElAvisoSinConexionAbiertoNoSeLeeNiSeMarca) {
+    instalacion->ejecutarSql("UPDATE system_data SET inicioOffline = 1");
+    servidorCaido();
+    empleadoConHuella(7, "ana");
+    // The program's reader takes its presses from this test's spool.
+    for (const auto& [clave, valor] : {std::pair<const char*, std::string>{"spool", spool.toStdString()},
+                                       {"noDevice", "0"},
+                                       {"readFailureEvery", "0"}}) {
+        lib().Configure(clave, valor.c_str());
+    }
+    QProcess prensa;
+    prensa.setProcessChannelMode(QProcess::MergedChannels);
+    dialogos.alAparecer([&](QWidget* aviso) {
+        dialogos.pasos()
+            .cuando([&] { return app->llamadas.contains(QStringLiteral("showPrincipalOverview")); },
+                    QStringLiteral("las pantallas principales se cargan detrás del aviso"), 10000)
+            .hacer([&] {
+                prensa.start(
+                    qEnvironmentVariable("TERMINAL_BINARY_DIR") + QStringLiteral("/bin/fpreader-press"),
+                    {QStringLiteral("ana"), QStringLiteral("--spool"), spool});
+            })
+            .cuando([&] { return prensa.state() == QProcess::NotRunning; },
+                    QStringLiteral("fpreader-press terminó"), 20000, [&] { prensa.kill(); })
+            .hacer([aviso] {
+                if (auto* caja = qobject_cast<QMessageBox*>(aviso)) caja->buttons().first()->click();
+            });
+    });
+    app = std::make_unique<MainAppEspia>();
+    app->start();
+
+    ASSERT_TRUE(dialogos.esperar(40000));
+    ASSERT_EQ(titulosVistos(), QStringList{QStringLiteral("Aviso de conexión")});
+    const QString salida = QString::fromUtf8(prensa.readAll());
+    EXPECT_EQ(prensa.exitCode(), 1) << salida.toStdString();
+    EXPECT_TRUE(salida.contains(QStringLiteral("Nadie leyó la pulsación"))) << salida.toStdString();
+    EXPECT_TRUE(registros().isEmpty()) << "a finger was clocked behind the warning";
+
+    ASSERT_TRUE(QTest::qWaitFor([] { return VariablesSesion::getFS().isEstado_identificando(); }, 5000))
+        << "the clocking screen did not read fingers once the warning was answered";
+    LoginOverviewController* login = app->getLoginOverviewController();
+    ASSERT_NE(login, nullptr);
+    pulsar("ana");
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            return login->findChild<QLabel*>(QStringLiteral("regSucc"))->text() ==
+                   QLatin1String("Registro exitoso: ");
+        },
+        5000));
+    EXPECT_EQ(registros().size(), 1);
+    app.reset();
+    VariablesSesion::getFS().FreeSensor();
 }
 
 }  // namespace
