@@ -91,7 +91,8 @@ void MainApp::start() {
     ocupacion = std::make_unique<Instalacion::Ocupacion>(carpeta);
     if (ocupacion->estado() == Instalacion::Ocupacion::Estado::Ajena) {
         Consola::error(Alertas::textoTerminalEnEjecucion(carpeta));
-        Alertas::mostrarFatal(Alertas::terminalEnEjecucion(carpeta), false, ventana);
+        Alertas::mostrarFatal(Alertas::terminalEnEjecucion(carpeta), Salida::Causa::TerminalEnEjecucion,
+                              false, ventana);
         return;
     }
     if (ocupacion->estado() == Instalacion::Ocupacion::Estado::SinBloqueo &&
@@ -445,4 +446,6 @@ void MainApp::mostrarAvisoDeArranque(const std::function<void()>& mostrar) {
     if (loginOverviewController) loginOverviewController->iniciarVerificacion();
 }
 
-void MainApp::mostrarAlertaErrorBD() { Alertas::mostrarFatal(Alertas::errorBaseDatos(), false, ventana); }
+void MainApp::mostrarAlertaErrorBD() {
+    Alertas::mostrarFatal(Alertas::errorBaseDatos(), Salida::Causa::ErrorLectura, false, ventana);
+}

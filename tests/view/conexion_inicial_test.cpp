@@ -330,7 +330,7 @@ TEST_F(ConexionInicial, UnEnvioPorSelloFallidoMuestraErrorDeEscrituraYTerminaSin
     EXPECT_EQ(v.cabecera, QStringLiteral("Ha ocurrido un error durante el acceso a su información."));
     EXPECT_EQ(v.contenido, QStringLiteral("El programa debe cerrarse"));
     EXPECT_EQ(v.botones, QStringList{QStringLiteral("Aceptar")});
-    EXPECT_EQ(fin.estado, 0);
+    EXPECT_EQ(fin.estado, static_cast<int>(Salida::Causa::ErrorEscritura));
     EXPECT_FALSE(fin.lectorCerrado);
     EXPECT_TRUE(app->llamadas.isEmpty());
     EXPECT_TRUE(servidor.peticiones(QStringLiteral("/iclock/getrequest")).empty());
@@ -353,7 +353,7 @@ TEST_F(ConexionInicial, UnaReescrituraDeMayusculasFallidaMuestraErrorDeEscritura
     ASSERT_EQ(dialogos.vistos().size(), 1);
     EXPECT_EQ(dialogos.vistos().first().titulo, QStringLiteral("Error de escritura"));
     EXPECT_EQ(dialogos.vistos().first().contenido, QStringLiteral("El programa debe cerrarse"));
-    EXPECT_EQ(fin.estado, 0);
+    EXPECT_EQ(fin.estado, static_cast<int>(Salida::Causa::ErrorEscritura));
     EXPECT_TRUE(app->llamadas.isEmpty());
 }
 
@@ -629,7 +629,7 @@ TEST_F(ConexionInicial, SinLaBibliotecaDelLectorErrorDeInstalacionAntesDeCualqui
                                          "problemas.\nEl programa debe cerrarse"));
     EXPECT_FALSE(v.contenido.isEmpty());
     EXPECT_EQ(v.botones, QStringList{kSalir});
-    EXPECT_EQ(fin.estado, 0);
+    EXPECT_EQ(fin.estado, static_cast<int>(Salida::Causa::ErrorInstalacion));
     EXPECT_FALSE(fin.lectorCerrado);
     EXPECT_TRUE(servidor.peticiones().empty());
     conexion.reset();
@@ -808,7 +808,7 @@ TEST_F(ConexionInicial, UnGuardadoFallidoMuestraErrorDeGuardadoYTermina) {
     EXPECT_EQ(v.titulo, QStringLiteral("Error de guardado"));
     EXPECT_EQ(v.cabecera, QStringLiteral("Ha ocurrido un error al intentar guardar la información."));
     EXPECT_EQ(v.contenido, QStringLiteral("El programa debe cerrarse"));
-    EXPECT_EQ(fin.estado, 0);
+    EXPECT_EQ(fin.estado, static_cast<int>(Salida::Causa::ErrorGuardado));
     EXPECT_FALSE(conexion->isReintentar()) << "no \"Guardado exitoso\", no new tries";
 }
 
