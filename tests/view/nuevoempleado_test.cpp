@@ -505,19 +505,7 @@ TEST_F(NuevoEmpleado, UnaFusionFallidaMuestraSuErrorYPermiteReintentar) {
 // enrolment under the error dialog that follows, and from that dialog the enrolment goes on.
 TEST_F(NuevoEmpleado, UnaInscripcionFallidaCierraLaEsperaSinCancelarlaAunqueLaPantallaCorraPrimero) {
     huellaGuardada(instalacion->insertarEmpleado(2), plantillaDe("guardada"));
-    const struct {
-        const char* caso;
-        std::vector<std::string> dedos;
-        QString cabecera;
-    } casos[] = {
-        {"tres dedos que no se fusionan",
-         {"dedo-a", "dedo-b", "dedo-c"},
-         QStringLiteral("Error al al obtener template")},
-        {"un dedo ya registrado",
-         {"guardada", "guardada", "guardada"},
-         QStringLiteral("La huella ingresada ya se encuentra registrada")},
-    };
-    for (const auto& caso : casos) {
+    for (const auto& caso : LectorPrueba::inscripcionesFallidas("guardada")) {
         SCOPED_TRACE(caso.caso);
         abrir();
         std::unique_ptr<LectorPrueba::GuiPrimero> intermedio;

@@ -382,19 +382,7 @@ TEST_F(RegistrarHuellas, TresDedosDistintosNoSeFusionanYSeReintentaEnLaMismaEspe
 // from that dialog the enrolment goes on.
 TEST_F(RegistrarHuellas, UnaInscripcionFallidaCierraLaEsperaSinCancelarlaAunqueLaPantallaCorraPrimero) {
     instalacion->insertarHuella(instalacion->insertarEmpleado(77), 0, plantillaDe("guardado-de-otro"));
-    const struct {
-        const char* caso;
-        std::vector<std::string> dedos;
-        QString cabecera;
-    } casos[] = {
-        {"tres dedos que no se fusionan",
-         {"uno", "dos", "tres"},
-         QStringLiteral("Error al al obtener template")},
-        {"un dedo ya registrado",
-         {"guardado-de-otro", "guardado-de-otro", "guardado-de-otro"},
-         QStringLiteral("La huella ingresada ya se encuentra registrada")},
-    };
-    for (const auto& caso : casos) {
+    for (const auto& caso : LectorPrueba::inscripcionesFallidas("guardado-de-otro")) {
         SCOPED_TRACE(caso.caso);
         crearPantalla();
         pulsarBoton("ingresarNuevaHuella");

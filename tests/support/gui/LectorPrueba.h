@@ -143,6 +143,22 @@ private:
     std::shared_ptr<Estado> estado_ = std::make_shared<Estado>();
 };
 
+// The two ways three presses fail to enrol, with the header of the error dialog each gets:
+// three fingers that do not merge, and three presses of `guardado`, a finger already stored.
+struct InscripcionFallida {
+    const char* caso;
+    std::vector<std::string> dedos;
+    QString cabecera;
+};
+inline std::vector<InscripcionFallida> inscripcionesFallidas(const std::string& guardado) {
+    return {{"tres dedos que no se fusionan",
+             {"dedo-a", "dedo-b", "dedo-c"},
+             QStringLiteral("Error al al obtener template")},
+            {"un dedo ya registrado",
+             {guardado, guardado, guardado},
+             QStringLiteral("La huella ingresada ya se encuentra registrada")}};
+}
+
 // Between the reader and an enrolment screen: hands every call on to the screen and, right
 // after the reader has asked for the waiting dialog to close, holds the capture thread until
 // the GUI thread has run that closing, so that the closing comes before anything the reader
