@@ -613,6 +613,7 @@ void FS::bucleCaptura(std::shared_ptr<std::atomic<bool>> detener) {
             } catch (...) {
                 fallaProcesamiento(QStringLiteral("error desconocido"));
             }
+            ++capturasAtendidas_;
         }
         std::unique_lock lock(bloqueoEspera_);
         espera_.wait_for(lock, std::chrono::milliseconds(opciones_.sondeoMs), [&] { return detener->load(); });

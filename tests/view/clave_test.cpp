@@ -365,11 +365,12 @@ protected:
             << p.nombre << ": " << resultado().toStdString();
     }
 
-    // Presses `dedo` and then a finger nobody has, and waits until the reader has taken both:
-    // by then it has done with the first one, whatever it did with it.
-    void pulsarYTerminar(const std::string& dedo) {
-        pulsarYEsperar(dedo);
-        pulsarYEsperar("nadie");
+    // Presses `dedo` and waits until the reader has done with the press, whatever it did with it.
+    void pulsarYAtender(const std::string& dedo) {
+        const uint64_t antes = fs->getCapturasAtendidas();
+        pulsar(dedo);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return fs->getCapturasAtendidas() > antes; }, 5000))
+            << "the reader did not deal with the press of " << dedo;
     }
 
     PausasRetenidas pausas;
@@ -425,7 +426,7 @@ TEST_P(SucesionDeMarcaciones, CancelarElDialogoDeClaveDentroDeLaPausaNoLaTermina
     ASSERT_TRUE(QTest::qWaitFor([&] { return !pantalla->getDialogoActual(); }, 2000));
     EXPECT_FALSE(fs->isEstado_identificando()) << "cancelling the dialog ended the pause";
 
-    pulsarYTerminar(beto.dedo);
+    ASSERT_NO_FATAL_FAILURE(pulsarYAtender(beto.dedo));
     QCoreApplication::processEvents();
     EXPECT_EQ(registros().size(), 1) << "a finger inside the pause was clocked";
     EXPECT_EQ(resultado(), resultadoDe(ana));
@@ -459,6 +460,7 @@ TEST_P(ClaveDuranteElPatron, LaMarcacionPorClaveConservaSusLineasHastaElFinDeSuP
     ASSERT_NO_FATAL_FAILURE(crearPantallaRetenida(true));
 
     retencion->retener(GetParam().pausa);
+    const uint64_t atendidas = fs->getCapturasAtendidas();
     pulsar(ana.dedo);
     ASSERT_TRUE(retencion->esperarRetenido(std::chrono::seconds(10)))
         << "the reader did not play the pattern";
@@ -467,9 +469,11 @@ TEST_P(ClaveDuranteElPatron, LaMarcacionPorClaveConservaSusLineasHastaElFinDeSuP
     ASSERT_TRUE(QTest::qWaitFor([&] { return pausas.comenzadas() == 1; }, 5000)) << "its pause did not begin";
 
     retencion->soltar();
-    ASSERT_TRUE(QTest::qWaitFor([] { return registros().size() == 2; }, 5000)) << "the finger was not saved";
-    pulsarYTerminar("nadie");
+    // Once the reader has done with the finger, whatever it asked the GUI thread for is queued.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fs->getCapturasAtendidas() > atendidas; }, 5000))
+        << "the reader did not finish with the finger";
     QCoreApplication::processEvents();
+    EXPECT_EQ(registros().size(), 2) << "the finger's clocking is saved too";
     EXPECT_EQ(resultado(), resultadoDe(beto)) << "the finger's lines replaced the later clocking's";
     EXPECT_FALSE(fs->isEstado_identificando());
 
@@ -536,7 +540,7 @@ TEST_P(AlertaBajoDialogo, AlCerrarseNoVuelveAIdentificarBajoElDialogo) {
             QTest::qWaitFor([&] { return a.llamadas.contains(QStringLiteral("showMenuOverview")); }, 5000))
             << "the administrator's finger did not open the menu";
     } else {
-        pulsarYTerminar(beto.dedo);
+        ASSERT_NO_FATAL_FAILURE(pulsarYAtender(beto.dedo));
         EXPECT_TRUE(pantalla->getDialogoActual()) << "the dialog is still open";
     }
     EXPECT_EQ(registros().size(), antes) << "a finger given under the dialog was clocked";

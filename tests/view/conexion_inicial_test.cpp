@@ -1347,6 +1347,10 @@ TEST_F(ArranqueConexion, ElArranqueCargaLaPantallaDeConexionYAlFinalElPieYLaCabe
 // not read (fpreader-press says so) and becomes no clocking nobody saw. Once answered, a finger
 // clocks with its result on view.
 TEST_F(ArranqueConexion, UnaPulsacionConElAvisoSinConexionAbiertoNoSeLeeNiSeMarca) {
+    // The result stays long enough to be looked at on a busy machine.
+    auto t = tiemposCortos();
+    t.resultadoMs = 3000;
+    LoginOverviewController::fijarTiempos(t);
     instalacion->ejecutarSql("UPDATE system_data SET inicioOffline = 1");
     servidorCaido();
     empleadoConHuella(7, "ana");
@@ -1393,7 +1397,8 @@ TEST_F(ArranqueConexion, UnaPulsacionConElAvisoSinConexionAbiertoNoSeLeeNiSeMarc
             return login->findChild<QLabel*>(QStringLiteral("regSucc"))->text() ==
                    QLatin1String("Registro exitoso: ");
         },
-        5000));
+        10000))
+        << "the program's reader plays its light patterns in full before the result";
     EXPECT_EQ(registros().size(), 1);
     app.reset();
     VariablesSesion::getFS().FreeSensor();
