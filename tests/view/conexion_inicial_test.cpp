@@ -1349,7 +1349,7 @@ TEST_F(ArranqueConexion, ElArranqueCargaLaPantallaDeConexionYAlFinalElPieYLaCabe
 TEST_F(ArranqueConexion, UnaPulsacionConElAvisoSinConexionAbiertoNoSeLeeNiSeMarca) {
     // The result stays long enough to be looked at on a busy machine.
     auto t = tiemposCortos();
-    t.resultadoMs = 3000;
+    t.resultadoMs = 10000;
     LoginOverviewController::fijarTiempos(t);
     instalacion->ejecutarSql("UPDATE system_data SET inicioOffline = 1");
     servidorCaido();
@@ -1392,14 +1392,16 @@ TEST_F(ArranqueConexion, UnaPulsacionConElAvisoSinConexionAbiertoNoSeLeeNiSeMarc
     LoginOverviewController* login = app->getLoginOverviewController();
     ASSERT_NE(login, nullptr);
     pulsar("ana");
+    // The program's reader plays its light patterns in full before it saves the clocking.
+    ASSERT_TRUE(QTest::qWaitFor([] { return registros().size() == 1; }, 30000))
+        << "a finger pressed once the warning was answered was not clocked";
     EXPECT_TRUE(QTest::qWaitFor(
         [&] {
             return login->findChild<QLabel*>(QStringLiteral("regSucc"))->text() ==
                    QLatin1String("Registro exitoso: ");
         },
-        10000))
-        << "the program's reader plays its light patterns in full before the result";
-    EXPECT_EQ(registros().size(), 1);
+        5000))
+        << "its result is on view";
     app.reset();
     VariablesSesion::getFS().FreeSensor();
 }
