@@ -613,6 +613,7 @@ void FS::bucleCaptura(std::shared_ptr<std::atomic<bool>> detener) {
             } catch (...) {
                 fallaProcesamiento(QStringLiteral("error desconocido"));
             }
+            ++capturasAtendidas_;
         }
         std::unique_lock lock(bloqueoEspera_);
         espera_.wait_for(lock, std::chrono::milliseconds(opciones_.sondeoMs), [&] { return detener->load(); });
@@ -711,12 +712,20 @@ void FS::inscribirPulsacion() {
     int32_t longitudFusionada[1] = {TAMANO_PLANTILLA};
     const int32_t r = b->DBMerge(cache_, pulsaciones_[0].data(), pulsaciones_[1].data(), pulsaciones_[2].data(),
                                  fusionada.data(), longitudFusionada);
-    if (p) p->cerrarAlertaActiva();
-    if (r != ReaderResponseCodes::OK) {
+    // The closing of the waiting dialog reads what the enrolment came to (the error mark, the
+    // enrolment flag), and the GUI thread may run it at once: every path sets that state first
+    // and only then asks for the closing.
+    auto fallida = [&](std::function<void(PantallaRegistroHuellas&)> alerta) {
         indicePulsacion_ = 0;
-        if (p) p->setErrorIngresoHuella(true);
-        aPantalla([](PantallaRegistroHuellas& s) { s.mostrarAlertaErrorRegistro(); });
+        if (p) {
+            p->setErrorIngresoHuella(true);
+            p->cerrarAlertaActiva();
+        }
+        aPantalla(std::move(alerta));
         lucesSonidoError();
+    };
+    if (r != ReaderResponseCodes::OK) {
+        fallida([](PantallaRegistroHuellas& s) { s.mostrarAlertaErrorRegistro(); });
         return;
     }
 
@@ -730,10 +739,7 @@ void FS::inscribirPulsacion() {
         ultimaFusionada_ = plantilla;
     }
     if (buscarHuellaEnMemoria(plantilla) > 0) {
-        indicePulsacion_ = 0;
-        if (p) p->setErrorIngresoHuella(true);
-        aPantalla([](PantallaRegistroHuellas& s) { s.mostrarAlertaErrorHuellaExistente(); });
-        lucesSonidoError();
+        fallida([](PantallaRegistroHuellas& s) { s.mostrarAlertaErrorHuellaExistente(); });
         return;
     }
 
@@ -746,6 +752,7 @@ void FS::inscribirPulsacion() {
     // counted from its first press.
     estadoRegistrando_ = false;
     indicePulsacion_ = 0;
+    if (p) p->cerrarAlertaActiva();
     if (!SensorUtils::writeBitmap(imagenTercera_, ancho_, alto_, opciones_.rutaImagen)) {
         Consola::error(QStringLiteral("No se pudo escribir la imagen de la huella en %1").arg(opciones_.rutaImagen));
     }

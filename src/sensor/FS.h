@@ -158,6 +158,9 @@ public:
     int32_t getAlto() const { return alto_; }
     bool isDetenido() const { return detenido_; }
     int32_t getIndicePulsacion() const { return indicePulsacion_; }
+    // The captures the capture thread has finished handling since this front end was made,
+    // whatever became of them (tests wait on it to know a press has been dealt with).
+    uint64_t getCapturasAtendidas() const { return capturasAtendidas_; }
     int32_t getProximoIdTemporal() const { return proximoIdTemporal_; }
     // The merged template of the last enrolment (its merged length).
     QByteArray getUltimaPlantillaFusionada() const;
@@ -219,6 +222,7 @@ private:
     Bufer identificacion_{};
 
     std::atomic<int32_t> indicePulsacion_{0};
+    std::atomic<uint64_t> capturasAtendidas_{0};
     mutable std::mutex bloqueoResultados_;
     QByteArray ultimaFusionada_;
     QString ultimoBase64_;

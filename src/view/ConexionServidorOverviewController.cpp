@@ -120,11 +120,16 @@ void ConexionServidorOverviewController::pedirAlertaSinConexion() {
 }
 
 void ConexionServidorOverviewController::pedirAlertaAvisoSinConexion() {
-    // Posted to the application object: the screens posted after it replace this one.
+    // Posted to the application object: the screens posted after it replace this one, behind
+    // the warning, and the clocking screen identifies only once it has been answered.
     if (!mainApp_) return;
     MainApp* app = mainApp_;
-    QMetaObject::invokeMethod(app, [app] { mostrarAlertaAvisoSinConexion(app->getPrimaryStage()); },
-                              Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        app,
+        [app] {
+            app->mostrarAvisoDeArranque([app] { mostrarAlertaAvisoSinConexion(app->getPrimaryStage()); });
+        },
+        Qt::QueuedConnection);
 }
 
 void ConexionServidorOverviewController::pedirPantallasPrincipales() {
@@ -551,19 +556,21 @@ void ConexionServidorOverviewController::mostrarAlertaGuardadoExitoso() {
 }
 
 void ConexionServidorOverviewController::mostrarAlertaGuardadoFallido() {
-    Alertas::mostrarFatal(alertaAceptar(Alertas::Tipo::Error, QStringLiteral("Error de guardado"),
-                                        QStringLiteral("Ha ocurrido un error al intentar guardar la información."),
-                                        QStringLiteral("El programa debe cerrarse")),
-                          true, ventana());
+    Alertas::mostrarFatal(
+        alertaAceptar(Alertas::Tipo::Error, QStringLiteral("Error de guardado"),
+                      QStringLiteral("Ha ocurrido un error al intentar guardar la información."),
+                      QStringLiteral("El programa debe cerrarse")),
+        Salida::Causa::ErrorGuardado, true, ventana());
 }
 
 // ---- Fatal and warning alerts of start-up ----
 
 void ConexionServidorOverviewController::mostrarAlertaErrorBD() {
-    Alertas::mostrarFatal(alertaAceptar(Alertas::Tipo::Error, QStringLiteral("Error de escritura"),
-                                        QStringLiteral("Ha ocurrido un error durante el acceso a su información."),
-                                        QStringLiteral("El programa debe cerrarse")),
-                          false, ventana());
+    Alertas::mostrarFatal(
+        alertaAceptar(Alertas::Tipo::Error, QStringLiteral("Error de escritura"),
+                      QStringLiteral("Ha ocurrido un error durante el acceso a su información."),
+                      QStringLiteral("El programa debe cerrarse")),
+        Salida::Causa::ErrorEscritura, false, ventana());
 }
 
 void ConexionServidorOverviewController::mostrarAlertaErrorDriverNotFound() {
@@ -574,11 +581,8 @@ void ConexionServidorOverviewController::mostrarAlertaErrorDriverNotFound() {
         QStringLiteral("Si el problema persiste, comuníquese con el soporte técnico de su proveedor del "
                        "sistema de asistencia."));
     a.botones = {Alertas::Boton{QStringLiteral("Salir"), QMessageBox::RejectRole, QString()}};
-    Alertas::mostrar(a, ventana());
-    if (mainApp_)
-        mainApp_->cerrarProgramaNoDriver();
-    else
-        Salida::terminar(false);
+    // The reader is not touched: its library is what failed.
+    Alertas::mostrarFatal(a, Salida::Causa::ErrorInstalacion, false, ventana());
 }
 
 void ConexionServidorOverviewController::mostrarAlertaAvisoSinConexion(QWidget* padre) {

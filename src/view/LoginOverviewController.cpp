@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QThread>
 #include <exception>
+#include <utility>
 
 #include "ClienteConexion.h"
 #include "DialogoCodigoClave.h"
@@ -118,38 +119,71 @@ struct LoginOverviewController::Estado {
     std::atomic<int32_t> ocupado{0};
     // Counts the type presses, so that only the task of the last press ends the hand choice.
     std::atomic<uint64_t> pulsaciones{0};
-    std::atomic<bool> alertaAdminAbierta{false};
-    std::atomic<bool> alertaClaveAbierta{false};
-    // Counts the password dialogs asked for, so that a clocking's late thread clears the
-    // dialog-open mark only while no newer dialog has been asked for. Both change together.
-    std::mutex bloqueoClave;
-    uint64_t dialogosClave = 0;
     std::atomic<bool> resultadoClaveMostrado{false};
     // Set while an administrator's finger takes the screen into the menu.
     std::atomic<bool> entrandoAlMenu{false};
 
+    // Identification is on only while nothing holds it off: the administrator dialog, a
+    // password dialog, the display and pause of the latest clocking, or an alert of a clocking
+    // that is still to be answered. Every hold, and identification itself, changes under this
+    // lock, so that a closing on one thread never switches identification on under something
+    // another thread has just opened.
+    std::mutex bloqueo;
+    std::atomic<bool> alertaAdminAbierta{false};
+    std::atomic<bool> alertaClaveAbierta{false};
+    // Counts the password dialogs asked for: the mark goes only with the dialog it was set for.
+    uint64_t dialogosClave = 0;
     // Numbers the clockings that took the screen. A clocking's result lines and pause are its
-    // own: the pause of an earlier one that ends meanwhile ends nothing. The number and the
-    // identification flag change together under the lock.
-    std::mutex bloqueoMarcacion;
+    // own: the lines of an earlier one are never shown over a later one, and the pause of an
+    // earlier one that ends meanwhile ends nothing.
     uint64_t marcacion = 0;
+    bool enPausa = false;
+    int alertasPendientes = 0;
 
-    // Identification stays off until the pause of this clocking ends.
+    // Under the lock.
+    void reanudarSiLibre() {
+        if (!alertaAdminAbierta && !alertaClaveAbierta && !enPausa && alertasPendientes == 0)
+            fs->setEstado_identificando(true);
+    }
+    void reanudarIdentificacion() {
+        std::lock_guard lock(bloqueo);
+        reanudarSiLibre();
+    }
+
+    // A clocking takes the screen: its lines and its pause hold identification off.
     uint64_t tomarPantalla(bool porClave) {
-        std::lock_guard lock(bloqueoMarcacion);
+        std::lock_guard lock(bloqueo);
         fs->setEstado_identificando(false);
+        enPausa = true;
         resultadoClaveMostrado = porClave;
         return ++marcacion;
     }
+    // A finger takes the screen only while the screen still identifies for clocking: one read
+    // just before a dialog opened is no clocking. 0: not taken.
+    uint64_t tomarPantallaPorHuella() {
+        std::lock_guard lock(bloqueo);
+        if (!fs->isEstado_identificando() || fs->getVistaActiva() != FS::VISTA_LOGIN) return 0;
+        fs->setEstado_identificando(false);
+        enPausa = true;
+        resultadoClaveMostrado = false;
+        return ++marcacion;
+    }
     bool esActual(uint64_t numero) {
-        std::lock_guard lock(bloqueoMarcacion);
+        std::lock_guard lock(bloqueo);
         return marcacion == numero;
     }
+    // A clocking that ends without its pause (an alert of its own holds the screen instead).
+    void soltarPantalla(uint64_t numero) {
+        std::lock_guard lock(bloqueo);
+        if (marcacion != numero) return;
+        enPausa = false;
+        reanudarSiLibre();
+    }
     // The end of a clocking's pause: its lines go, `fin` runs and identification comes back
-    // (not under an open dialog); none of it once a later clocking has taken the screen.
+    // unless something else holds it; none of it once a later clocking has taken the screen.
     static void terminarPausa(const std::shared_ptr<Estado>& e, uint64_t numero,
                               const std::function<void()>& fin) {
-        std::lock_guard lock(e->bloqueoMarcacion);
+        std::lock_guard lock(e->bloqueo);
         if (e->marcacion != numero) return;
         // Asked again on the GUI thread, where a password clocking shows its lines at once.
         e->buzon.publicar([e, numero](LoginOverviewController& c) {
@@ -157,7 +191,53 @@ struct LoginOverviewController::Estado {
         });
         e->resultadoClaveMostrado = false;
         fin();
-        e->reanudarIdentificacion();
+        e->enPausa = false;
+        e->reanudarSiLibre();
+    }
+
+    // An alert of a clocking, from the moment it is asked for until it has been answered.
+    void tomarAlerta() {
+        std::lock_guard lock(bloqueo);
+        fs->setEstado_identificando(false);
+        ++alertasPendientes;
+    }
+    void soltarAlerta() {
+        std::lock_guard lock(bloqueo);
+        if (alertasPendientes > 0) --alertasPendientes;
+        reanudarSiLibre();
+    }
+    // Asks the GUI thread for one of the clocking's alerts, which holds identification off
+    // from now until it has been answered.
+    void publicarAlerta(void (LoginOverviewController::*alerta)()) {
+        tomarAlerta();
+        buzon.publicar([alerta](LoginOverviewController& c) { (c.*alerta)(); });
+    }
+
+    uint64_t abrirDialogoClave() {
+        std::lock_guard lock(bloqueo);
+        alertaClaveAbierta = true;
+        fs->setEstado_identificando(false);
+        return ++dialogosClave;
+    }
+    uint64_t dialogoClaveActual() {
+        std::lock_guard lock(bloqueo);
+        return dialogosClave;
+    }
+    void cerrarDialogoClave(uint64_t dialogo) {
+        std::lock_guard lock(bloqueo);
+        if (dialogosClave == dialogo) alertaClaveAbierta = false;
+        reanudarSiLibre();
+    }
+    void abrirDialogoAdmin() {
+        std::lock_guard lock(bloqueo);
+        alertaAdminAbierta = true;
+        fs->setEstado_identificando(false);
+    }
+    // The menu is being entered: the dialog goes without giving identification back.
+    void cerrarDialogoAdmin(bool reanudar) {
+        std::lock_guard lock(bloqueo);
+        alertaAdminAbierta = false;
+        if (reanudar) reanudarSiLibre();
     }
 
     mutable std::mutex bloqueoEmpleado;
@@ -178,23 +258,16 @@ struct LoginOverviewController::Estado {
         buzon.publicar([](LoginOverviewController& c) { c.mostrarTipoActual(); });
     }
 
-    void reanudarIdentificacion() {
-        if (!alertaAdminAbierta && !alertaClaveAbierta) fs->setEstado_identificando(true);
-    }
+    // The clocking of the finger the capture thread is handling (capture thread only).
+    uint64_t marcacionHuella = 0;
 
-    uint64_t abrirDialogoClave() {
-        std::lock_guard lock(bloqueoClave);
-        alertaClaveAbierta = true;
-        return ++dialogosClave;
-    }
-    uint64_t dialogoClaveActual() {
-        std::lock_guard lock(bloqueoClave);
-        return dialogosClave;
-    }
-    // The mark goes only with the dialog it was set for.
-    void cerrarDialogoClave(uint64_t dialogo) {
-        std::lock_guard lock(bloqueoClave);
-        if (dialogosClave == dialogo) alertaClaveAbierta = false;
+    // A change of the result lines on behalf of clocking `numero`: made only while it is the
+    // latest, so a finger shown late never replaces or clears a later clocking's lines.
+    static void publicarLineas(const std::shared_ptr<Estado>& e, uint64_t numero,
+                               std::function<void(LoginOverviewController&)> cambio) {
+        e->buzon.publicar([e, numero, cambio = std::move(cambio)](LoginOverviewController& c) {
+            if (e->esActual(numero)) cambio(c);
+        });
     }
 };
 
@@ -398,7 +471,12 @@ void LoginOverviewController::ponerLimpio() {
 }
 
 void LoginOverviewController::mostrarValidandoRegistro() {
-    estado->buzon.publicar([](LoginOverviewController& c) { c.ponerValidando(); });
+    // The finger's clocking begins here, before the reader plays its pattern and identifies
+    // it: a clocking accepted meanwhile is the later one and keeps the lines.
+    std::shared_ptr<Estado> e = estado;
+    e->marcacionHuella = e->tomarPantallaPorHuella();
+    if (e->marcacionHuella == 0) return;
+    Estado::publicarLineas(e, e->marcacionHuella, [](LoginOverviewController& c) { c.ponerValidando(); });
 }
 
 void LoginOverviewController::mostrarMensajeVerificacionExitosa(const std::shared_ptr<RegistroAsistenciaLocal>& r) {
@@ -442,25 +520,34 @@ std::shared_ptr<RegistroAsistenciaLocal> LoginOverviewController::guardarRegistr
     return registro;
 }
 
-void LoginOverviewController::identificacionFallida() {
-    estado->fs->setEstado_identificando(false);
-    estado->buzon.publicar([](LoginOverviewController& c) { c.mostrarAlertaVerificacionFallida(); });
+void LoginOverviewController::terminarSinPausa(uint64_t marcacion,
+                                               void (LoginOverviewController::*alerta)()) {
+    std::shared_ptr<Estado> e = estado;
+    // The alert holds identification off before the clocking lets go of the screen.
+    e->publicarAlerta(alerta);
+    e->soltarPantalla(marcacion);
+    Estado::publicarLineas(e, marcacion, [](LoginOverviewController& c) { c.ponerLimpio(); });
+}
+
+void LoginOverviewController::identificacionFallida(uint64_t marcacion) {
+    terminarSinPausa(marcacion, &LoginOverviewController::mostrarAlertaVerificacionFallida);
     estado->fs->lucesSonidoError();
-    limpiarMensajeRegistro();
 }
 
 void LoginOverviewController::huellaAVerificar(const QByteArray& plantilla, const QString&) {
     std::shared_ptr<Estado> e = estado;
     FS& fs = *e->fs;
     VariablesSesion& sesion = VariablesSesion::getInstance();
+    // Taken when the finger was read; none when a dialog had switched identification off by then.
+    const uint64_t marcacion = std::exchange(e->marcacionHuella, 0);
+    if (marcacion == 0) return;
 
     const int32_t id = fs.buscarHuellaEnMemoria(plantilla);
     if (id <= 0) {
-        identificacionFallida();
+        identificacionFallida(marcacion);
         return;
     }
     const int32_t tipo = e->tipoRegistro;
-    const uint64_t marcacion = e->tomarPantalla(false);
     try {
         const std::optional<QDateTime> fechaHora = sesion.getFechaHoraReloj();
         // The cache and the map come from the same list; a matched id without a fingerprint
@@ -470,32 +557,32 @@ void LoginOverviewController::huellaAVerificar(const QByteArray& plantilla, cons
         const std::shared_ptr<Empleado> empleado =
             duenio && duenio->getIdEmpleado() ? e->empleadoDAO->obtenerEmpleado(*duenio->getIdEmpleado()) : nullptr;
         if (!fechaHora || !empleado) {
-            identificacionFallida();
+            identificacionFallida(marcacion);
             return;
         }
         e->setEmpleadoVerificado(empleado);
         fs.lucesSonidoCorrecto();
 
         if (esDuplicado(empleado, kVentanaHuellaPorDefecto)) {
-            e->buzon.publicar([](LoginOverviewController& c) { c.mostrarAlertaRegistroDuplicado(); });
-            limpiarMensajeRegistro();
+            terminarSinPausa(marcacion, &LoginOverviewController::mostrarAlertaRegistroDuplicado);
             return;
         }
 
         const std::shared_ptr<RegistroAsistenciaLocal> registro = guardarRegistro(empleado, *fechaHora, tipo);
         if (!registro) {
-            e->buzon.publicar([](LoginOverviewController& c) { c.mostrarAlertaErrorRegistro(); });
-            limpiarMensajeRegistro();
+            terminarSinPausa(marcacion, &LoginOverviewController::mostrarAlertaErrorRegistro);
             return;
         }
         HiloFondo::lanzar([e, registro] { e->subir(registro); });
-        mostrarMensajeVerificacionExitosa(registro);
+        Estado::publicarLineas(e, marcacion,
+                               [registro](LoginOverviewController& c) { c.ponerResultado(registro); });
     } catch (const std::exception& ex) {
         Consola::error(QStringLiteral("No se pudo registrar la marcación: %1").arg(mensajeExcepcion(ex)));
-        e->buzon.publicar([](LoginOverviewController& c) { c.mostrarAlertaErrorRegistro(); });
-        limpiarMensajeRegistro();
+        terminarSinPausa(marcacion, &LoginOverviewController::mostrarAlertaErrorRegistro);
         return;
     }
+    // A later clocking took the screen meanwhile: its lines and its pause are on.
+    if (!e->esActual(marcacion)) return;
 
     HiloFondo::lanzar([e, marcacion] {
         if (!e->pausarResultado()) return;
@@ -549,7 +636,8 @@ void LoginOverviewController::mostrarAlertaVerificacionFallida() {
     a.contenido = QStringLiteral("Por favor intente nuevamente");
     a.botones = {Alertas::Boton{QStringLiteral("Aceptar"), QMessageBox::RejectRole, {}}};
     std::shared_ptr<Estado> e = estado;
-    QMessageBox* caja = mostrarNoBloqueante(Alertas::crear(a, this), [e](QMessageBox*) { e->fs->setEstado_identificando(true); });
+    QMessageBox* caja =
+        mostrarNoBloqueante(Alertas::crear(a, this), [e](QMessageBox*) { e->soltarAlerta(); });
     Alertas::cerrarDespues(caja, e->tiempos.alertaFallidaMs);
 }
 
@@ -565,7 +653,8 @@ void LoginOverviewController::mostrarAlertaRegistroDuplicado() {
                                  "marcación del establecido para el fichaje\n duplicado");
     a.estandar = QMessageBox::Close;
     std::shared_ptr<Estado> e = estado;
-    QMessageBox* caja = mostrarNoBloqueante(Alertas::crear(a, this), [e](QMessageBox*) { e->fs->setEstado_identificando(true); });
+    QMessageBox* caja =
+        mostrarNoBloqueante(Alertas::crear(a, this), [e](QMessageBox*) { e->soltarAlerta(); });
     Alertas::cerrarDespues(caja, e->tiempos.alertaDuplicadoMs);
 }
 
@@ -577,13 +666,15 @@ void LoginOverviewController::mostrarAlertaErrorRegistro() {
     a.contenido = QStringLiteral("Por favor intente nuevamente");
     a.botones = {Alertas::Boton{QStringLiteral("Aceptar"), QMessageBox::RejectRole, {}}};
     std::shared_ptr<Estado> e = estado;
-    mostrarNoBloqueante(Alertas::crear(a, this), [e](QMessageBox*) { e->reanudarIdentificacion(); });
+    mostrarNoBloqueante(Alertas::crear(a, this), [e](QMessageBox*) { e->soltarAlerta(); });
 }
 
 // ---------------------------------------------------------------------------------------
 // Password clocking
 
 void LoginOverviewController::handleMarcacionClave() {
+    // Identification off from the press on: a finger given once the dialog is asked for is no
+    // clocking.
     estado->abrirDialogoClave();
     estado->buzon.publicar([](LoginOverviewController& c) { c.mostrarAlertaRegistroClave(); });
 }
@@ -598,11 +689,10 @@ void LoginOverviewController::mostrarAlertaRegistroClave() {
     });
     std::shared_ptr<Estado> e = estado;
     const uint64_t esteDialogo = e->dialogoClaveActual();
-    connect(dialogo, &QDialog::finished, this, [e, esteDialogo](int resultado) {
-        // Accepted: the clocking's own thread switches identification back on.
-        if (resultado != QDialog::Accepted) e->fs->setEstado_identificando(true);
-        e->cerrarDialogoClave(esteDialogo);
-    });
+    // However it closes, identification comes back only once nothing else holds it: not
+    // inside a clocking's pause (an accepted clocking's own, or one that was running when the
+    // dialog opened).
+    connect(dialogo, &QDialog::finished, this, [e, esteDialogo] { e->cerrarDialogoClave(esteDialogo); });
     dialogoActual = dialogo;
     dialogo->show();
 }
@@ -630,7 +720,7 @@ bool LoginOverviewController::registrarMarcacionClave(const QString& codigo, con
     std::shared_ptr<RegistroAsistenciaLocal> registro;
     try {
         if (esDuplicado(v.empleado, kVentanaClavePorDefecto)) {
-            e->buzon.publicar([](LoginOverviewController& c) { c.mostrarAlertaRegistroDuplicado(); });
+            e->publicarAlerta(&LoginOverviewController::mostrarAlertaRegistroDuplicado);
             return true;
         }
         const std::optional<QDateTime> fechaHora = VariablesSesion::getInstance().getFechaHoraReloj();
@@ -639,6 +729,7 @@ bool LoginOverviewController::registrarMarcacionClave(const QString& codigo, con
         Consola::error(QStringLiteral("No se pudo registrar la marcación: %1").arg(mensajeExcepcion(ex)));
     }
     if (!registro) {
+        e->tomarAlerta();
         mostrarAlertaErrorRegistro();
         return true;
     }
@@ -646,15 +737,12 @@ bool LoginOverviewController::registrarMarcacionClave(const QString& codigo, con
     ponerResultado(registro);
     e->tipoManual = false;
     e->actualizarTipoRegistro();
-    const uint64_t esteDialogo = e->dialogoClaveActual();
     // The upload on its own thread, as for a finger: the pause before the screen identifies
     // again runs from the clocking, however long a silent server keeps the upload.
     HiloFondo::lanzar([e, registro] { e->subir(registro); });
-    HiloFondo::lanzar([e, marcacion, esteDialogo] {
+    HiloFondo::lanzar([e, marcacion] {
         if (!e->pausarResultado()) return;
-        // Identification not while the administrator dialog or a newer password dialog is
-        // open: a finger given there is not a clocking.
-        Estado::terminarPausa(e, marcacion, [&e, esteDialogo] { e->cerrarDialogoClave(esteDialogo); });
+        Estado::terminarPausa(e, marcacion, [] {});
     });
     return true;
 }
@@ -671,8 +759,7 @@ void LoginOverviewController::entrarAlMenu(bool conUltimaActividad) {
 }
 
 void LoginOverviewController::handleOpcionesAvanzadas() {
-    estado->alertaAdminAbierta = true;
-    estado->fs->setEstado_identificando(false);
+    estado->abrirDialogoAdmin();
     // A count that could not be read does not let anybody in unverified.
     if (estado->empleadoDAO->obtenerCantidadAdmins() != 0) {
         estado->buzon.publicar([](LoginOverviewController& c) { c.mostrarAlertaLogin(); });
@@ -695,12 +782,11 @@ void LoginOverviewController::mostrarAlertaLogin() {
         [this](const QString& codigo, const QString& clave) { return verificarAdministradorClave(codigo, clave); });
     std::shared_ptr<Estado> e = estado;
     connect(dialogo, &QDialog::finished, this, [e](int resultado) {
-        // Closed by an administrator's finger: the menu is being opened, the reader is closed.
-        if (resultado != QDialog::Accepted && !e->entrandoAlMenu) {
-            e->fs->setEstado_identificando_admin(false);
-            e->fs->setEstado_identificando(true);
-        }
-        e->alertaAdminAbierta = false;
+        // Accepted, or closed by an administrator's finger: the menu is being opened and the
+        // reader closed.
+        const bool vuelve = resultado != QDialog::Accepted && !e->entrandoAlMenu;
+        if (vuelve) e->fs->setEstado_identificando_admin(false);
+        e->cerrarDialogoAdmin(vuelve);
     });
     dialogoActual = dialogo;
     dialogo->show();

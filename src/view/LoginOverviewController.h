@@ -153,7 +153,9 @@ private:
     bool esDuplicado(const std::shared_ptr<Empleado>& empleado, int32_t porDefecto) const;
     std::shared_ptr<RegistroAsistenciaLocal> guardarRegistro(const std::shared_ptr<Empleado>& empleado,
                                                              const QDateTime& fechaHora, int32_t tipo);
-    void identificacionFallida();
+    // A finger's clocking that ends in one of the clocking's alerts instead of its pause.
+    void terminarSinPausa(uint64_t marcacion, void (LoginOverviewController::*alerta)());
+    void identificacionFallida(uint64_t marcacion);
 
     std::unique_ptr<Ui::LoginOverview> ui;
     MainApp* mainApp = nullptr;

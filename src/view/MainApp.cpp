@@ -91,7 +91,8 @@ void MainApp::start() {
     ocupacion = std::make_unique<Instalacion::Ocupacion>(carpeta);
     if (ocupacion->estado() == Instalacion::Ocupacion::Estado::Ajena) {
         Consola::error(Alertas::textoTerminalEnEjecucion(carpeta));
-        Alertas::mostrarFatal(Alertas::terminalEnEjecucion(carpeta), false, ventana);
+        Alertas::mostrarFatal(Alertas::terminalEnEjecucion(carpeta), Salida::Causa::TerminalEnEjecucion,
+                              false, ventana);
         return;
     }
     if (ocupacion->estado() == Instalacion::Ocupacion::Estado::SinBloqueo &&
@@ -224,8 +225,12 @@ void MainApp::showLoginOverview() {
             comprobarNuevaVersion();
         } catch (const std::exception&) {
         }
-        // 3
-        controlador->iniciarVerificacion();
+        // 3: under a start-up alert the reader is connected once the alert has been answered.
+        if (avisosDeArranque > 0) {
+            verificacionPendiente = true;
+        } else {
+            controlador->iniciarVerificacion();
+        }
         // 4
         if (principalOverviewController) {
             principalOverviewController->setLoginOverviewController(controlador);
@@ -431,4 +436,16 @@ void MainApp::cerrarPrograma() { Salida::terminar(true); }
 
 void MainApp::cerrarProgramaNoDriver() { Salida::terminar(false); }
 
-void MainApp::mostrarAlertaErrorBD() { Alertas::mostrarFatal(Alertas::errorBaseDatos(), false, ventana); }
+void MainApp::mostrarAvisoDeArranque(const std::function<void()>& mostrar) {
+    const QPointer<MainApp> vivo(this);
+    ++avisosDeArranque;
+    mostrar();
+    if (!vivo) return;
+    if (--avisosDeArranque > 0 || !verificacionPendiente) return;
+    verificacionPendiente = false;
+    if (loginOverviewController) loginOverviewController->iniciarVerificacion();
+}
+
+void MainApp::mostrarAlertaErrorBD() {
+    Alertas::mostrarFatal(Alertas::errorBaseDatos(), Salida::Causa::ErrorLectura, false, ventana);
+}

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 class QLayout;
@@ -100,6 +101,12 @@ public:
     void cerrarProgramaNoDriver();
     void mostrarAlertaErrorBD();
 
+    // Shows an alert of start-up (`mostrar` shows it and returns once it is answered) over the
+    // running screens as they load: while it is open the clocking screen may come on view
+    // behind it, but it connects its reader only once the alert has been answered, so a finger
+    // pressed meanwhile is not read and no clocking is made where nobody sees it.
+    void mostrarAvisoDeArranque(const std::function<void()>& mostrar);
+
     // The clocking screen last shown; null once it has been replaced.
     LoginOverviewController* getLoginOverviewController() const;
     PrincipalOverviewController* getPrincipalOverviewController() const { return principalOverviewController; }
@@ -147,6 +154,9 @@ private:
     QPointer<LoginOverviewController> loginOverviewController;
     PrincipalOverviewController* principalOverviewController = nullptr;
     bool alertaNuevaVersionMostrada = false;
+    // Start-up alerts open, and a clocking screen that waits for them to connect its reader.
+    int avisosDeArranque = 0;
+    bool verificacionPendiente = false;
     // Held from start-up to the end: this terminal's claim on its installation.
     std::unique_ptr<Instalacion::Ocupacion> ocupacion;
 };

@@ -172,5 +172,5 @@ void PrincipalOverviewController::mostrarAlertaErrorBD() {
     a.cabecera = QStringLiteral("Ha ocurrido un error en la base de datos.");
     a.contenido = QStringLiteral("El programa debe cerrarse");
     a.botones = {Alertas::Boton{QStringLiteral("Aceptar"), QMessageBox::RejectRole, {}}};
-    Alertas::mostrarFatal(a, false, window());
+    Alertas::mostrarFatal(a, Salida::Causa::ErrorBaseDatos, false, window());
 }

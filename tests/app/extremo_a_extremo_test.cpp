@@ -346,7 +346,7 @@ TEST_F(ExtremoAExtremo, UnaSegundaTerminalEnLaInstalacionTerminaConSuAvisoYLaPri
     const QString consola = QString::fromUtf8(segunda.readAll());
     EXPECT_TRUE(termino) << consola.toStdString();
     EXPECT_EQ(segunda.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(segunda.exitCode(), 0);
+    EXPECT_EQ(segunda.exitCode(), 2) << "the status of \"Terminal en ejecución\"";
     EXPECT_TRUE(consola.contains(QStringLiteral("Ya hay una terminal en ejecución en esta carpeta: ") +
                                  QDir(instalacion->ruta()).absolutePath()))
         << consola.toStdString();
@@ -373,7 +373,7 @@ TEST_F(ExtremoAExtremo, SinLaBibliotecaDelLectorErrorDeInstalacionAntesDeCualqui
     ASSERT_TRUE(proceso.waitForFinished(30000));
     const Ejecucion e = terminar();
     EXPECT_EQ(e.estado, QProcess::NormalExit);
-    EXPECT_EQ(e.codigo, 0);
+    EXPECT_EQ(e.codigo, 4) << "the status of \"Error de instalación\"";
     ASSERT_EQ(e.dialogos.size(), 1) << e.consola.toStdString();
     EXPECT_EQ(e.dialogos.first()[QStringLiteral("titulo")].toString(), QStringLiteral("Error de instalación"));
     EXPECT_TRUE(servidor.peticiones().empty());

@@ -14,6 +14,9 @@
 #include <QProcess>
 #include <QSettings>
 
+#include <functional>
+#include <memory>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -47,8 +50,10 @@ protected:
                                 dir.filePath("mvr/Marvistelo.png")));
     }
 
-    Ejecucion ejecutar(const QMap<QString, QString>& conductor) {
-        const QString rutaInforme = QDir(instalacion.ruta()).filePath("informe.jsonl");
+    // The program in `carpeta` (the fixture's installation when empty).
+    Ejecucion ejecutar(const QMap<QString, QString>& conductor, QString carpeta = {}) {
+        if (carpeta.isEmpty()) carpeta = instalacion.ruta();
+        const QString rutaInforme = QDir(carpeta).filePath("informe.jsonl");
         QProcessEnvironment entorno = QProcessEnvironment::systemEnvironment();
         entorno.remove("TERMINAL_CONFIG");
         entorno.insert("QT_QPA_PLATFORM", "offscreen");
@@ -58,7 +63,7 @@ protected:
 
         QProcess proceso;
         proceso.setProcessEnvironment(entorno);
-        proceso.setWorkingDirectory(instalacion.ruta());
+        proceso.setWorkingDirectory(carpeta);
         proceso.setProcessChannelMode(QProcess::MergedChannels);
         proceso.start(binarios + "/bin/terminal", {});
         Ejecucion e;
@@ -103,7 +108,7 @@ TEST_F(Terminal, AbreLaVentanaConLaCabeceraEstaticaYCerrarlaTerminaConEstado0) {
     EXPECT_TRUE(v["textos"].toArray().contains(QStringLiteral("Emulador de reloj de asistencia")));
 }
 
-TEST_F(Terminal, SinPoderAbrirLaBaseMuestraErrorDeLecturaYTerminaConEstado0SinPantallaCentral) {
+TEST_F(Terminal, SinPoderAbrirLaBaseMuestraErrorDeLecturaYTerminaConSuEstadoSinPantallaCentral) {
     const struct {
         const char* caso;
         std::function<void(InstalacionTemporal&)> romper;
@@ -124,7 +129,7 @@ TEST_F(Terminal, SinPoderAbrirLaBaseMuestraErrorDeLecturaYTerminaConEstado0SinPa
 
         ASSERT_TRUE(e.termino) << e.consola.toStdString();
         EXPECT_EQ(e.estado, QProcess::NormalExit);
-        EXPECT_EQ(e.codigo, 0);
+        EXPECT_EQ(e.codigo, 3) << "a failure, never the status of a clean end";
         const auto dialogos = e.de("dialogo");
         ASSERT_EQ(dialogos.size(), 1) << e.consola.toStdString();
         EXPECT_EQ(dialogos.first()["titulo"].toString(), QStringLiteral("Error de lectura"));
@@ -137,6 +142,56 @@ TEST_F(Terminal, SinPoderAbrirLaBaseMuestraErrorDeLecturaYTerminaConEstado0SinPa
         EXPECT_EQ(ventanas.first()["superior"].toInt(), 1);
         // The key never reaches the console.
         EXPECT_FALSE(e.consola.contains(instalacion.clave().section(QLatin1Char(' '), 0, 0)));
+    }
+}
+
+// Every end on a fatal alert is a failure with a status of its own, so that a script or a
+// supervisor can tell it from a clean end (closing the window, above, ends with 0). The fatal
+// alerts of a running terminal end the same way (tests/view, the program's ending caught).
+TEST_F(Terminal, CadaFinEnUnaAlertaFatalTerminaConElEstadoDeSuCausa) {
+    const struct {
+        const char* titulo;
+        const char* boton;
+        int estado;
+        std::function<void(InstalacionTemporal&, std::unique_ptr<Instalacion::Ocupacion>&)> preparar;
+    } casos[] = {
+        {"Terminal en ejecución", "Aceptar", 2,
+         [](InstalacionTemporal& i, std::unique_ptr<Instalacion::Ocupacion>& otra) {
+             // Another terminal's claim on the installation.
+             otra = std::make_unique<Instalacion::Ocupacion>(i.ruta());
+             ASSERT_EQ(otra->estado(), Instalacion::Ocupacion::Estado::Propia);
+         }},
+        {"Error de lectura", "Aceptar", 3,
+         [](InstalacionTemporal& i, std::unique_ptr<Instalacion::Ocupacion>&) {
+             ASSERT_TRUE(QFile::remove(i.rutaBase()));
+         }},
+        {"Error de instalación", "Salir", 4,
+         [](InstalacionTemporal& i, std::unique_ptr<Instalacion::Ocupacion>&) {
+             QSettings ajustes(i.rutaAjustes(), QSettings::IniFormat);
+             ajustes.setValue(QString::fromLatin1(Ajustes::kLectorBiblioteca),
+                              QDir(i.ruta()).filePath("no-existe/libfpreader.so"));
+         }},
+    };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.titulo);
+        // Each case in an installation of its own.
+        InstalacionTemporal propia{InstalacionTemporal::opcionesPorDefecto(),
+                                   InstalacionTemporal::Origen::Initdb};
+        const QDir dir(propia.ruta());
+        ASSERT_TRUE(dir.mkpath("mvr"));
+        ASSERT_TRUE(QFile::copy(qEnvironmentVariable("TERMINAL_SOURCE_DIR") + "/mvr/Marvistelo.png",
+                                dir.filePath("mvr/Marvistelo.png")));
+        std::unique_ptr<Instalacion::Ocupacion> otra;
+        ASSERT_NO_FATAL_FAILURE(caso.preparar(propia, otra));
+
+        const Ejecucion e = ejecutar({{"CONDUCTOR_BOTON", QString::fromUtf8(caso.boton)}}, propia.ruta());
+
+        ASSERT_TRUE(e.termino) << e.consola.toStdString();
+        EXPECT_EQ(e.estado, QProcess::NormalExit);
+        EXPECT_EQ(e.codigo, caso.estado) << e.consola.toStdString();
+        const auto dialogos = e.de("dialogo");
+        ASSERT_EQ(dialogos.size(), 1) << e.consola.toStdString();
+        EXPECT_EQ(dialogos.first()["titulo"].toString(), QString::fromUtf8(caso.titulo));
     }
 }
 

@@ -52,7 +52,10 @@ public:
     void setContextAlertaHuellasFaltantes(const QString& texto) override {
         anotar("texto:" + texto.toStdString());
     }
-    void cerrarAlertaActiva() override { anotar("cerrar"); }
+    void cerrarAlertaActiva() override {
+        if (const FS* f = lector) registrandoAlCerrar = f->isEstado_registrando() ? 1 : 0;
+        anotar("cerrar");
+    }
     void setErrorIngresoHuella(bool error) override {
         errorIngreso = error;
         anotar(error ? "error:true" : "error:false");
@@ -110,6 +113,9 @@ public:
     std::atomic<bool> errorIngreso{false};
     // The next getHuellasIngresadas throws.
     std::atomic<bool> fallar{false};
+    // When set: whether that front end was still enrolling at the last closing (-1: none yet).
+    std::atomic<const FS*> lector{nullptr};
+    std::atomic<int> registrandoAlCerrar{-1};
     // Runs in mostrarHuella (GUI thread); set before the presses.
     std::function<void()> alMostrarHuella;
     QString ultimoBase64;

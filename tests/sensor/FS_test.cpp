@@ -182,6 +182,7 @@ protected:
 
 TEST_F(Inscripcion, TresPulsacionesDeUnDedoDanUnaPlantillaFusionada) {
     olvidarEventos();
+    pantalla.lector = fs.get();
     ASSERT_EQ(tresPulsaciones("ana-indice-derecho", "ana-indice-derecho", "ana-indice-derecho"), "mostrarHuella");
 
     const auto llamadas = pantalla.llamadas();
@@ -189,6 +190,9 @@ TEST_F(Inscripcion, TresPulsacionesDeUnDedoDanUnaPlantillaFusionada) {
                                                kIngresando, "cerrar",   "mostrarHuella"};
     EXPECT_EQ(pantalla.nombres(), esperado);
     for (const auto& l : llamadas) EXPECT_EQ(l.gui, l.que == "mostrarHuella") << l.que;
+    // The waiting dialog's closing reads what the enrolment came to: it is asked for once that
+    // is settled.
+    EXPECT_EQ(pantalla.registrandoAlCerrar, 0) << "the closing was asked for before the enrolment had ended";
 
     EXPECT_FALSE(fs->isEstado_registrando());
     EXPECT_EQ(fs->getIndicePulsacion(), 0);
@@ -239,8 +243,9 @@ TEST_F(Inscripcion, LaHerramientaDePulsacionesBastaParaInscribir) {
 
 TEST_F(Inscripcion, DosDedosNoSeFusionanYLaCuentaVuelveALaPrimeraPulsacion) {
     ASSERT_EQ(tresPulsaciones("ana", "ana", "beto"), "errorRegistro");
-    EXPECT_EQ(pantalla.nombres(), (std::vector<std::string>{kIngresando, kFaltanDos, kIngresando, kFaltaUna,
-                                                            kIngresando, "cerrar", "error:true", "errorRegistro"}));
+    EXPECT_EQ(pantalla.nombres(),
+              (std::vector<std::string>{kIngresando, kFaltanDos, kIngresando, kFaltaUna, kIngresando,
+                                        "error:true", "cerrar", "errorRegistro"}));
     EXPECT_TRUE(pantalla.errorIngreso);
     EXPECT_EQ(fs->getIndicePulsacion(), 0);
     EXPECT_TRUE(fs->isEstado_registrando()) << "only a good enrolment ends it";
@@ -278,8 +283,9 @@ TEST_F(Inscripcion, UnDedoYaGuardadoSeRechazaTrasLaTerceraPulsacion) {
 
     fs->setEstado_registrando(true);
     ASSERT_EQ(tresPulsaciones("ana", "ana", "ana"), "huellaExistente");
-    EXPECT_EQ(pantalla.nombres(), (std::vector<std::string>{kIngresando, kFaltanDos, kIngresando, kFaltaUna,
-                                                            kIngresando, "cerrar", "error:true", "huellaExistente"}));
+    EXPECT_EQ(pantalla.nombres(),
+              (std::vector<std::string>{kIngresando, kFaltanDos, kIngresando, kFaltaUna, kIngresando,
+                                        "error:true", "cerrar", "huellaExistente"}));
     EXPECT_EQ(pantalla.llamadas().back().gui, true);
     EXPECT_EQ(fs->getIndicePulsacion(), 0);
     EXPECT_TRUE(fs->isEstado_registrando());

@@ -184,16 +184,16 @@ TEST_F(AlertasPrueba, LaAlertaFatalTerminaElProgramaUnaVezRespondida) {
         EXPECT_EQ(fin.veces, 0) << "el programa termina después de la respuesta, no antes";
         qobject_cast<QMessageBox*>(dialogo)->buttons().first()->click();
     });
-    Alertas::mostrarFatal(a, true);
+    Alertas::mostrarFatal(a, Salida::Causa::ErrorGuardado, true);
     ASSERT_TRUE(dialogos.esperar());
     EXPECT_EQ(fin.veces, 1);
-    EXPECT_EQ(fin.estado, 0);
+    EXPECT_EQ(fin.estado, static_cast<int>(Salida::Causa::ErrorGuardado)) << "a failure, with its own status";
     EXPECT_TRUE(fin.lectorCerrado);
 }
 
 TEST_F(AlertasPrueba, LaAlertaDeBaseDeDatosEsErrorDeLecturaConElAceptarDelSistema) {
     dialogos.pulsar(QMessageBox::Ok);
-    Alertas::mostrarFatal(Alertas::errorBaseDatos(), false);
+    Alertas::mostrarFatal(Alertas::errorBaseDatos(), Salida::Causa::ErrorLectura, false);
     ASSERT_TRUE(dialogos.esperar());
     const auto& visto = dialogos.vistos().first();
     EXPECT_EQ(visto.titulo, QStringLiteral("Error de lectura"));
@@ -204,13 +204,13 @@ TEST_F(AlertasPrueba, LaAlertaDeBaseDeDatosEsErrorDeLecturaConElAceptarDelSistem
     EXPECT_EQ(visto.botones, QStringList{QStringLiteral("Aceptar")});
     EXPECT_TRUE(visto.iconoVentana);
     EXPECT_EQ(fin.veces, 1);
-    EXPECT_EQ(fin.estado, 0);
+    EXPECT_EQ(fin.estado, static_cast<int>(Salida::Causa::ErrorLectura));
     EXPECT_FALSE(fin.lectorCerrado);
 }
 
 TEST_F(AlertasPrueba, CerrarLaVentanaDeLaAlertaDeBaseDeDatosTambienTermina) {
     dialogos.cerrarVentana();
-    Alertas::mostrarFatal(Alertas::errorBaseDatos(), false);
+    Alertas::mostrarFatal(Alertas::errorBaseDatos(), Salida::Causa::ErrorLectura, false);
     ASSERT_TRUE(dialogos.esperar());
     EXPECT_EQ(fin.veces, 1);
 }

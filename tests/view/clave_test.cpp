@@ -294,19 +294,15 @@ private:
     std::shared_ptr<Estado> estado_ = std::make_shared<Estado>();
 };
 
-// A clocking taken while an earlier one's result is still on view: the display and the pause
-// are the later one's, whatever the earlier one's pause does when it ends.
 enum class Via { Huella, Clave };
-struct CasoSucesion {
-    const char* nombre;
-    Via primera;
-    Via segunda;
-};
 
-class SucesionDeMarcaciones : public Clave, public ::testing::WithParamInterface<CasoSucesion> {
+// Clockings of two people, each with a password and a finger, on a screen whose result pauses
+// the test holds.
+class DosPersonas : public Clave {
 protected:
     void TearDown() override {
         pausas.soltarTodas();
+        if (retencion) retencion->soltar();
         Clave::TearDown();
     }
 
@@ -316,12 +312,32 @@ protected:
         const char* clave;
         const char* dedo;
     };
+    static constexpr Persona ana{"Ana Rojas", "7", "1111", "ana"};
+    static constexpr Persona beto{"Beto Paz", "8", "2222", "beto"};
 
-    void alta(const Persona& p, int32_t codigo) {
+    void alta(const Persona& p) {
         const QStringList partes = QString::fromLatin1(p.nombre).split(u' ');
-        auto e = instalacion->insertarEmpleado(codigo, partes.at(0), partes.at(1));
+        auto e =
+            instalacion->insertarEmpleado(QString::fromLatin1(p.codigo).toInt(), partes.at(0), partes.at(1));
         guardarClave(e, QString::fromLatin1(p.clave));
         instalacion->insertarHuella(e, 0, inscribir(p.dedo));
+    }
+
+    // The screen, connected, with its result pauses held; with `conRetencion` its reader can
+    // also be held inside a light pattern.
+    void crearPantallaRetenida(bool conRetencion = false) {
+        if (conRetencion) {
+            retencion = std::make_unique<LectorPrueba::RetencionPausa>();
+            fs->FreeSensor();
+            fs = std::make_unique<FS>(retencion->opciones(spool));
+            retencion->vigilar(fs.get());
+        }
+        LoginOverviewController::Colaboradores col;
+        col.fs = fs.get();
+        col.pausaResultado = pausas.pausa();
+        pantalla = std::make_unique<LoginOverviewController>(col);
+        pantalla->show();
+        ASSERT_EQ(pantalla->iniciarVerificacion(), 0);
     }
 
     static QString resultadoDe(const Persona& p) {
@@ -329,48 +345,52 @@ protected:
                QStringLiteral("|Entrada - 10-01-2024 10:00:00");
     }
 
+    // Accepts `p`'s password clocking in the dialog.
+    void aceptarClave(const Persona& p) {
+        DialogoCodigoClave* d = abrir(&LoginOverviewController::handleMarcacionClave);
+        ASSERT_NE(d, nullptr);
+        escribir(d, QString::fromLatin1(p.codigo), QString::fromLatin1(p.clave));
+        QTest::mouseClick(d->botonAceptar(), Qt::LeftButton);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !pantalla->getDialogoActual(); }, 2000));
+    }
+
     void marcar(Via via, const Persona& p) {
         if (via == Via::Clave) {
-            DialogoCodigoClave* d = abrir(&LoginOverviewController::handleMarcacionClave);
-            ASSERT_NE(d, nullptr);
-            escribir(d, QString::fromLatin1(p.codigo), QString::fromLatin1(p.clave));
-            QTest::mouseClick(d->botonAceptar(), Qt::LeftButton);
-            ASSERT_TRUE(QTest::qWaitFor([&] { return !pantalla->getDialogoActual(); }, 2000));
+            ASSERT_NO_FATAL_FAILURE(aceptarClave(p));
         } else {
-            if (!fs->isEstado_identificando()) {
-                // A password dialog given up gives the reader back at once.
-                DialogoCodigoClave* d = abrir(&LoginOverviewController::handleMarcacionClave);
-                ASSERT_NE(d, nullptr);
-                QTest::mouseClick(cancelar(d), Qt::LeftButton);
-                ASSERT_TRUE(QTest::qWaitFor([&] { return !pantalla->getDialogoActual(); }, 2000));
-                ASSERT_TRUE(fs->isEstado_identificando());
-            }
+            ASSERT_TRUE(fs->isEstado_identificando());
             pulsar(p.dedo);
         }
         ASSERT_TRUE(QTest::qWaitFor([&] { return resultado() == resultadoDe(p); }, 5000))
             << p.nombre << ": " << resultado().toStdString();
     }
 
+    // Presses `dedo` and waits until the reader has done with the press, whatever it did with it.
+    void pulsarYAtender(const std::string& dedo) {
+        const uint64_t antes = fs->getCapturasAtendidas();
+        pulsar(dedo);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return fs->getCapturasAtendidas() > antes; }, 5000))
+            << "the reader did not deal with the press of " << dedo;
+    }
+
     PausasRetenidas pausas;
+    std::unique_ptr<LectorPrueba::RetencionPausa> retencion;
 };
 
-TEST_P(SucesionDeMarcaciones, LaPausaDeUnaMarcacionAnteriorNoAcortaLaSiguiente) {
-    const CasoSucesion& c = GetParam();
-    const Persona ana{"Ana Rojas", "7", "1111", "ana"};
-    const Persona beto{"Beto Paz", "8", "2222", "beto"};
-    alta(ana, 7);
-    alta(beto, 8);
-    LoginOverviewController::Colaboradores col;
-    col.fs = fs.get();
-    col.pausaResultado = pausas.pausa();
-    pantalla = std::make_unique<LoginOverviewController>(col);
-    pantalla->show();
-    ASSERT_EQ(pantalla->iniciarVerificacion(), 0);
+// A clocking taken while an earlier one's result is still on view: the display and the pause
+// are the later one's, whatever the earlier one's pause does when it ends. Only a password
+// clocking can be taken then, since no finger is identified during a pause.
+class SucesionDeMarcaciones : public DosPersonas, public ::testing::WithParamInterface<Via> {};
 
-    marcar(c.primera, ana);
+TEST_P(SucesionDeMarcaciones, LaPausaDeUnaMarcacionAnteriorNoAcortaLaSiguiente) {
+    alta(ana);
+    alta(beto);
+    ASSERT_NO_FATAL_FAILURE(crearPantallaRetenida());
+
+    marcar(GetParam(), ana);
     ASSERT_TRUE(QTest::qWaitFor([&] { return pausas.comenzadas() == 1; }, 5000))
         << "the first pause did not begin";
-    marcar(c.segunda, beto);
+    marcar(Via::Clave, beto);
     ASSERT_TRUE(QTest::qWaitFor([&] { return pausas.comenzadas() == 2; }, 5000))
         << "the second pause did not begin";
     ASSERT_FALSE(fs->isEstado_identificando());
@@ -382,7 +402,7 @@ TEST_P(SucesionDeMarcaciones, LaPausaDeUnaMarcacionAnteriorNoAcortaLaSiguiente) 
     QCoreApplication::processEvents();
     EXPECT_EQ(resultado(), resultadoDe(beto)) << "the earlier pause ended the later display";
     EXPECT_FALSE(fs->isEstado_identificando()) << "the earlier pause gave the reader back before its time";
-    EXPECT_EQ(pantalla->isResultadoClaveMostrado(), c.segunda == Via::Clave);
+    EXPECT_TRUE(pantalla->isResultadoClaveMostrado());
 
     pausas.soltar(2);
     EXPECT_TRUE(QTest::qWaitFor([&] { return resultado() == QLatin1String("|"); }, 5000));
@@ -391,11 +411,151 @@ TEST_P(SucesionDeMarcaciones, LaPausaDeUnaMarcacionAnteriorNoAcortaLaSiguiente) 
     EXPECT_EQ(registros().size(), 2);
 }
 
-INSTANTIATE_TEST_SUITE_P(Vias, SucesionDeMarcaciones,
-                         ::testing::Values(CasoSucesion{"clave_y_clave", Via::Clave, Via::Clave},
-                                           CasoSucesion{"huella_y_clave", Via::Huella, Via::Clave},
-                                           CasoSucesion{"clave_y_huella", Via::Clave, Via::Huella},
-                                           CasoSucesion{"huella_y_huella", Via::Huella, Via::Huella}),
+// A password dialog opened and given up inside a clocking's pause leaves the pause as it was:
+// a finger pressed before the pause ends is no clocking.
+TEST_P(SucesionDeMarcaciones, CancelarElDialogoDeClaveDentroDeLaPausaNoLaTermina) {
+    alta(ana);
+    alta(beto);
+    ASSERT_NO_FATAL_FAILURE(crearPantallaRetenida());
+
+    marcar(GetParam(), ana);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pausas.comenzadas() == 1; }, 5000)) << "the pause did not begin";
+    DialogoCodigoClave* d = abrir(&LoginOverviewController::handleMarcacionClave);
+    ASSERT_NE(d, nullptr);
+    QTest::mouseClick(cancelar(d), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !pantalla->getDialogoActual(); }, 2000));
+    EXPECT_FALSE(fs->isEstado_identificando()) << "cancelling the dialog ended the pause";
+
+    ASSERT_NO_FATAL_FAILURE(pulsarYAtender(beto.dedo));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(registros().size(), 1) << "a finger inside the pause was clocked";
+    EXPECT_EQ(resultado(), resultadoDe(ana));
+
+    // Once the pause has ended, the same finger clocks.
+    pausas.soltar(1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fs->isEstado_identificando(); }, 5000));
+    marcar(Via::Huella, beto);
+    EXPECT_EQ(registros().size(), 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(PrimeraMarcacion, SucesionDeMarcaciones, ::testing::Values(Via::Huella, Via::Clave),
+                         [](const auto& info) {
+                             return std::string(info.param == Via::Huella ? "huella" : "clave");
+                         });
+
+// A password clocking accepted while the reader plays a finger's light pattern (the pattern of
+// the press, or the one after the finger has been identified) is the later clocking: its lines
+// stay for its whole pause and the finger's, ready later, never replace them. Both are saved.
+struct CasoClaveDuranteElPatron {
+    const char* nombre;
+    int32_t pausa;  // the pause of the pattern the reader is held in
+};
+
+class ClaveDuranteElPatron : public DosPersonas,
+                             public ::testing::WithParamInterface<CasoClaveDuranteElPatron> {};
+
+TEST_P(ClaveDuranteElPatron, LaMarcacionPorClaveConservaSusLineasHastaElFinDeSuPausa) {
+    alta(ana);
+    alta(beto);
+    ASSERT_NO_FATAL_FAILURE(crearPantallaRetenida(true));
+
+    retencion->retener(GetParam().pausa);
+    const uint64_t atendidas = fs->getCapturasAtendidas();
+    pulsar(ana.dedo);
+    ASSERT_TRUE(retencion->esperarRetenido(std::chrono::seconds(10)))
+        << "the reader did not play the pattern";
+    ASSERT_NO_FATAL_FAILURE(aceptarClave(beto));
+    ASSERT_EQ(resultado(), resultadoDe(beto));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pausas.comenzadas() == 1; }, 5000)) << "its pause did not begin";
+
+    retencion->soltar();
+    // Once the reader has done with the finger, whatever it asked the GUI thread for is queued.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fs->getCapturasAtendidas() > atendidas; }, 5000))
+        << "the reader did not finish with the finger";
+    QCoreApplication::processEvents();
+    EXPECT_EQ(registros().size(), 2) << "the finger's clocking is saved too";
+    EXPECT_EQ(resultado(), resultadoDe(beto)) << "the finger's lines replaced the later clocking's";
+    EXPECT_FALSE(fs->isEstado_identificando());
+
+    pausas.soltar(1);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return resultado() == QLatin1String("|"); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return fs->isEstado_identificando(); }, 5000));
+}
+
+INSTANTIATE_TEST_SUITE_P(Patrones, ClaveDuranteElPatron,
+                         ::testing::Values(CasoClaveDuranteElPatron{"de_la_pulsacion", 200},
+                                           CasoClaveDuranteElPatron{"de_la_huella_identificada", 150}),
+                         [](const auto& info) { return std::string(info.param.nombre); });
+
+// An alert of a clocking (a finger not identified, a duplicate) asked for just before the
+// administrator dialog or a password dialog is opened (the button pressed before the alert has
+// shown) closes while that dialog is open: identification stays off under the dialog, so the
+// administrator's finger opens the menu and a finger given in the password dialog is no
+// clocking.
+struct CasoAlertaBajoDialogo {
+    const char* nombre;
+    const char* dedo;    // the finger that gets the alert
+    bool duplicado;      // its employee clocked a minute ago
+    int32_t pausa;       // the reader is held here while the button is pressed
+    const char* alerta;  // the alert's title
+    bool administrador;  // "Opciones avanzadas", else "Marcación con contraseña"
+};
+
+class AlertaBajoDialogo : public DosPersonas, public ::testing::WithParamInterface<CasoAlertaBajoDialogo> {};
+
+TEST_P(AlertaBajoDialogo, AlCerrarseNoVuelveAIdentificarBajoElDialogo) {
+    const CasoAlertaBajoDialogo& c = GetParam();
+    AppPrueba& a = iniciarApp();
+    empleadoConHuella(9, "jefa", true);
+    alta(ana);
+    alta(beto);
+    if (c.duplicado)
+        instalacion->insertarRegistro(EmpleadoDAO().obtenerEmpleadoPorCodigo(7), ahora().addSecs(-60));
+    const int antes = registros().size();
+    ASSERT_NO_FATAL_FAILURE(crearPantallaRetenida(true));
+    pantalla->setMainApp(&a);
+
+    retencion->retener(c.pausa);
+    pulsar(c.dedo);
+    // The GUI thread runs nothing meanwhile: the button is pressed before the alert has shown.
+    ASSERT_TRUE(retencion->esperarRetenido(std::chrono::seconds(10)))
+        << "the reader did not play the pattern";
+    pantalla->findChild<QPushButton*>(QString::fromLatin1(c.administrador ? "buttonAdmin" : "buttonClave"))
+        ->click();
+    retencion->soltar();
+
+    const QString titulo = QString::fromUtf8(c.alerta);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return alertaVisible(titulo) != nullptr; }, 5000)) << c.alerta;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return pantalla->getDialogoActual() && pantalla->getDialogoActual()->isVisible(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !alertaVisible(titulo); }, 5000))
+        << "the alert did not close by itself";
+    EXPECT_FALSE(fs->isEstado_identificando())
+        << "the alert's closing turned identification on under the dialog";
+
+    if (c.administrador) {
+        EXPECT_TRUE(fs->isEstado_identificando_admin());
+        pulsar("jefa");
+        EXPECT_TRUE(
+            QTest::qWaitFor([&] { return a.llamadas.contains(QStringLiteral("showMenuOverview")); }, 5000))
+            << "the administrator's finger did not open the menu";
+    } else {
+        ASSERT_NO_FATAL_FAILURE(pulsarYAtender(beto.dedo));
+        EXPECT_TRUE(pantalla->getDialogoActual()) << "the dialog is still open";
+    }
+    EXPECT_EQ(registros().size(), antes) << "a finger given under the dialog was clocked";
+}
+
+INSTANTIATE_TEST_SUITE_P(Alertas, AlertaBajoDialogo,
+                         ::testing::Values(CasoAlertaBajoDialogo{"no_identificada_y_administrador",
+                                                                 "desconocido", false, 180,
+                                                                 "Error de verificación", true},
+                                           CasoAlertaBajoDialogo{"no_identificada_y_clave", "desconocido",
+                                                                 false, 180, "Error de verificación", false},
+                                           CasoAlertaBajoDialogo{"duplicada_y_administrador", "ana", true,
+                                                                 150, "Estado de verificación", true},
+                                           CasoAlertaBajoDialogo{"duplicada_y_clave", "ana", true, 150,
+                                                                 "Estado de verificación", false}),
                          [](const auto& info) { return std::string(info.param.nombre); });
 
 // A name the server stored with markup in it is shown as the text it is, on the result lines

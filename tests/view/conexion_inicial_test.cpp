@@ -19,6 +19,7 @@
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QSettings>
 
@@ -331,7 +332,7 @@ TEST_F(ConexionInicial, UnEnvioPorSelloFallidoMuestraErrorDeEscrituraYTerminaSin
     EXPECT_EQ(v.cabecera, QStringLiteral("Ha ocurrido un error durante el acceso a su información."));
     EXPECT_EQ(v.contenido, QStringLiteral("El programa debe cerrarse"));
     EXPECT_EQ(v.botones, QStringList{QStringLiteral("Aceptar")});
-    EXPECT_EQ(fin.estado, 0);
+    EXPECT_EQ(fin.estado, static_cast<int>(Salida::Causa::ErrorEscritura));
     EXPECT_FALSE(fin.lectorCerrado);
     EXPECT_TRUE(app->llamadas.isEmpty());
     EXPECT_TRUE(servidor.peticiones(QStringLiteral("/iclock/getrequest")).empty());
@@ -354,7 +355,7 @@ TEST_F(ConexionInicial, UnaReescrituraDeMayusculasFallidaMuestraErrorDeEscritura
     ASSERT_EQ(dialogos.vistos().size(), 1);
     EXPECT_EQ(dialogos.vistos().first().titulo, QStringLiteral("Error de escritura"));
     EXPECT_EQ(dialogos.vistos().first().contenido, QStringLiteral("El programa debe cerrarse"));
-    EXPECT_EQ(fin.estado, 0);
+    EXPECT_EQ(fin.estado, static_cast<int>(Salida::Causa::ErrorEscritura));
     EXPECT_TRUE(app->llamadas.isEmpty());
 }
 
@@ -671,7 +672,7 @@ TEST_F(ConexionInicial, SinLaBibliotecaDelLectorErrorDeInstalacionAntesDeCualqui
                                          "problemas.\nEl programa debe cerrarse"));
     EXPECT_FALSE(v.contenido.isEmpty());
     EXPECT_EQ(v.botones, QStringList{kSalir});
-    EXPECT_EQ(fin.estado, 0);
+    EXPECT_EQ(fin.estado, static_cast<int>(Salida::Causa::ErrorInstalacion));
     EXPECT_FALSE(fin.lectorCerrado);
     EXPECT_TRUE(servidor.peticiones().empty());
     conexion.reset();
@@ -850,7 +851,7 @@ TEST_F(ConexionInicial, UnGuardadoFallidoMuestraErrorDeGuardadoYTermina) {
     EXPECT_EQ(v.titulo, QStringLiteral("Error de guardado"));
     EXPECT_EQ(v.cabecera, QStringLiteral("Ha ocurrido un error al intentar guardar la información."));
     EXPECT_EQ(v.contenido, QStringLiteral("El programa debe cerrarse"));
-    EXPECT_EQ(fin.estado, 0);
+    EXPECT_EQ(fin.estado, static_cast<int>(Salida::Causa::ErrorGuardado));
     EXPECT_FALSE(conexion->isReintentar()) << "no \"Guardado exitoso\", no new tries";
 }
 
@@ -1382,6 +1383,70 @@ TEST_F(ArranqueConexion, ElArranqueCargaLaPantallaDeConexionYAlFinalElPieYLaCabe
     EXPECT_TRUE(pie->isVisible());
     app.reset();
     VariablesSesion::getFS().FreeSensor();  // the clocking screen opened the session's reader
+}
+
+// On an offline start the running screens come on view behind the offline warning, but the
+// clocking screen reads no finger until the warning has been answered: a press meanwhile is
+// not read (fpreader-press says so) and becomes no clocking nobody saw. Once answered, a finger
+// clocks with its result on view.
+TEST_F(ArranqueConexion, UnaPulsacionConElAvisoSinConexionAbiertoNoSeLeeNiSeMarca) {
+    // The result stays long enough to be looked at on a busy machine.
+    auto t = tiemposCortos();
+    t.resultadoMs = 10000;
+    LoginOverviewController::fijarTiempos(t);
+    instalacion->ejecutarSql("UPDATE system_data SET inicioOffline = 1");
+    servidorCaido();
+    empleadoConHuella(7, "ana");
+    // The program's reader takes its presses from this test's spool.
+    for (const auto& [clave, valor] : {std::pair<const char*, std::string>{"spool", spool.toStdString()},
+                                       {"noDevice", "0"},
+                                       {"readFailureEvery", "0"}}) {
+        lib().Configure(clave, valor.c_str());
+    }
+    QProcess prensa;
+    prensa.setProcessChannelMode(QProcess::MergedChannels);
+    dialogos.alAparecer([&](QWidget* aviso) {
+        dialogos.pasos()
+            .cuando([&] { return app->llamadas.contains(QStringLiteral("showPrincipalOverview")); },
+                    QStringLiteral("las pantallas principales se cargan detrás del aviso"), 10000)
+            .hacer([&] {
+                prensa.start(
+                    qEnvironmentVariable("TERMINAL_BINARY_DIR") + QStringLiteral("/bin/fpreader-press"),
+                    {QStringLiteral("ana"), QStringLiteral("--spool"), spool});
+            })
+            .cuando([&] { return prensa.state() == QProcess::NotRunning; },
+                    QStringLiteral("fpreader-press terminó"), 20000, [&] { prensa.kill(); })
+            .hacer([aviso] {
+                if (auto* caja = qobject_cast<QMessageBox*>(aviso)) caja->buttons().first()->click();
+            });
+    });
+    app = std::make_unique<MainAppEspia>();
+    app->start();
+
+    ASSERT_TRUE(dialogos.esperar(40000));
+    ASSERT_EQ(titulosVistos(), QStringList{QStringLiteral("Aviso de conexión")});
+    const QString salida = QString::fromUtf8(prensa.readAll());
+    EXPECT_EQ(prensa.exitCode(), 1) << salida.toStdString();
+    EXPECT_TRUE(salida.contains(QStringLiteral("Nadie leyó la pulsación"))) << salida.toStdString();
+    EXPECT_TRUE(registros().isEmpty()) << "a finger was clocked behind the warning";
+
+    ASSERT_TRUE(QTest::qWaitFor([] { return VariablesSesion::getFS().isEstado_identificando(); }, 5000))
+        << "the clocking screen did not read fingers once the warning was answered";
+    LoginOverviewController* login = app->getLoginOverviewController();
+    ASSERT_NE(login, nullptr);
+    pulsar("ana");
+    // The program's reader plays its light patterns in full before it saves the clocking.
+    ASSERT_TRUE(QTest::qWaitFor([] { return registros().size() == 1; }, 30000))
+        << "a finger pressed once the warning was answered was not clocked";
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            return login->findChild<QLabel*>(QStringLiteral("regSucc"))->text() ==
+                   QLatin1String("Registro exitoso: ");
+        },
+        5000))
+        << "its result is on view";
+    app.reset();
+    VariablesSesion::getFS().FreeSensor();
 }
 
 }  // namespace

@@ -206,7 +206,7 @@ TEST_F(FichajeDuplicado_, UnaEscrituraFallidaMuestraErrorDeGuardadoYTerminaElPro
         EXPECT_EQ(error.icono, QMessageBox::Critical);
         EXPECT_EQ(error.botones, QStringList{"Aceptar"});
         EXPECT_EQ(fin.veces, 1);
-        EXPECT_EQ(fin.estado, 0);
+        EXPECT_EQ(fin.estado, static_cast<int>(Salida::Causa::ErrorGuardado));
         EXPECT_TRUE(fin.lectorCerrado);
     }
 }

@@ -97,7 +97,7 @@ TEST_F(Navegacion, ConUnaClaveErroneaMuestraErrorDeLecturaYTerminaSinPantallaCen
     ASSERT_TRUE(dialogos.esperar());
     EXPECT_EQ(dialogos.vistos().first().titulo, QStringLiteral("Error de lectura"));
     EXPECT_EQ(fin.veces, 1);
-    EXPECT_EQ(fin.estado, 0);
+    EXPECT_EQ(fin.estado, static_cast<int>(Salida::Causa::ErrorLectura));
     EXPECT_FALSE(fin.lectorCerrado);
     // Nothing after the database step ran.
     EXPECT_TRUE(app->getSecuenciaVistas().isEmpty());

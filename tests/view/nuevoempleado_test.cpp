@@ -500,6 +500,37 @@ TEST_F(NuevoEmpleado, UnaFusionFallidaMuestraSuErrorYPermiteReintentar) {
     EXPECT_EQ(pantalla->getHuellasIngresadas().first()->getNumero(), 0);
 }
 
+// A failed enrolment marks itself failed before the reader asks for the waiting dialog to
+// close: with the GUI thread running that closing first, the closing does not cancel the
+// enrolment under the error dialog that follows, and from that dialog the enrolment goes on.
+TEST_F(NuevoEmpleado, UnaInscripcionFallidaCierraLaEsperaSinCancelarlaAunqueLaPantallaCorraPrimero) {
+    huellaGuardada(instalacion->insertarEmpleado(2), plantillaDe("guardada"));
+    for (const auto& caso : LectorPrueba::inscripcionesFallidas("guardada")) {
+        SCOPED_TRACE(caso.caso);
+        abrir();
+        std::unique_ptr<LectorPrueba::GuiPrimero> intermedio;
+        dialogos.alAparecer([&](QWidget*) {
+            intermedio = std::make_unique<LectorPrueba::GuiPrimero>(*fs, *pantalla);
+            intermedio->ocupar();
+            for (const std::string& dedo : caso.dedos) pulsarEnPasos(dedo);
+        });
+        dialogos.pulsarTexto(QStringLiteral("Aceptar"));
+        tresPulsaciones("dedo-d");
+        pulsarBoton("ingresarHuella");
+        ASSERT_TRUE(dialogos.esperar());
+
+        ASSERT_EQ(dialogos.vistos().size() % 3, 0);
+        const auto vistos = dialogos.vistos().mid(dialogos.vistos().size() - 3);
+        EXPECT_EQ(vistos[1].cabecera, caso.cabecera);
+        ASSERT_NE(intermedio, nullptr);
+        const std::vector<bool> cierres = intermedio->registrandoTrasCierres();
+        ASSERT_FALSE(cierres.empty());
+        EXPECT_TRUE(cierres.front()) << "closing the waiting dialog cancelled the enrolment";
+        EXPECT_TRUE(QTest::qWaitFor([&] { return pantalla->getHuellasIngresadas().size() == 1; }, 5000));
+        intermedio.reset();
+    }
+}
+
 TEST_F(NuevoEmpleado, CancelarTerminaElIntentoSinHuella) {
     abrir();
     dialogos.alAparecer([this](QWidget* d) {

@@ -178,7 +178,7 @@ TEST_F(Cabecera, ElAvisoDeBaseDeDatosTerminaElPrograma) {
     EXPECT_EQ(v.botones, QStringList{QStringLiteral("Aceptar")});
     EXPECT_EQ(v.icono, QMessageBox::Critical);
     EXPECT_EQ(fin.veces, 1);
-    EXPECT_EQ(fin.estado, 0);
+    EXPECT_EQ(fin.estado, static_cast<int>(Salida::Causa::ErrorBaseDatos));
 }
 
 // The shell's loaders with the program's own reader front end, and one clocking in the window.

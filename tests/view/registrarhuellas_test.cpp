@@ -376,6 +376,36 @@ TEST_F(RegistrarHuellas, TresDedosDistintosNoSeFusionanYSeReintentaEnLaMismaEspe
     EXPECT_EQ(dialogos.vistos().size(), 1);
 }
 
+// A failed enrolment marks itself failed before the reader asks for the waiting dialog to
+// close: with the GUI thread running that closing first, the closing does not cancel the
+// enrolment (lights off, count and enrolment reset) under the error dialog that follows, and
+// from that dialog the enrolment goes on.
+TEST_F(RegistrarHuellas, UnaInscripcionFallidaCierraLaEsperaSinCancelarlaAunqueLaPantallaCorraPrimero) {
+    instalacion->insertarHuella(instalacion->insertarEmpleado(77), 0, plantillaDe("guardado-de-otro"));
+    for (const auto& caso : LectorPrueba::inscripcionesFallidas("guardado-de-otro")) {
+        SCOPED_TRACE(caso.caso);
+        crearPantalla();
+        pulsarBoton("ingresarNuevaHuella");
+        ASSERT_NE(alertaVisible(QStringLiteral("Registro de usuario")), nullptr);
+        LectorPrueba::GuiPrimero intermedio(*fs, *pantalla);
+        intermedio.ocupar();
+        for (const std::string& dedo : caso.dedos) pulsarYEsperar(dedo);
+
+        QMessageBox* error = esperarAlerta(QStringLiteral("Error de registro"));
+        ASSERT_NE(error, nullptr);
+        EXPECT_EQ(error->text(), caso.cabecera);
+        const std::vector<bool> cierres = intermedio.registrandoTrasCierres();
+        ASSERT_FALSE(cierres.empty());
+        EXPECT_TRUE(cierres.front()) << "closing the waiting dialog cancelled the enrolment";
+
+        dialogos.pulsarTexto(QStringLiteral("Aceptar"));
+        ASSERT_TRUE(dialogos.esperar());
+        ASSERT_NE(esperarAlerta(QStringLiteral("Registro de usuario")), nullptr);
+        tresPulsaciones("cuatro");
+        EXPECT_TRUE(QTest::qWaitFor([&] { return pantalla->getHuellasIngresadas().size() == 1; }, 5000));
+    }
+}
+
 TEST_F(RegistrarHuellas, CancelarTerminaElIntentoYConservaLasHuellasDeLaVisita) {
     crearPantalla();
     inscribir("pulgar");

@@ -151,7 +151,7 @@ void AdmsOverviewController::mostrarAlertaGuardadoExitoso() {
 
 void AdmsOverviewController::mostrarAlertaGuardadoFallido() {
     // Once answered the reader is closed and the program ends.
-    Alertas::mostrarFatal(AlertasConfiguracion::guardadoFallido(), true, this);
+    Alertas::mostrarFatal(AlertasConfiguracion::guardadoFallido(), Salida::Causa::ErrorGuardado, true, this);
 }
 
 void AdmsOverviewController::probarConexion(std::shared_ptr<EstadoPrueba> estado,

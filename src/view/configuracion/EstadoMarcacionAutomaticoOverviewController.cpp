@@ -201,7 +201,7 @@ void EstadoMarcacionAutomaticoOverviewController::handleCancelar() {
 
 void EstadoMarcacionAutomaticoOverviewController::mostrarAlertaGuardadoFallido() {
     // Once answered the reader is closed and the program ends.
-    Alertas::mostrarFatal(AlertasConfiguracion::guardadoFallido(), true, this);
+    Alertas::mostrarFatal(AlertasConfiguracion::guardadoFallido(), Salida::Causa::ErrorGuardado, true, this);
 }
 
 QString EstadoMarcacionAutomaticoOverviewController::tipoTexto(int32_t tipo) {

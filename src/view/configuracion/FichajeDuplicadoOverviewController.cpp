@@ -131,5 +131,5 @@ void FichajeDuplicadoOverviewController::mostrarAlertaGuardadoExitoso() {
 
 void FichajeDuplicadoOverviewController::mostrarAlertaGuardadoFallido() {
     // Once answered the reader is closed and the program ends.
-    Alertas::mostrarFatal(AlertasConfiguracion::guardadoFallido(), true, this);
+    Alertas::mostrarFatal(AlertasConfiguracion::guardadoFallido(), Salida::Causa::ErrorGuardado, true, this);
 }

@@ -67,5 +67,5 @@ void ModoOfflineOverviewController::mostrarAlertaGuardadoExitoso() {
 
 void ModoOfflineOverviewController::mostrarAlertaGuardadoFallido() {
     // Once answered the reader is closed and the program ends.
-    Alertas::mostrarFatal(AlertasConfiguracion::guardadoFallido(), true, this);
+    Alertas::mostrarFatal(AlertasConfiguracion::guardadoFallido(), Salida::Causa::ErrorGuardado, true, this);
 }

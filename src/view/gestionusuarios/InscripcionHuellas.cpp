@@ -183,9 +183,10 @@ Alertas::Alerta InscripcionHuellas::alertaErrorSensor() {
 void InscripcionHuellas::mostrarAlertaRegistroEsperando() {
     fs_.setEstado_registrando(true);
     // Closed by "Cancelar" or by the front end after the third press; after a failed
-    // enrolment the error dialog that follows takes over instead.
+    // enrolment the error dialog that follows takes over instead, and a good one has ended
+    // already (its light pattern plays on).
     alerta_.mostrar(alertaRegistroEsperando(), [this] {
-        if (!errorIngresoHuella_) fs_.cancelarRegistro();
+        if (!errorIngresoHuella_ && fs_.isEstado_registrando()) fs_.cancelarRegistro();
     });
 }
 

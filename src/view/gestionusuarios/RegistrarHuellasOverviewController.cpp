@@ -132,8 +132,9 @@ void RegistrarHuellasOverviewController::mostrarAlertaRegistroEsperando() {
     cerrarActual();
     fs->setEstado_registrando(true);
     mostrar(InscripcionHuellas::alertaRegistroEsperando(), true, [this](const Alertas::Respuesta&) {
-        // After a failed attempt an error dialog follows; it restarts the enrolment.
-        if (!errorIngresoHuella) fs->cancelarRegistro();
+        // After a failed attempt an error dialog follows; it restarts the enrolment. A good one
+        // has ended already and its light pattern plays on.
+        if (!errorIngresoHuella && fs->isEstado_registrando()) fs->cancelarRegistro();
     });
 }
 

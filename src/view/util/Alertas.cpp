@@ -249,9 +249,9 @@ void cerrarDespues(QMessageBox* caja, int ms) {
     QTimer::singleShot(ms, caja, [guardada] { cerrar(guardada.data()); });
 }
 
-void mostrarFatal(const Alerta& alerta, bool cerrarLector, QWidget* padre) {
+void mostrarFatal(const Alerta& alerta, Salida::Causa causa, bool cerrarLector, QWidget* padre) {
     mostrar(alerta, padre);
-    Salida::terminar(cerrarLector);
+    Salida::terminar(cerrarLector, causa);
 }
 
 Alerta errorBaseDatos() {

@@ -4,6 +4,8 @@
 #include <QMessageBox>
 #include <QString>
 
+#include "util/Salida.h"
+
 // Every alert of the program is built here, so all of them look and answer alike: a kind,
 // a title, a header, a content text, the window icon and the buttons. Buttons the program
 // labels itself carry Spanish texts and, unless said otherwise, the cancel role (closing the
@@ -72,9 +74,9 @@ void cerrar(QMessageBox* caja);
 // Closes the alert after `ms` milliseconds unless it has been closed before.
 void cerrarDespues(QMessageBox* caja, int ms);
 
-// An alert whose texts end "El programa debe cerrarse": once answered the program ends,
-// closing the fingerprint reader first when asked.
-void mostrarFatal(const Alerta& alerta, bool cerrarLector, QWidget* padre = nullptr);
+// An alert whose texts end "El programa debe cerrarse": once answered the program ends with
+// the status of `causa`, closing the fingerprint reader first when asked.
+void mostrarFatal(const Alerta& alerta, Salida::Causa causa, bool cerrarLector, QWidget* padre = nullptr);
 
 // The fatal alert shown when the local database cannot be read.
 Alerta errorBaseDatos();

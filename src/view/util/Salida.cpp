@@ -16,7 +16,8 @@ Salida::FinProceso finActual;
 
 namespace Salida {
 
-void terminar(bool cerrarLector) {
+void terminar(bool cerrarLector, Causa causa) {
+    const int estado = static_cast<int>(causa);
     if (cerrarLector) VariablesSesion::getFS().FreeSensor();
     FinProceso fin;
     {
@@ -24,7 +25,7 @@ void terminar(bool cerrarLector) {
         fin = finActual;
     }
     if (fin) {
-        fin(0, cerrarLector);
+        fin(estado, cerrarLector);
         return;
     }
     QCoreApplication::quit();
@@ -32,7 +33,7 @@ void terminar(bool cerrarLector) {
     std::fflush(stderr);
     // Background threads may still be inside a blocking call; _Exit skips the static
     // destructors they could still be using.
-    std::_Exit(0);
+    std::_Exit(estado);
 }
 
 void fijarFinProceso(FinProceso fin) {

@@ -4,6 +4,7 @@
 #include "ImpresionQt.h"
 
 #include "InstalacionTemporal.h"
+#include "util/Salida.h"
 
 #include <QString>
 
@@ -19,7 +20,7 @@ class PruebaGui : public ::testing::Test {
 protected:
     struct Fin {
         int veces = 0;
-        int estado = -1;
+        int estado = -1;  // the exit status the program asked for (Salida::Causa)
         bool lectorCerrado = false;
     };
 
