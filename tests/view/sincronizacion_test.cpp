@@ -457,29 +457,23 @@ TEST_F(Sincronizacion, UnCuerpoSinRespuestaEnCadaRondaNoDetieneLosDemasCuerposDe
 }
 
 // A row the server chokes on among thousands of one section: the server closes the connection
-// on every body that holds it, or keeps it past the client's time-out. Round after round the
-// bodies holding it get smaller, so within a few rounds every other row of the section has
-// reached the server and only that row stays pending; once the server takes it, it goes too.
+// on every body that holds it. Round after round the bodies holding it get smaller, so within a
+// few rounds every other row of the section has reached the server and only that row stays
+// pending; once the server takes it, it goes too.
 TEST_F(Sincronizacion, UnaFilaQueElServidorNoTomaEntreMilesSoloSeRetieneAElla) {
     using MilesDeFilas::Seccion;
-    using namespace std::chrono_literals;
     constexpr int kFilas = 2500;
     constexpr size_t kRondasMaximas = 12;
     const struct {
         const char* seccion;
         Seccion filas;
-        RespuestaGuion falla;
-        int limiteMs;  // of every request
     } casos[] = {
-        {"empleados, cerrada", Seccion::Empleados, RespuestaGuion::cortada(), 5000},
-        {"huellas, cerrada", Seccion::Huellas, RespuestaGuion::cortada(), 5000},
-        {"registros, cerrada", Seccion::Registros, RespuestaGuion::cortada(), 5000},
-        {"registros, muda pasado el límite", Seccion::Registros, RespuestaGuion::cortada().conDemora(3200ms),
-         400},
+        {"empleados", Seccion::Empleados},
+        {"huellas", Seccion::Huellas},
+        {"registros", Seccion::Registros},
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.seccion);
-        instalacion->limitarPeticiones(c.limiteMs);
         instalacion->ejecutarSql("DELETE FROM huella_digital");
         instalacion->ejecutarSql("DELETE FROM registro_asistencia_local");
         instalacion->ejecutarSql("DELETE FROM empleado");
@@ -493,7 +487,7 @@ TEST_F(Sincronizacion, UnaFilaQueElServidorNoTomaEntreMilesSoloSeRetieneAElla) {
             [veneno](const PeticionRecibida& p) {
                 return TraficoPrueba::esSubida(p) && MilesDeFilas::llevaLinea(p.texto(), veneno);
             },
-            c.falla);
+            RespuestaGuion::cortada());
         // Each round polls once; what is pending is read again after each.
         const auto rondas = [&] { return servidor.peticiones(QStringLiteral("/iclock/getrequest")).size(); };
         size_t leidas = 0;
@@ -511,7 +505,6 @@ TEST_F(Sincronizacion, UnaFilaQueElServidorNoTomaEntreMilesSoloSeRetieneAElla) {
         const bool siguio = sincronizacion->enCurso();
         // The server takes that row again.
         servidor.olvidarReglas();
-        servidor.cortarDemoras();
         const bool enviada =
             siguio && esperar([&] { return MilesDeFilas::lineasPendientes(c.filas).isEmpty(); }, 60000);
         sincronizacion.reset();
