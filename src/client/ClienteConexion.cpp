@@ -86,6 +86,19 @@ void marcarHuella(HuellaDigital& h) { h.setPendiente(false); }
 QString lineaRegistro(RegistroAsistenciaLocal& r) { return LineasProtocolo::registro(r); }
 void marcarRegistro(RegistroAsistenciaLocal& r) { r.setPendiente(false); }
 
+std::optional<int64_t> idDe(const Empleado& e) { return e.getIdEmpleado(); }
+std::optional<int64_t> idDe(const HuellaDigital& h) { return h.getIdHuellaDigital(); }
+std::optional<int64_t> idDe(const RegistroAsistenciaLocal& r) { return r.getIdRegistroAsistenciaLocal(); }
+
+template <class T>
+QSet<int64_t> idsDe(const QList<std::shared_ptr<T>>& filas) {
+    QSet<int64_t> r;
+    for (const auto& fila : filas)
+        if (fila)
+            if (const auto id = idDe(*fila)) r.insert(*id);
+    return r;
+}
+
 }  // namespace
 
 ClienteConexion::ClienteConexion(std::shared_ptr<LibroComandos> libro) : libro_(std::move(libro)) {}
@@ -279,27 +292,42 @@ template <class T>
 int32_t ClienteConexion::enviarPorPartes(HttpCliente& http, const QString& url,
                                          const QList<std::shared_ptr<T>>& filas,
                                          const std::function<QString(T&)>& linea,
-                                         const std::function<void(T&)>& marcar, int* cuerposSinRespuesta) {
+                                         const std::function<void(T&)>& marcar, EnvioEnRonda* ronda) {
     QString cuerpo;
+    int32_t limiteDelCuerpo = limiteCuerpo_;
     QList<QPair<std::shared_ptr<T>, QString>> actuales;
+    const auto idsActuales = [&] {
+        QList<int64_t> r;
+        for (const auto& actual : actuales)
+            if (const auto id = idDe(*actual.first)) r.append(*id);
+        return r;
+    };
     auto enviar = [&]() -> int32_t {
         HttpRespuesta r;
         try {
             r = exigir(http.postTexto(url, cuerpo));
         } catch (const SinRespuesta& e) {
-            if (!cuerposSinRespuesta) throw;
+            if (!ronda) throw;
             // One body the server chokes on must not hold back the bodies after it, round
             // after round: its rows stay pending and, with the round going on, the next goes.
             Consola::error(QStringLiteral("Un cuerpo del envío quedó sin respuesta (%1 filas): %2")
                                .arg(actuales.size())
                                .arg(QString::fromUtf8(e.what())));
+            const QList<int64_t> ids = idsActuales();
             actuales.clear();
             if (!rondaSigue()) throw RondaTerminada(e.what());
-            ++*cuerposSinRespuesta;
+            // The server is there and failed this body alone: its rows are suspect, and a
+            // repeated failure cuts the bodies that hold them.
+            if (const auto limite =
+                    sospechosas_.sinRespuesta(ronda->tabla, ids, static_cast<int32_t>(cuerpo.size())))
+                Consola::error(
+                    QStringLiteral("Sus filas irán en cuerpos de menos de %1 caracteres").arg(*limite));
+            ++ronda->cuerposSinRespuesta;
             return -1;
         }
         if (aceptada(r)) {
             for (const auto& [fila, enviada] : actuales) marcarEnviada(fila, enviada, linea, marcar);
+            if (ronda) sospechosas_.aceptadas(ronda->tabla, idsActuales());
         }
         actuales.clear();
         return r.estado;
@@ -308,14 +336,22 @@ int32_t ClienteConexion::enviarPorPartes(HttpCliente& http, const QString& url,
         if (!fila) throw std::invalid_argument("fila nula");
         const QString lineaFila = linea(*fila);
         const QString texto = lineaFila + u'\n';
-        if (texto.size() + cuerpo.size() < limiteCuerpo_) {
+        std::optional<int32_t> limiteFila;
+        if (ronda)
+            if (const auto id = idDe(*fila)) limiteFila = sospechosas_.limite(ronda->tabla, *id);
+        const qsizetype largo = texto.size() + cuerpo.size();
+        // A suspect row's limit never sends an empty body: a line over it travels alone.
+        if (largo < limiteCuerpo_ &&
+            (actuales.isEmpty() || largo < std::min(limiteDelCuerpo, limiteFila.value_or(limiteCuerpo_)))) {
             cuerpo += texto;
             actuales.append({fila, lineaFila});
+            limiteDelCuerpo = std::min(limiteDelCuerpo, limiteFila.value_or(limiteCuerpo_));
         } else {
             enviar();
             actuales.append({fila, lineaFila});
             std::this_thread::sleep_for(kPausaEntreCuerpos);
             cuerpo = texto;
+            limiteDelCuerpo = limiteFila.value_or(limiteCuerpo_);
         }
     }
     return enviar();
@@ -443,10 +479,9 @@ ClienteConexion::Seccion ClienteConexion::enviarSeccionEmpleados(
     return enviarSeccion("empleados", [&] {
         HttpCliente http;
         const QString url = urlOperaciones(base, serie(), ahora ? *ahora : ahoraServidor());
-        int sinRespuesta = 0;
-        enviarPorPartes<Empleado>(http, url, filas, &LineasProtocolo::empleado, &marcarEmpleado,
-                                  &sinRespuesta);
-        return sinRespuesta;
+        EnvioEnRonda ronda{FilasSospechosas::Tabla::Empleado};
+        enviarPorPartes<Empleado>(http, url, filas, &LineasProtocolo::empleado, &marcarEmpleado, &ronda);
+        return ronda.cuerposSinRespuesta;
     });
 }
 
@@ -456,9 +491,9 @@ ClienteConexion::Seccion ClienteConexion::enviarSeccionHuellas(
     return enviarSeccion("huellas", [&] {
         HttpCliente http;
         const QString url = urlOperaciones(base, serie(), ahora ? *ahora : ahoraServidor());
-        int sinRespuesta = 0;
-        enviarPorPartes<HuellaDigital>(http, url, filas, &lineaHuella, &marcarHuella, &sinRespuesta);
-        return sinRespuesta;
+        EnvioEnRonda ronda{FilasSospechosas::Tabla::Huella};
+        enviarPorPartes<HuellaDigital>(http, url, filas, &lineaHuella, &marcarHuella, &ronda);
+        return ronda.cuerposSinRespuesta;
     });
 }
 
@@ -470,10 +505,9 @@ ClienteConexion::Seccion ClienteConexion::enviarSeccionRegistros(
         HttpCliente http;
         const QString url = urlAsistencia(base, serie(), ahora ? *ahora : ahoraServidor());
         // Each record travels with its own type, on this road as on the immediate upload.
-        int sinRespuesta = 0;
-        enviarPorPartes<RegistroAsistenciaLocal>(http, url, filas, &lineaRegistro, &marcarRegistro,
-                                                 &sinRespuesta);
-        return sinRespuesta;
+        EnvioEnRonda ronda{FilasSospechosas::Tabla::Registro};
+        enviarPorPartes<RegistroAsistenciaLocal>(http, url, filas, &lineaRegistro, &marcarRegistro, &ronda);
+        return ronda.cuerposSinRespuesta;
     });
 }
 
@@ -484,6 +518,10 @@ bool ClienteConexion::ejecutarEnviosPendientes() {
         const auto huellas = huellaDigitalDAO_.obtenerHuellasPendientes();
         const auto registros = registroAsistenciaLocalDAO_.obtenerRegistrosPendientes();
         if (!empleados || !registros) return false;
+        // What is no longer pending is no longer suspect.
+        sospechosas_.conservar(FilasSospechosas::Tabla::Empleado, idsDe(*empleados));
+        sospechosas_.conservar(FilasSospechosas::Tabla::Huella, idsDe(huellas));
+        sospechosas_.conservar(FilasSospechosas::Tabla::Registro, idsDe(*registros));
 
         // A failed section leaves its rows pending for the next send; only the database can
         // make the send fail. With the round ended the later sections wait for the next send,

@@ -12,6 +12,7 @@
 #include <optional>
 #include <stdexcept>
 
+#include "FilasSospechosas.h"
 #include "LibroComandos.h"
 #include "bean/Empleado.h"
 #include "bean/EmpleadoDAO.h"
@@ -67,8 +68,10 @@ public:
     // 200, a 200 whose body begins with "ERROR") leaves its rows pending for the next send.
     // A body without complete reply leaves its rows pending too; when the round goes on after
     // it (see TrasSinRespuesta) the section goes on with its next body, otherwise the later
-    // bodies and sections are not started and their rows stay pending. Only a database
-    // failure makes them return false.
+    // bodies and sections are not started and their rows stay pending. Rows whose bodies got
+    // no reply more than once, the round going on, travel in smaller bodies in the later sends
+    // of this instance (see FilasSospechosas), so only a row the server chokes on itself stays
+    // behind. Only a database failure makes them return false.
     // Every pending employee, fingerprint and record; false when a list cannot be read or the
     // marks of the record section cannot be written. The stamps are written only after the
     // record section went through.
@@ -180,15 +183,22 @@ private:
     // The settings row and the session's values from a handshake reply.
     void guardarOpciones(const QString& cuerpo, bool explicito);
 
+    // A list send that is part of a round: the table of its rows and how many of its bodies
+    // got no complete reply.
+    struct EnvioEnRonda {
+        FilasSospechosas::Tabla tabla;
+        int cuerposSinRespuesta = 0;
+    };
     // Sends the lines of the rows body by body; marks the rows of each body the server took.
     // Throws on a failure (no reply, a row without its line, marks not written); returns the
-    // last status. Given `cuerposSinRespuesta`, the list is part of a round: a body without
-    // complete reply is counted there and the next body goes when the round goes on after it
-    // (rondaSigue); when it does not, RondaTerminada is thrown.
+    // last status. Given `ronda`, the list is part of a round: a body holding a suspect row
+    // stays within that row's limit, a body without complete reply is counted there and the
+    // next body goes when the round goes on after it (rondaSigue), its rows then suspect;
+    // when it does not, RondaTerminada is thrown.
     template <class T>
     int32_t enviarPorPartes(HttpCliente& http, const QString& url, const QList<std::shared_ptr<T>>& filas,
                             const std::function<QString(T&)>& linea, const std::function<void(T&)>& marcar,
-                            int* cuerposSinRespuesta = nullptr);
+                            EnvioEnRonda* ronda = nullptr);
 
     // After a 200: writes the row's marks only while the stored row still gives the line that
     // was sent; a row changed during the request stays pending and goes with the next send.
@@ -198,6 +208,8 @@ private:
     std::shared_ptr<Empleado> releer(const Empleado& e);
     std::shared_ptr<HuellaDigital> releer(const HuellaDigital& h);
     std::shared_ptr<RegistroAsistenciaLocal> releer(const RegistroAsistenciaLocal& r);
+    // The rows of the rounds' sends whose bodies got no reply, across rounds.
+    FilasSospechosas sospechosas_;
 
     // How one section of a synchronisation send ended. A failed upload (a body without
     // reply, a row without its line) leaves rows pending. A round ended by a body without

@@ -2,6 +2,7 @@
 #include "EntornoCliente.h"
 #include "FilasPendientes.h"
 #include "LineasProtocolo.h"
+#include "MilesDeFilas.h"
 #include "bean/EmpleadoDAO.h"
 #include "bean/HuellaDigitalDAO.h"
 #include "bean/RegistroAsistenciaLocalDAO.h"
@@ -512,6 +513,62 @@ TEST(EnviosSinRespuesta, UnCuerpoSinRespuestaFallaSoloSiLaRondaSigue) {
     entorno.servidor.responder("GET", "/iclock/cdata", RespuestaGuion::ok());
     EXPECT_TRUE(ClienteConexion().ejecutarEnviosPendientes());
     EXPECT_TRUE(pendientes().isEmpty());
+}
+
+// A body that got no reply once, the server still there, goes again whole: the server sees
+// the bodies a healthy server would. So does a body the server refused, however often: a
+// refusal is a reply.
+TEST(EnviosSinRespuesta, UnCuerpoSinRespuestaUnaVezORechazadoVuelveEntero) {
+    EntornoCliente entorno({{"server/connectTimeoutMs", "1000"}, {"server/timeoutMs", "1000"}});
+    using MilesDeFilas::Seccion;
+    // 300 fingerprints: a first body of most of them and a second one of the rest.
+    MilesDeFilas::insertar(entorno.instalacion, Seccion::Huellas, 300);
+    const auto cuerpos = [&] {
+        QStringList r;
+        for (const auto& p : posts(entorno)) r.append(p.texto());
+        return r;
+    };
+    EXPECT_TRUE(ClienteConexion().ejecutarEnviosPendientes());
+    const QStringList sanos = cuerpos();
+    ASSERT_EQ(sanos.size(), 2u) << "the rows fill more than one body";
+
+    const RespuestaGuion rechazo = RespuestaGuion::conEstado(500);
+    const RespuestaGuion error = RespuestaGuion::ok("ERROR: Device not verified");
+    const RespuestaGuion tarde = RespuestaGuion::ok().conDemora(4s);
+    const struct {
+        const char* caso;
+        std::vector<RespuestaGuion> fallas;  // what the first body of each round gets
+    } casos[] = {
+        {"cortado una vez", {corte()}},
+        {"sin respuesta a tiempo una vez", {tarde}},
+        {"rechazado dos veces", {rechazo, rechazo}},
+        {"rechazado con ERROR dos veces", {error, error}},
+        {"cortado y luego rechazado", {corte(), rechazo}},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.caso);
+        entorno.instalacion.ejecutarSql("UPDATE huella_digital SET pendiente = 1");
+        ClienteConexion cliente;
+        std::vector<QStringList> rondas;
+        ::testing::internal::CaptureStderr();
+        for (const RespuestaGuion& falla : c.fallas) {
+            entorno.servidor.olvidarPeticiones();
+            entorno.servidor.encolar("POST", "/iclock/cdata", falla);
+            EXPECT_TRUE(cliente.ejecutarEnviosPendientes());
+            rondas.push_back(cuerpos());
+        }
+        entorno.servidor.olvidarPeticiones();
+        EXPECT_TRUE(cliente.ejecutarEnviosPendientes());
+        rondas.push_back(cuerpos());
+        ::testing::internal::GetCapturedStderr();
+
+        ASSERT_EQ(rondas.size(), c.fallas.size() + 1);
+        EXPECT_EQ(rondas[0], sanos);
+        for (size_t i = 1; i < rondas.size(); ++i)
+            EXPECT_EQ(rondas[i], QStringList{sanos[0]})
+                << "round " << i + 1 << " did not send the body whole";
+        EXPECT_TRUE(MilesDeFilas::lineasPendientes(Seccion::Huellas).isEmpty());
+    }
 }
 
 TEST_F(Envios, UnaRespuestaErrorConEstado200EsUnRechazoEnCadaEnvio) {

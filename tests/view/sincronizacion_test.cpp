@@ -7,6 +7,7 @@
 #include "Espera.h"
 #include "FilasPendientes.h"
 #include "FooterInfoOverviewController.h"
+#include "MilesDeFilas.h"
 #include "PruebaGui.h"
 #include "ServidorAsistenciaPrueba.h"
 #include "SincronizacionPeriodica.h"
@@ -453,6 +454,70 @@ TEST_F(Sincronizacion, UnCuerpoSinRespuestaEnCadaRondaNoDetieneLosDemasCuerposDe
     EXPECT_TRUE(registroEnviado) << "the next section";
     EXPECT_TRUE(enviadas) << "the rows of the body were not sent once the server took it";
     EXPECT_EQ(alertas, 0);
+}
+
+// A row the server chokes on among thousands of one section: the server closes the connection
+// on every body that holds it. Round after round the bodies holding it get smaller, so within a
+// few rounds every other row of the section has reached the server and only that row stays
+// pending; once the server takes it, it goes too.
+TEST_F(Sincronizacion, UnaFilaQueElServidorNoTomaEntreMilesSoloSeRetieneAElla) {
+    using MilesDeFilas::Seccion;
+    constexpr int kFilas = 2500;
+    constexpr size_t kRondasMaximas = 12;
+    const struct {
+        const char* seccion;
+        Seccion filas;
+    } casos[] = {
+        {"empleados", Seccion::Empleados},
+        {"huellas", Seccion::Huellas},
+        {"registros", Seccion::Registros},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.seccion);
+        instalacion->ejecutarSql("DELETE FROM huella_digital");
+        instalacion->ejecutarSql("DELETE FROM registro_asistencia_local");
+        instalacion->ejecutarSql("DELETE FROM empleado");
+        MilesDeFilas::insertar(*instalacion, c.filas, kFilas);
+        const QStringList todas = MilesDeFilas::lineasPendientes(c.filas);
+        ASSERT_EQ(todas.size(), kFilas);
+        const QString veneno = todas.at(kFilas / 2);
+        servidor.olvidarReglas();
+        servidor.olvidarPeticiones();
+        servidor.responderSi(
+            [veneno](const PeticionRecibida& p) {
+                return TraficoPrueba::esSubida(p) && MilesDeFilas::llevaLinea(p.texto(), veneno);
+            },
+            RespuestaGuion::cortada());
+        // Each round polls once; what is pending is read again after each.
+        const auto rondas = [&] { return servidor.peticiones(QStringLiteral("/iclock/getrequest")).size(); };
+        size_t leidas = 0;
+        QStringList pendientes = todas;
+        const auto soloElla = [&] {
+            if (rondas() != leidas) {
+                leidas = rondas();
+                pendientes = MilesDeFilas::lineasPendientes(c.filas);
+            }
+            return pendientes == QStringList{veneno} || leidas > kRondasMaximas || !sincronizacion->enCurso();
+        };
+        ::testing::internal::CaptureStderr();
+        iniciar();
+        const bool terminado = esperar(soloElla, 240000);
+        const bool siguio = sincronizacion->enCurso();
+        // The server takes that row again.
+        servidor.olvidarReglas();
+        const bool enviada =
+            siguio && esperar([&] { return MilesDeFilas::lineasPendientes(c.filas).isEmpty(); }, 60000);
+        sincronizacion.reset();
+        ::testing::internal::GetCapturedStderr();
+
+        ASSERT_TRUE(terminado) << "still " << pendientes.size() << " rows pending after " << leidas
+                               << " rounds";
+        EXPECT_TRUE(siguio) << "the loop ended";
+        EXPECT_EQ(pendientes, QStringList{veneno})
+            << pendientes.size() << " rows pending after " << leidas << " rounds";
+        EXPECT_TRUE(enviada) << "the row was not sent once the server took it";
+        EXPECT_EQ(alertas, 0);
+    }
 }
 
 // A server that serves a new command on every poll, at the default time-outs, whether it answers
