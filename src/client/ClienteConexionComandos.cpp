@@ -98,6 +98,23 @@ int32_t identificar(FS& fs, HuellaDigitalDAO& dao, const QByteArray& plantilla) 
     return r;
 }
 
+// The data of a DATA_PC command, read where its own text begins, right after "DATA_PC ": a
+// malformed field of its own never lets a complete pattern inside one of its values (another
+// employee's command, say) stand in for it.
+QRegularExpressionMatch datosDe(const QString& texto, const QRegularExpression& patron) {
+    constexpr qsizetype kTrasDataPc = 8;
+    return patron.match(texto, kTrasDataPc, QRegularExpression::NormalMatch,
+                        QRegularExpression::AnchorAtOffsetMatchOption);
+}
+
+std::shared_ptr<HuellaDigital> conNumero(const QList<std::shared_ptr<HuellaDigital>>& huellas,
+                                         int32_t numero) {
+    for (const auto& h : huellas) {
+        if (h && h->getNumero() == numero) return h;
+    }
+    return nullptr;
+}
+
 // Skipped without a reply: the console tells why the server hears nothing more of it.
 void avisarYaEjecutado(const ClienteConexion::Comando& c) {
     Consola::info(QStringLiteral("Comando %1 ya ejecutado en esta ronda, no se repite: %2")
@@ -262,11 +279,12 @@ std::shared_ptr<Empleado> ClienteConexion::buscarEmpleado(const Comando& c, int3
 }
 
 void ClienteConexion::datosUsuario(const Comando& c) {
+    // A value ends at its field's tab: one never runs on into the fields after it.
     static const QRegularExpression patron(QStringLiteral(
-        "USER PIN=([0-9]{1,9})\\tNombre=([\\w?\\W?.\\x20]{0,40})\\tApellido=([\\w?\\W?.\\x20]{0,40})\\tPri=([0-9]*)"
-        "\\tPasswd=([0-9]*)\\tUsePasswd=([0-1]{1})\\tRut=([\\w?\\W?.\\x20]{0,20})\\tIsRut=([0-1]{1})"
+        "USER PIN=([0-9]{1,9})\\tNombre=([^\\t]{0,40})\\tApellido=([^\\t]{0,40})\\tPri=([0-9]*)"
+        "\\tPasswd=([0-9]*)\\tUsePasswd=([0-1]{1})\\tRut=([^\\t]{0,20})\\tIsRut=([0-1]{1})"
         "\\tDesk=([0-1]{1})(?=\\t|$)"));
-    const QRegularExpressionMatch m = patron.match(c.comando.mid(5));
+    const QRegularExpressionMatch m = datosDe(c.comando, patron);
     if (!m.hasMatch()) return;
 
     const int32_t codigo = m.captured(1).toInt();
@@ -356,10 +374,11 @@ void ClienteConexion::reflejarHuella(int64_t id, const std::shared_ptr<HuellaDig
 void ClienteConexion::datosHuella(const Comando& c) {
     static const QRegularExpression patron(
         QStringLiteral("FP PIN=([0-9]{1,9})\\tFID=([0-9]{1,2})\\tSize=([0-9]*)\\tValid=([0-1])\\tTMP=(.*)"));
-    const QRegularExpressionMatch m = patron.match(c.comando.mid(3));
+    const QRegularExpressionMatch m = datosDe(c.comando, patron);
     if (!m.hasMatch()) return;
     const int32_t codigo = m.captured(1).toInt();
-    const QString numero = m.captured(2);
+    // A number: "01" is finger 1.
+    const int32_t numero = m.captured(2).toInt();
     const QString textoTemplate = m.captured(5);
 
     const auto empleado = buscarEmpleado(c, codigo, false);
@@ -382,6 +401,7 @@ void ClienteConexion::datosHuella(const Comando& c) {
         responderError(c.id, QStringLiteral("DATA"), StatusReturnCodes::ERROR_TEMPLATE_INVALIDO);
         return;
     }
+    const std::shared_ptr<HuellaDigital> mismaHuella = conNumero(huellas, numero);
     if (encontrada > 0) {
         const auto almacenada = huellaDigitalDAO_.obtenerHuellaDigital(encontrada);
         if (!almacenada) throw DatabaseError(QStringLiteral("la huella %1 ya no está guardada").arg(encontrada));
@@ -397,13 +417,6 @@ void ClienteConexion::datosHuella(const Comando& c) {
             reflejarHuella(id, huellaDigitalDAO_.obtenerHuellaDigital(id));
         }
     } else {
-        std::shared_ptr<HuellaDigital> mismaHuella;
-        for (const auto& h : huellas) {
-            if (h && QString::number(h->getNumero()) == numero) {
-                mismaHuella = h;
-                break;
-            }
-        }
         const int32_t size = m.captured(3).toInt();
         if (mismaHuella) {
             mismaHuella->setSize(size);
@@ -420,7 +433,7 @@ void ClienteConexion::datosHuella(const Comando& c) {
         } else {
             auto nueva = std::make_shared<HuellaDigital>();
             nueva->setEmpleado(empleado);
-            nueva->setNumero(numero.toInt());
+            nueva->setNumero(numero);
             nueva->setSize(size);
             nueva->setTemplateByte(plantilla);
             nueva->setTemplateStr(textoTemplate);
@@ -464,7 +477,7 @@ void ClienteConexion::limpiarHuella(const std::shared_ptr<HuellaDigital>& huella
 void ClienteConexion::eliminarUsuario(const Comando& c) {
     // A number ends where its field ends: "PIN=42x" names no employee, least of all 42.
     static const QRegularExpression patron(QStringLiteral("DEL_USER PIN=([0-9]{1,9})(?=\\t|$)"));
-    const QRegularExpressionMatch m = patron.match(c.comando.mid(8));
+    const QRegularExpressionMatch m = datosDe(c.comando, patron);
     if (!m.hasMatch()) return;
     try {
         const auto empleado = buscarEmpleado(c, m.captured(1).toInt(), false);
@@ -491,15 +504,14 @@ void ClienteConexion::eliminarUsuario(const Comando& c) {
 }
 
 void ClienteConexion::eliminarHuellasComando(const Comando& c) {
-    // Numbers end where their fields end. A finger number that is no number is no command
-    // for all of the employee's fingers either.
+    // Numbers end where their fields end. The form for all of the employee's fingers has
+    // nothing after the code: a finger field misspelt or malformed is no command for all of them.
     static const QRegularExpression conDedo(
         QStringLiteral("DEL_FP PIN=([0-9]{1,9})\\tFID=([0-9]{1,2})(?=\\t|$)"));
-    static const QRegularExpression sinDedo(QStringLiteral("DEL_FP PIN=([0-9]{1,9})(?=\\t|$)(?!.*\\tFID=)"));
-    const QString texto = c.comando.mid(8);
-    QRegularExpressionMatch m = conDedo.match(texto);
+    static const QRegularExpression sinDedo(QStringLiteral("DEL_FP PIN=([0-9]{1,9})$"));
+    QRegularExpressionMatch m = datosDe(c.comando, conDedo);
     const bool hayDedo = m.hasMatch();
-    if (!hayDedo) m = sinDedo.match(texto);
+    if (!hayDedo) m = datosDe(c.comando, sinDedo);
     if (!m.hasMatch()) return;
 
     const auto empleado = buscarEmpleado(c, m.captured(1).toInt(), false);

@@ -252,6 +252,24 @@ protected:
         return HuellaDigitalDAO().obtenerHuellasDeEmpleado(e).value_or(QList<std::shared_ptr<HuellaDigital>>());
     }
 
+    // The employee's fingers as "number:name", the name its template has in `nombres` ("?"
+    // for none), sorted. The session holds each as the database does.
+    QStringList dedosDe(const std::shared_ptr<Empleado>& e, const std::map<QByteArray, QString>& nombres) {
+        QStringList d;
+        for (const auto& h : huellasDe(e)) {
+            const auto nombre = nombres.find(h->getTemplateByte());
+            d << QString::number(h->getNumero()) + ":" +
+                     (nombre == nombres.end() ? QStringLiteral("?") : nombre->second);
+            const auto enSesion = sesion.getHuellasMapBD().value(*h->getIdHuellaDigital());
+            EXPECT_TRUE(enSesion && enSesion->getTemplateByte() == h->getTemplateByte() &&
+                        enSesion->getNumero() == h->getNumero() && enSesion->getEmpleado() &&
+                        enSesion->getEmpleado()->getCodigo() == e->getCodigo())
+                << "the session does not hold finger " << h->getNumero() << " of " << e->getCodigo();
+        }
+        d.sort();
+        return d;
+    }
+
     EntornoCliente entorno;
     ClienteConexion cliente;
     VariablesSesion& sesion = VariablesSesion::getInstance();
@@ -1171,6 +1189,8 @@ TEST_F(Comandos, NumeroOPalabraQueNoTerminaConSuCampoNoEsComando) {
         {"DATA_PC DEL_FP PIN=200x", ""},
         {"DATA_PC DEL_FP PIN=1234567890\tFID=1", ""},
         {"DATA_PC DEL_FP PIN=1234567890", ""},
+        // The form for all fingers has nothing after the code.
+        {"DATA_PC DEL_FP PIN=200\tDesk=1", ""},
         {usuario42 + "1x", ""},
         {usuario42 + "10", ""},
         {"CLEAR LOG_PCX", "-1002&CMD=UNKNOWN CMD"},
@@ -1188,7 +1208,7 @@ TEST_F(Comandos, NumeroOPalabraQueNoTerminaConSuCampoNoEsComando) {
 
     const Caso bienFormados[] = {
         {"DATA_PC DEL_FP PIN=100\tFID=12", "0&CMD=DATA"},
-        {"DATA_PC DEL_FP PIN=200\tDesk=1", "0&CMD=DATA"},
+        {"DATA_PC DEL_FP PIN=200", "0&CMD=DATA"},
         {"DATA_PC DEL_FP PIN=4\tFID=1\tDesk=1", "0&CMD=DATA"},
         {"DATA_PC DEL_USER PIN=42\tDesk=1", "0&CMD=DATA"},
         {"DATA_PC DEL_USER PIN=123456789", "0&CMD=DATA"},
@@ -1203,4 +1223,121 @@ TEST_F(Comandos, NumeroOPalabraQueNoTerminaConSuCampoNoEsComando) {
             << c.comando.constData();
     }
     EXPECT_EQ(foto(), (QStringList{"4:Juan 12", "100:Otra 1", "200:Juan", "registros 3", "sesión 2"}));
+}
+
+// Each pattern applies where the command's own text begins, and each value ends at its field's
+// tab or at the end of the text. A malformed text changes nothing, not even the row that a
+// complete command written inside one of its values names (beside each, the row it could
+// change). The well-formed ones beside them do what they say and nothing else.
+TEST_F(Comandos, UnTextoMalformadoNoCambiaNiLaFilaQueNombraDentro) {
+    sesion.setUsaMayus(true);
+    std::map<QByteArray, QString> nombres;  // template -> name of the finger
+    auto plantilla = [&](const std::string& nombre) {
+        const QByteArray p = plantillaDe(nombre);
+        nombres[p] = QString::fromStdString(nombre);
+        return p;
+    };
+    for (int32_t codigo = 500; codigo <= 516; ++codigo) {
+        const auto e = entorno.instalacion.insertarEmpleado(codigo, "JUAN", "PAZ");
+        for (int32_t numero : {1, 2})
+            entorno.instalacion.insertarHuella(
+                e, numero, plantilla(std::to_string(codigo) + "-" + std::to_string(numero)));
+        // The server has it: a deletion of the employee may take it.
+        entorno.instalacion.insertarRegistro(e, EntornoCliente::reloj(), std::nullopt, 0, false);
+    }
+    const QByteArray nuevo503 = plantilla("503-3").toBase64(), nuevo513 = plantilla("513-3").toBase64(),
+                     nuevo515 = plantilla("515-nuevo").toBase64();
+    sesion.iniciarSesion();
+
+    // One line per employee: code, names, each finger's number with the name of its template;
+    // then the records and the session's fingerprints.
+    auto fila = [&](const std::shared_ptr<Empleado>& e) {
+        const QStringList dedos = dedosDe(e, nombres);
+        QString linea = QString::number(e->getCodigo()) + ":" + e->getNombres().value_or(QString()) + " " +
+                        e->getApellidos().value_or(QString()) + (e->isAdministradorReloj() ? " admin" : "");
+        for (const QString& d : dedos) linea += " " + d;
+        return linea;
+    };
+    auto foto = [&] {
+        QStringList f;
+        for (const auto& e : EmpleadoDAO().obtenerListaEmpleados()) f << fila(e);
+        f << "registros " + QString::number(RegistroAsistenciaLocalDAO().obtenerCantidadRegistros())
+          << "sesión " + QString::number(sesion.getHuellasMapBD().size());
+        return f;
+    };
+    const QByteArray resto = "\tPri=14\tPasswd=1234\tUsePasswd=1\tRut=\tIsRut=0\tDesk=1";
+    const QByteArray datosHuella = "\tSize=9\tValid=1\tTMP=";
+
+    struct Malformado {
+        QByteArray comando;
+        const char* respuesta;  // empty: none
+        int32_t fila;           // the row it could change
+    };
+    const Malformado malformados[] = {
+        {"DATA_PC USER PIN=500x\tNombre=USER PIN=501\tNombre=MAL\tApellido=MAL" + resto, "", 501},
+        {"DATA_PC USER PIN=500\tNombre=ANA\tApellido=PAZ\tPri=14x\tApellido=MAL" + resto, "", 500},
+        {"DATA_PC FP PIN=502x\tFP PIN=503\tFID=3" + datosHuella + nuevo503, "", 503},
+        {"DATA_PC DEL_USER PIN=504x\tDEL_USER PIN=505", "", 505},
+        {"DATA_PC DEL_FP PIN=506x\tDEL_FP PIN=507", "", 507},
+        {"DATA_PC DEL_USER PIN=508:x", "", 508},
+        {"DATA_PC USER PIN=509\tNombre=MAL\tApellido=MAL" + resto + ":x", "", 509},
+        {"DATA_PC DEL_FP PIN=510:x", "", 510},
+        {"DATA_PC DEL_FP PIN=511\tFID=1:x", "", 511},
+        {"DATA_PC DEL_FP PIN=512\tfid=1", "", 512},
+        {"DATA_PC DEL_FP PIN=514\t FID=1", "", 514},
+        {"DATA_PC DEL_FP PIN=516\tDesk=1", "", 516},
+        {"DATA_PC FP PIN=513\tFID=3:x" + datosHuella + nuevo513, "", 513},
+        {"DATA_PC FP PIN=513\tFID=3" + datosHuella + nuevo513 + ":x", "-12&CMD=DATA", 513},
+    };
+    int id = 600;
+    for (const Malformado& c : malformados) {
+        const QStringList antes = foto();
+        const QByteArray numero = QByteArray::number(id++);
+        const QStringList respuesta =
+            *c.respuesta ? QStringList{"ID=" + numero + "&Return=" + c.respuesta} : QStringList{};
+        EXPECT_EQ(ejecutar("C:" + numero + ":" + c.comando + "\n"), respuesta) << c.comando.constData();
+        EXPECT_EQ(foto(), antes) << c.comando.constData() << " (could change " << c.fila << ")";
+    }
+
+    struct BienFormado {
+        QByteArray comando;
+        int32_t codigo;
+        QString fila;  // the employee's line afterwards; empty: deleted
+    };
+    const BienFormado bienFormados[] = {
+        {"DATA_PC USER PIN=501\tNombre=Ana:Maria\tApellido=Paz" + resto, 501,
+         "501:ANA:MARIA PAZ admin 1:501-1 2:501-2"},
+        {"DATA_PC FP PIN=503\tFID=3" + datosHuella + nuevo503, 503, "503:JUAN PAZ 1:503-1 2:503-2 3:503-3"},
+        {"DATA_PC DEL_USER PIN=505", 505, ""},
+        {"DATA_PC DEL_FP PIN=507", 507, "507:JUAN PAZ"},
+        {"DATA_PC DEL_FP PIN=512\tFID=1", 512, "512:JUAN PAZ 2:512-2"},
+        {"DATA_PC DEL_FP PIN=514\tFID=02", 514, "514:JUAN PAZ 1:514-1"},
+        {"DATA_PC FP PIN=515\tFID=01" + datosHuella + nuevo515, 515, "515:JUAN PAZ 1:515-nuevo 2:515-2"},
+        {"DATA_PC FP PIN=513\tFID=3" + datosHuella + nuevo513, 513, "513:JUAN PAZ 1:513-1 2:513-2 3:513-3"},
+    };
+    for (const BienFormado& c : bienFormados) {
+        const QStringList previa = foto();
+        const QByteArray numero = QByteArray::number(id++);
+        EXPECT_EQ(ejecutar("C:" + numero + ":" + c.comando + "\n"),
+                  QStringList{"ID=" + numero + "&Return=0&CMD=DATA"})
+            << c.comando.constData();
+        // Only its row changes (and what follows from it: records, the session).
+        QStringList esperada;
+        const QString prefijo = QString::number(c.codigo) + ":";
+        for (const QString& linea : previa) {
+            if (linea.startsWith(prefijo)) {
+                if (!c.fila.isEmpty()) esperada << c.fila;
+            } else if (!linea.startsWith(QLatin1String("registros")) &&
+                       !linea.startsWith(QStringLiteral("sesión"))) {
+                esperada << linea;
+            }
+        }
+        QStringList despues = foto();
+        despues.removeIf([](const QString& l) {
+            return l.startsWith(QLatin1String("registros")) || l.startsWith(QStringLiteral("sesión"));
+        });
+        EXPECT_EQ(despues, esperada) << c.comando.constData();
+    }
+    // The session holds what the database holds.
+    EXPECT_EQ(sesion.getHuellasMapBD().size(), HuellaDigitalDAO().obtenerCantidadHuellas());
 }
