@@ -78,24 +78,42 @@ bool esComando(const QString& texto, const char* palabra) {
     return texto.size() == p.size() || texto.at(p.size()) == u' ' || texto.at(p.size()) == u'\t';
 }
 
-// Every stored fingerprint in the reader's cache, opened when it is not.
+void llenarCacheComandos(FS& fs, HuellaDigitalDAO& dao) {
+    fs.llenarCacheComandos([&dao] { return dao.obtenerTodasLasHuellas(); });
+}
+
+// Every stored fingerprint in the reader's cache, opened when it is not, and in the commands'
+// own cache, where the run judges the templates it receives.
 void prepararCache(FS& fs, HuellaDigitalDAO& dao) {
     fs.iniciarBD();
     fs.llenarCache([&dao] { return dao.obtenerListaHuellasDigitales(); });
+    llenarCacheComandos(fs, dao);
 }
 
-// The reader frees its cache whenever it closes (the administrator enters the menu, say), also in
-// the middle of a run: "no cache" says nothing of the template, so the cache is opened and filled
-// again and the template identified there.
-int32_t identificar(FS& fs, HuellaDigitalDAO& dao, const QByteArray& plantilla) {
-    constexpr int kIntentos = 3;
-    int32_t r = fs.buscarHuellaEnMemoria(plantilla);
-    for (int i = 0; i < kIntentos && r == ReaderResponseCodes::ERROR_CACHE; ++i) {
-        prepararCache(fs, dao);
-        r = fs.buscarHuellaEnMemoria(plantilla);
+// The stored fingerprint a received template is: the matched id (above 0, with the row in
+// `guardada`) or the library's negative result. It is judged in the commands' own cache, which
+// the reader's closing and opening never empty (the reader's cache may be a new, empty one
+// that the clocking screen fills only later). No cache (its fill could not read the table) is
+// filled again; a match the database no longer holds (a screen deleted that finger meanwhile,
+// without a word to any cache) sends the cache back to the table once.
+int32_t identificar(FS& fs, HuellaDigitalDAO& dao, const QByteArray& plantilla,
+                    std::shared_ptr<HuellaDigital>& guardada) {
+    constexpr int kLlenados = 3;
+    bool releida = false;
+    for (int llenados = 0;;) {
+        const int32_t r = fs.buscarHuellaComandos(plantilla);
+        if (r == ReaderResponseCodes::ERROR_CACHE) {
+            if (llenados++ == kLlenados) throw FallaComando("no hay caché de huellas para los comandos");
+            llenarCacheComandos(fs, dao);
+            continue;
+        }
+        if (r <= 0) return r;
+        guardada = dao.obtenerHuellaDigital(r);
+        if (guardada) return r;
+        if (releida) throw DatabaseError(QStringLiteral("la huella %1 ya no está guardada").arg(r));
+        releida = true;
+        llenarCacheComandos(fs, dao);
     }
-    if (r == ReaderResponseCodes::ERROR_CACHE) throw FallaComando("el lector no tiene caché de huellas");
-    return r;
 }
 
 // The data of a DATA_PC command, read where its own text begins, right after "DATA_PC ": a
@@ -396,24 +414,30 @@ void ClienteConexion::datosHuella(const Comando& c) {
     // Only a plain "no match" lets the bytes in as a new or changed finger: any other failure
     // of the identification means the reader cannot take them as a template (or cannot check
     // them), and stored they would replace a finger with something that never matches.
-    const int32_t encontrada = identificar(fs, huellaDigitalDAO_, plantilla);
+    std::shared_ptr<HuellaDigital> almacenada;
+    const int32_t encontrada = identificar(fs, huellaDigitalDAO_, plantilla, almacenada);
     if (encontrada < 0 && encontrada != ReaderResponseCodes::SIN_COINCIDENCIA) {
         responderError(c.id, QStringLiteral("DATA"), StatusReturnCodes::ERROR_TEMPLATE_INVALIDO);
         return;
     }
     const std::shared_ptr<HuellaDigital> mismaHuella = conNumero(huellas, numero);
     if (encontrada > 0) {
-        const auto almacenada = huellaDigitalDAO_.obtenerHuellaDigital(encontrada);
-        if (!almacenada) throw DatabaseError(QStringLiteral("la huella %1 ya no está guardada").arg(encontrada));
         if (!almacenada->getEmpleado() || almacenada->getEmpleado()->getCodigo() != codigo) {
-            // The same finger stored for another employee moves to this one, with its own
-            // number, size and template. One write of its row: a move that fails leaves the
-            // finger where it was, never lost nor with both.
+            // The same finger stored for another employee moves to this one under the number
+            // the server gives it, with its own size and template; the employee's finger of
+            // that number is the one it replaces, so no employee has two fingers with one
+            // number. One transaction: a move that fails leaves every finger where it was,
+            // never lost nor with both.
             const int64_t id = *almacenada->getIdHuellaDigital();
             almacenada->setEmpleado(empleado);
-            if (!ejecutar("update", almacenada)) {
+            almacenada->setNumero(numero);
+            QList<PersistenceExecutor::Escritura> escrituras;
+            if (mismaHuella) escrituras.append({QStringLiteral("delete"), mismaHuella});
+            escrituras.append({QStringLiteral("update"), almacenada});
+            if (!PersistenceExecutor::ejecutarJuntas(escrituras)) {
                 throw DatabaseError(QStringLiteral("no se pudo mover la huella %1").arg(id));
             }
+            if (mismaHuella) reflejarHuella(*mismaHuella->getIdHuellaDigital(), nullptr);
             reflejarHuella(id, huellaDigitalDAO_.obtenerHuellaDigital(id));
         }
     } else {
