@@ -506,13 +506,18 @@ void ClienteConexion::eliminarUsuario(const Comando& c) {
     try {
         const auto empleado = buscarEmpleado(c, m.captured(1).toInt(), false);
         if (!empleado) return;
+        QList<std::shared_ptr<RegistroAsistenciaLocal>> registros;
+        const auto leer = [&] {
+            return registroAsistenciaLocalDAO_.obtenerListaRegistrosAsistenciaLocalPorEmpleado(empleado);
+        };
+        if (!registrosEntregados(c, QStringLiteral("DATA"), leer, registros)) return;
         const auto huellas = exigirHuellas(huellaDigitalDAO_.obtenerHuellasDeEmpleado(empleado));
         empleado->setHuellas(huellas);
-        // Fingerprints, records and the employee in one transaction: a refused row keeps them all.
+        // Fingerprints, records and the employee in one transaction: a refused row keeps them
+        // all, and so does a clocking that arrives meanwhile (it keeps its employee).
         QList<std::shared_ptr<Entidad>> filas;
         agregarA(filas, huellas);
-        agregarA(filas,
-                 registroAsistenciaLocalDAO_.obtenerListaRegistrosAsistenciaLocalPorEmpleado(empleado));
+        agregarA(filas, registros);
         filas.append(empleado);
         if (!borrarTodos(filas)) {
             responderError(c.id, QStringLiteral("DATA"), StatusReturnCodes::ERROR_DATOS_RESTANTES);
@@ -573,6 +578,35 @@ void ClienteConexion::eliminarHuellasComando(const Comando& c) {
     }
 }
 
+bool ClienteConexion::registrosEntregados(
+    const Comando& c, const QString& palabra,
+    const std::function<QList<std::shared_ptr<RegistroAsistenciaLocal>>()>& leer,
+    QList<std::shared_ptr<RegistroAsistenciaLocal>>& registros) {
+    const auto pendientes = [](const QList<std::shared_ptr<RegistroAsistenciaLocal>>& lista) {
+        QList<std::shared_ptr<RegistroAsistenciaLocal>> p;
+        for (const auto& r : lista) {
+            if (r && r->isPendiente()) p.append(r);
+        }
+        return p;
+    };
+    registros = leer();
+    const auto porEnviar = pendientes(registros);
+    if (porEnviar.isEmpty()) return true;
+    // As the pending send sends them; the server's word is read back from the table. A round
+    // that ended meanwhile answers no more (the server, lacking the answer, may send it again).
+    if (enviarSeccionRegistros(SystemUtils::obtenerUrlServidor(), porEnviar, std::nullopt) ==
+        Seccion::RondaTerminada)
+        return false;
+    registros = leer();
+    const qsizetype quedan = pendientes(registros).size();
+    if (quedan == 0) return true;
+    Consola::error(QStringLiteral("Comando %1: %2 registros sin enviar al servidor, no se elimina nada")
+                       .arg(c.id)
+                       .arg(quedan));
+    responderError(c.id, palabra, StatusReturnCodes::ERROR_DATOS_RESTANTES);
+    return false;
+}
+
 void ClienteConexion::borrarRegistros(const Comando& c) {
     // Only what the server already has: a pending clocking deleted here would be lost for
     // good. The pending ones stay and go out with the next uploads, which is no failure.
@@ -593,10 +627,14 @@ void ClienteConexion::borrarRegistros(const Comando& c) {
 }
 
 void ClienteConexion::borrarDatos(const Comando& c) {
+    QList<std::shared_ptr<RegistroAsistenciaLocal>> registros;
+    const auto leer = [this] { return registroAsistenciaLocalDAO_.obtenerListaRegistrosAsistenciaLocal(); };
+    if (!registrosEntregados(c, QStringLiteral("CLEAR DATA_PC"), leer, registros)) return;
     // One transaction for everything. Records go first: they refer to their employee, and
-    // the database refuses to delete an employee whose records are still there.
+    // the database refuses to delete an employee whose records are still there (also one
+    // that arrives meanwhile).
     QList<std::shared_ptr<Entidad>> filas;
-    agregarA(filas, registroAsistenciaLocalDAO_.obtenerListaRegistrosAsistenciaLocal());
+    agregarA(filas, registros);
     QList<std::shared_ptr<HuellaDigital>> todas;
     for (const auto& empleado : empleadoDAO_.obtenerListaEmpleados()) {
         const auto huellas = exigirHuellas(huellaDigitalDAO_.obtenerHuellasDeEmpleado(empleado));

@@ -1432,3 +1432,90 @@ TEST_F(Comandos, DedoMovidoTomaElNumeroDelComandoYEseNumeroLoBorra) {
     }
 }
 
+// A clocking the server has not accepted is never deleted with its employee: the deletion sends
+// the pending clockings first and deletes only once the server took every one. While it refuses
+// them (or they get no complete reply) the command gets -3 and nothing is deleted.
+TEST_F(Comandos, BorrarEmpleadosEnviaAntesSusMarcacionesPendientes) {
+    const auto ana = entorno.instalacion.insertarEmpleado(30, "Ana", "Paz");
+    const auto luis = entorno.instalacion.insertarEmpleado(31, "Luis", "Rey");
+    entorno.instalacion.insertarHuella(ana, 0);
+    entorno.instalacion.insertarHuella(luis, 0);
+    const QDateTime t = EntornoCliente::reloj();
+    entorno.instalacion.insertarRegistro(ana, t.addSecs(-3600), std::nullopt, 0, false);
+    for (int i = 0; i < 3; ++i)
+        entorno.instalacion.insertarRegistro(ana, t.addSecs(60 * i), std::nullopt, i % 2);
+    for (int i = 0; i < 2; ++i) entorno.instalacion.insertarRegistro(luis, t.addSecs(30 + 60 * i));
+    sesion.iniciarSesion();
+
+    // Employees, fingerprints, records (with how many are pending) and the session.
+    auto foto = [&] {
+        QStringList f;
+        for (const auto& e : EmpleadoDAO().obtenerListaEmpleados()) {
+            int pendientes = 0;
+            const auto registros =
+                RegistroAsistenciaLocalDAO().obtenerListaRegistrosAsistenciaLocalPorEmpleado(e);
+            for (const auto& r : registros) pendientes += r->isPendiente() ? 1 : 0;
+            f << QStringLiteral("%1: %2 huellas, %3 registros, %4 pendientes")
+                     .arg(e->getCodigo())
+                     .arg(huellasDe(e).size())
+                     .arg(registros.size())
+                     .arg(pendientes);
+        }
+        f << "sesión " + QString::number(sesion.getHuellasMapBD().size());
+        return f;
+    };
+    // The attendance lines the server got, and whether each came before the command's reply.
+    auto lineasAntesDeLaRespuesta = [&] {
+        QStringList lineas;
+        for (const auto& p : entorno.servidor.peticiones()) {
+            if (p.ruta == "/iclock/devicecmd") break;
+            if (p.metodo == "POST" && p.parametro("table") == QStringLiteral("ATTLOG"))
+                for (const QString& l : p.texto().split(u'\n', Qt::SkipEmptyParts))
+                    lineas << l.section(u'\t', 0, 0);
+        }
+        return lineas;
+    };
+    const QStringList antes = foto();
+    const struct {
+        const char* caso;
+        RespuestaGuion registros;
+    } rechazos[] = {
+        {"estado 503", RespuestaGuion::conEstado(503)},
+        {"200 que dice ERROR", RespuestaGuion::ok("ERROR: Device not verified")},
+        {"respuesta cortada", RespuestaGuion::cortada()},
+    };
+    const struct {
+        QByteArray comando;
+        QString palabra;
+        QStringList enviadas;  // the codes of the attendance lines sent first
+    } comandos[] = {
+        {"DATA_PC DEL_USER PIN=30", "DATA", {"30", "30", "30"}},
+        {"CLEAR DATA_PC", "CLEAR DATA_PC", {"30", "30", "30", "31", "31"}},
+    };
+    int id = 800;
+    for (const auto& r : rechazos) {
+        for (const auto& c : comandos) {
+            SCOPED_TRACE(std::string(r.caso) + ": " + c.comando.toStdString());
+            entorno.servidor.responder("POST", "/iclock/cdata", r.registros);
+            const QByteArray numero = QByteArray::number(id++);
+            ::testing::internal::CaptureStderr();
+            const QStringList cuerpos = ejecutar("C:" + numero + ":" + c.comando + "\n");
+            ::testing::internal::GetCapturedStderr();
+            EXPECT_EQ(cuerpos, QStringList{"ID=" + numero + "&Return=-3&CMD=" + c.palabra});
+            QStringList enviadas = lineasAntesDeLaRespuesta();
+            enviadas.sort();
+            EXPECT_EQ(enviadas, c.enviadas) << "the pending clockings were not sent first";
+            EXPECT_EQ(foto(), antes);
+        }
+    }
+
+    // Once the server takes them, each deletion goes through after sending them.
+    entorno.servidor.responder("POST", "/iclock/cdata", RespuestaGuion::ok());
+    EXPECT_EQ(ejecutar("C:810:DATA_PC DEL_USER PIN=30\n"), QStringList{"ID=810&Return=0&CMD=DATA"});
+    EXPECT_EQ(lineasAntesDeLaRespuesta(), (QStringList{"30", "30", "30"}));
+    EXPECT_EQ(foto(), (QStringList{"31: 1 huellas, 2 registros, 2 pendientes", "sesión 1"}));
+    EXPECT_EQ(ejecutar("C:811:CLEAR DATA_PC\n"), QStringList{"ID=811&Return=0&CMD=CLEAR DATA_PC"});
+    EXPECT_EQ(lineasAntesDeLaRespuesta(), (QStringList{"31", "31"}));
+    EXPECT_EQ(foto(), QStringList{"sesión 0"});
+    (void)ana;
+}
