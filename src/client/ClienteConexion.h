@@ -227,8 +227,8 @@ private:
     // Before a command deletes employees: whether the server has every one of their clockings
     // (`leer` gives them; `registros` ends with them as read last), for a clocking the server
     // has not accepted is never deleted with its employee. The pending ones are sent first.
-    // False when some are still pending (the command is answered -3 with `palabra`) or the
-    // round ended while sending them (no answer); the deletion must then not go on.
+    // False when some are still pending: the command is answered -3 with `palabra` and the
+    // deletion must not go on (the server may send it again).
     bool registrosEntregados(const Comando& c, const QString& palabra,
                              const std::function<QList<std::shared_ptr<RegistroAsistenciaLocal>>()>& leer,
                              QList<std::shared_ptr<RegistroAsistenciaLocal>>& registros);

@@ -592,11 +592,8 @@ bool ClienteConexion::registrosEntregados(
     registros = leer();
     const auto porEnviar = pendientes(registros);
     if (porEnviar.isEmpty()) return true;
-    // As the pending send sends them; the server's word is read back from the table. A round
-    // that ended meanwhile answers no more (the server, lacking the answer, may send it again).
-    if (enviarSeccionRegistros(SystemUtils::obtenerUrlServidor(), porEnviar, std::nullopt) ==
-        Seccion::RondaTerminada)
-        return false;
+    // As the pending send sends them; the server's word is read back from the table.
+    enviarSeccionRegistros(SystemUtils::obtenerUrlServidor(), porEnviar, std::nullopt);
     registros = leer();
     const qsizetype quedan = pendientes(registros).size();
     if (quedan == 0) return true;
