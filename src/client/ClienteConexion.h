@@ -235,6 +235,14 @@ private:
     void eliminarHuellasComando(const Comando& c);
     void borrarRegistros(const Comando& c);
     void borrarDatos(const Comando& c);
+    // Before a command deletes employees: whether the server has every one of their clockings
+    // (`leer` gives them; `registros` ends with them as read last), for a clocking the server
+    // has not accepted is never deleted with its employee. The pending ones are sent first.
+    // False when some are still pending: the command is answered -3 with `palabra` and the
+    // deletion must not go on (the server may send it again).
+    bool registrosEntregados(const Comando& c, const QString& palabra,
+                             const std::function<QList<std::shared_ptr<RegistroAsistenciaLocal>>()>& leer,
+                             QList<std::shared_ptr<RegistroAsistenciaLocal>>& registros);
     // The employee of a DATA_PC command; null after answering -1004 or -10 (unless `crear`).
     std::shared_ptr<Empleado> buscarEmpleado(const Comando& c, int32_t codigo, bool crear);
     void limpiarHuella(const std::shared_ptr<HuellaDigital>& huella);

@@ -79,24 +79,59 @@ bool esComando(const QString& texto, const char* palabra) {
     return texto.size() == p.size() || texto.at(p.size()) == u' ' || texto.at(p.size()) == u'\t';
 }
 
-// Every stored fingerprint in the reader's cache, opened when it is not.
+void llenarCacheComandos(FS& fs, HuellaDigitalDAO& dao) {
+    fs.llenarCacheComandos([&dao] { return dao.obtenerTodasLasHuellas(); });
+}
+
+// Every stored fingerprint in the reader's cache, opened when it is not, and in the commands'
+// own cache, where the run judges the templates it receives.
 void prepararCache(FS& fs, HuellaDigitalDAO& dao) {
     fs.iniciarBD();
     fs.llenarCache([&dao] { return dao.obtenerListaHuellasDigitales(); });
+    llenarCacheComandos(fs, dao);
 }
 
-// The reader frees its cache whenever it closes (the administrator enters the menu, say), also in
-// the middle of a run: "no cache" says nothing of the template, so the cache is opened and filled
-// again and the template identified there.
-int32_t identificar(FS& fs, HuellaDigitalDAO& dao, const QByteArray& plantilla) {
-    constexpr int kIntentos = 3;
-    int32_t r = fs.buscarHuellaEnMemoria(plantilla);
-    for (int i = 0; i < kIntentos && r == ReaderResponseCodes::ERROR_CACHE; ++i) {
-        prepararCache(fs, dao);
-        r = fs.buscarHuellaEnMemoria(plantilla);
+// The stored fingerprint a received template is: the matched id (above 0, with the row in
+// `guardada`) or the library's negative result. It is judged in the commands' own cache, which
+// the reader's closing and opening never empty (the reader's cache may be a new, empty one
+// that the clocking screen fills only later). No cache (its fill could not read the table) is
+// filled again; a match the database no longer holds (a screen deleted that finger meanwhile,
+// without a word to any cache) sends the cache back to the table once.
+int32_t identificar(FS& fs, HuellaDigitalDAO& dao, const QByteArray& plantilla,
+                    std::shared_ptr<HuellaDigital>& guardada) {
+    constexpr int kLlenados = 3;
+    bool releida = false;
+    for (int llenados = 0;;) {
+        const int32_t r = fs.buscarHuellaComandos(plantilla);
+        if (r == ReaderResponseCodes::ERROR_CACHE) {
+            if (llenados++ == kLlenados) throw FallaComando("no hay caché de huellas para los comandos");
+            llenarCacheComandos(fs, dao);
+            continue;
+        }
+        if (r <= 0) return r;
+        guardada = dao.obtenerHuellaDigital(r);
+        if (guardada) return r;
+        if (releida) throw DatabaseError(QStringLiteral("la huella %1 ya no está guardada").arg(r));
+        releida = true;
+        llenarCacheComandos(fs, dao);
     }
-    if (r == ReaderResponseCodes::ERROR_CACHE) throw FallaComando("el lector no tiene caché de huellas");
-    return r;
+}
+
+// The data of a DATA_PC command, read where its own text begins, right after "DATA_PC ": a
+// malformed field of its own never lets a complete pattern inside one of its values (another
+// employee's command, say) stand in for it.
+QRegularExpressionMatch datosDe(const QString& texto, const QRegularExpression& patron) {
+    constexpr qsizetype kTrasDataPc = 8;
+    return patron.match(texto, kTrasDataPc, QRegularExpression::NormalMatch,
+                        QRegularExpression::AnchorAtOffsetMatchOption);
+}
+
+std::shared_ptr<HuellaDigital> conNumero(const QList<std::shared_ptr<HuellaDigital>>& huellas,
+                                         int32_t numero) {
+    for (const auto& h : huellas) {
+        if (h && h->getNumero() == numero) return h;
+    }
+    return nullptr;
 }
 
 QString resumen(const ClienteConexion::Comando& c) {
@@ -299,11 +334,12 @@ std::shared_ptr<Empleado> ClienteConexion::buscarEmpleado(const Comando& c, int3
 }
 
 void ClienteConexion::datosUsuario(const Comando& c) {
+    // A value ends at its field's tab: one never runs on into the fields after it.
     static const QRegularExpression patron(QStringLiteral(
-        "USER PIN=([0-9]{1,9})\\tNombre=([\\w?\\W?.\\x20]{0,40})\\tApellido=([\\w?\\W?.\\x20]{0,40})\\tPri=([0-9]*)"
-        "\\tPasswd=([0-9]*)\\tUsePasswd=([0-1]{1})\\tRut=([\\w?\\W?.\\x20]{0,20})\\tIsRut=([0-1]{1})"
+        "USER PIN=([0-9]{1,9})\\tNombre=([^\\t]{0,40})\\tApellido=([^\\t]{0,40})\\tPri=([0-9]*)"
+        "\\tPasswd=([0-9]*)\\tUsePasswd=([0-1]{1})\\tRut=([^\\t]{0,20})\\tIsRut=([0-1]{1})"
         "\\tDesk=([0-1]{1})(?=\\t|$)"));
-    const QRegularExpressionMatch m = patron.match(c.comando.mid(5));
+    const QRegularExpressionMatch m = datosDe(c.comando, patron);
     if (!m.hasMatch()) return;
 
     const int32_t codigo = m.captured(1).toInt();
@@ -393,10 +429,11 @@ void ClienteConexion::reflejarHuella(int64_t id, const std::shared_ptr<HuellaDig
 void ClienteConexion::datosHuella(const Comando& c) {
     static const QRegularExpression patron(
         QStringLiteral("FP PIN=([0-9]{1,9})\\tFID=([0-9]{1,2})\\tSize=([0-9]*)\\tValid=([0-1])\\tTMP=(.*)"));
-    const QRegularExpressionMatch m = patron.match(c.comando.mid(3));
+    const QRegularExpressionMatch m = datosDe(c.comando, patron);
     if (!m.hasMatch()) return;
     const int32_t codigo = m.captured(1).toInt();
-    const QString numero = m.captured(2);
+    // A number: "01" is finger 1.
+    const int32_t numero = m.captured(2).toInt();
     const QString textoTemplate = m.captured(5);
 
     const auto empleado = buscarEmpleado(c, codigo, false);
@@ -414,33 +451,33 @@ void ClienteConexion::datosHuella(const Comando& c) {
     // Only a plain "no match" lets the bytes in as a new or changed finger: any other failure
     // of the identification means the reader cannot take them as a template (or cannot check
     // them), and stored they would replace a finger with something that never matches.
-    const int32_t encontrada = identificar(fs, huellaDigitalDAO_, plantilla);
+    std::shared_ptr<HuellaDigital> almacenada;
+    const int32_t encontrada = identificar(fs, huellaDigitalDAO_, plantilla, almacenada);
     if (encontrada < 0 && encontrada != ReaderResponseCodes::SIN_COINCIDENCIA) {
         responderError(c.id, QStringLiteral("DATA"), StatusReturnCodes::ERROR_TEMPLATE_INVALIDO);
         return;
     }
+    const std::shared_ptr<HuellaDigital> mismaHuella = conNumero(huellas, numero);
     if (encontrada > 0) {
-        const auto almacenada = huellaDigitalDAO_.obtenerHuellaDigital(encontrada);
-        if (!almacenada) throw DatabaseError(QStringLiteral("la huella %1 ya no está guardada").arg(encontrada));
         if (!almacenada->getEmpleado() || almacenada->getEmpleado()->getCodigo() != codigo) {
-            // The same finger stored for another employee moves to this one, with its own
-            // number, size and template. One write of its row: a move that fails leaves the
-            // finger where it was, never lost nor with both.
+            // The same finger stored for another employee moves to this one under the number
+            // the server gives it, with its own size and template; the employee's finger of
+            // that number is the one it replaces, so no employee has two fingers with one
+            // number. One transaction: a move that fails leaves every finger where it was,
+            // never lost nor with both.
             const int64_t id = *almacenada->getIdHuellaDigital();
             almacenada->setEmpleado(empleado);
-            if (!ejecutar("update", almacenada)) {
+            almacenada->setNumero(numero);
+            QList<PersistenceExecutor::Escritura> escrituras;
+            if (mismaHuella) escrituras.append({QStringLiteral("delete"), mismaHuella});
+            escrituras.append({QStringLiteral("update"), almacenada});
+            if (!PersistenceExecutor::ejecutarJuntas(escrituras)) {
                 throw DatabaseError(QStringLiteral("no se pudo mover la huella %1").arg(id));
             }
+            if (mismaHuella) reflejarHuella(*mismaHuella->getIdHuellaDigital(), nullptr);
             reflejarHuella(id, huellaDigitalDAO_.obtenerHuellaDigital(id));
         }
     } else {
-        std::shared_ptr<HuellaDigital> mismaHuella;
-        for (const auto& h : huellas) {
-            if (h && QString::number(h->getNumero()) == numero) {
-                mismaHuella = h;
-                break;
-            }
-        }
         const int32_t size = m.captured(3).toInt();
         if (mismaHuella) {
             mismaHuella->setSize(size);
@@ -457,7 +494,7 @@ void ClienteConexion::datosHuella(const Comando& c) {
         } else {
             auto nueva = std::make_shared<HuellaDigital>();
             nueva->setEmpleado(empleado);
-            nueva->setNumero(numero.toInt());
+            nueva->setNumero(numero);
             nueva->setSize(size);
             nueva->setTemplateByte(plantilla);
             nueva->setTemplateStr(textoTemplate);
@@ -501,18 +538,23 @@ void ClienteConexion::limpiarHuella(const std::shared_ptr<HuellaDigital>& huella
 void ClienteConexion::eliminarUsuario(const Comando& c) {
     // A number ends where its field ends: "PIN=42x" names no employee, least of all 42.
     static const QRegularExpression patron(QStringLiteral("DEL_USER PIN=([0-9]{1,9})(?=\\t|$)"));
-    const QRegularExpressionMatch m = patron.match(c.comando.mid(8));
+    const QRegularExpressionMatch m = datosDe(c.comando, patron);
     if (!m.hasMatch()) return;
     try {
         const auto empleado = buscarEmpleado(c, m.captured(1).toInt(), false);
         if (!empleado) return;
+        QList<std::shared_ptr<RegistroAsistenciaLocal>> registros;
+        const auto leer = [&] {
+            return registroAsistenciaLocalDAO_.obtenerListaRegistrosAsistenciaLocalPorEmpleado(empleado);
+        };
+        if (!registrosEntregados(c, QStringLiteral("DATA"), leer, registros)) return;
         const auto huellas = exigirHuellas(huellaDigitalDAO_.obtenerHuellasDeEmpleado(empleado));
         empleado->setHuellas(huellas);
-        // Fingerprints, records and the employee in one transaction: a refused row keeps them all.
+        // Fingerprints, records and the employee in one transaction: a refused row keeps them
+        // all, and so does a clocking that arrives meanwhile (it keeps its employee).
         QList<std::shared_ptr<Entidad>> filas;
         agregarA(filas, huellas);
-        agregarA(filas,
-                 registroAsistenciaLocalDAO_.obtenerListaRegistrosAsistenciaLocalPorEmpleado(empleado));
+        agregarA(filas, registros);
         filas.append(empleado);
         if (!borrarTodos(filas)) {
             responderError(c.id, QStringLiteral("DATA"), StatusReturnCodes::ERROR_DATOS_RESTANTES);
@@ -528,15 +570,14 @@ void ClienteConexion::eliminarUsuario(const Comando& c) {
 }
 
 void ClienteConexion::eliminarHuellasComando(const Comando& c) {
-    // Numbers end where their fields end. A finger number that is no number is no command
-    // for all of the employee's fingers either.
+    // Numbers end where their fields end. The form for all of the employee's fingers has
+    // nothing after the code: a finger field misspelt or malformed is no command for all of them.
     static const QRegularExpression conDedo(
         QStringLiteral("DEL_FP PIN=([0-9]{1,9})\\tFID=([0-9]{1,2})(?=\\t|$)"));
-    static const QRegularExpression sinDedo(QStringLiteral("DEL_FP PIN=([0-9]{1,9})(?=\\t|$)(?!.*\\tFID=)"));
-    const QString texto = c.comando.mid(8);
-    QRegularExpressionMatch m = conDedo.match(texto);
+    static const QRegularExpression sinDedo(QStringLiteral("DEL_FP PIN=([0-9]{1,9})$"));
+    QRegularExpressionMatch m = datosDe(c.comando, conDedo);
     const bool hayDedo = m.hasMatch();
-    if (!hayDedo) m = sinDedo.match(texto);
+    if (!hayDedo) m = datosDe(c.comando, sinDedo);
     if (!m.hasMatch()) return;
 
     const auto empleado = buscarEmpleado(c, m.captured(1).toInt(), false);
@@ -577,6 +618,32 @@ void ClienteConexion::eliminarHuellasComando(const Comando& c) {
     }
 }
 
+bool ClienteConexion::registrosEntregados(
+    const Comando& c, const QString& palabra,
+    const std::function<QList<std::shared_ptr<RegistroAsistenciaLocal>>()>& leer,
+    QList<std::shared_ptr<RegistroAsistenciaLocal>>& registros) {
+    const auto pendientes = [](const QList<std::shared_ptr<RegistroAsistenciaLocal>>& lista) {
+        QList<std::shared_ptr<RegistroAsistenciaLocal>> p;
+        for (const auto& r : lista) {
+            if (r && r->isPendiente()) p.append(r);
+        }
+        return p;
+    };
+    registros = leer();
+    const auto porEnviar = pendientes(registros);
+    if (porEnviar.isEmpty()) return true;
+    // As the pending send sends them; the server's word is read back from the table.
+    enviarSeccionRegistros(SystemUtils::obtenerUrlServidor(), porEnviar, std::nullopt);
+    registros = leer();
+    const qsizetype quedan = pendientes(registros).size();
+    if (quedan == 0) return true;
+    Consola::error(QStringLiteral("Comando %1: %2 registros sin enviar al servidor, no se elimina nada")
+                       .arg(c.id)
+                       .arg(quedan));
+    responderError(c.id, palabra, StatusReturnCodes::ERROR_DATOS_RESTANTES);
+    return false;
+}
+
 void ClienteConexion::borrarRegistros(const Comando& c) {
     // Only what the server already has: a pending clocking deleted here would be lost for
     // good. The pending ones stay and go out with the next uploads, which is no failure.
@@ -597,10 +664,14 @@ void ClienteConexion::borrarRegistros(const Comando& c) {
 }
 
 void ClienteConexion::borrarDatos(const Comando& c) {
+    QList<std::shared_ptr<RegistroAsistenciaLocal>> registros;
+    const auto leer = [this] { return registroAsistenciaLocalDAO_.obtenerListaRegistrosAsistenciaLocal(); };
+    if (!registrosEntregados(c, QStringLiteral("CLEAR DATA_PC"), leer, registros)) return;
     // One transaction for everything. Records go first: they refer to their employee, and
-    // the database refuses to delete an employee whose records are still there.
+    // the database refuses to delete an employee whose records are still there (also one
+    // that arrives meanwhile).
     QList<std::shared_ptr<Entidad>> filas;
-    agregarA(filas, registroAsistenciaLocalDAO_.obtenerListaRegistrosAsistenciaLocal());
+    agregarA(filas, registros);
     QList<std::shared_ptr<HuellaDigital>> todas;
     for (const auto& empleado : empleadoDAO_.obtenerListaEmpleados()) {
         const auto huellas = exigirHuellas(huellaDigitalDAO_.obtenerHuellasDeEmpleado(empleado));

@@ -104,6 +104,7 @@ FS::~FS() {
         if (hilo_.joinable()) hilo_.detach();  // destroyed from its own callback
     }
     std::lock_guard lockApertura(bloqueoApertura_);
+    if (lib_.load() != nullptr && cacheComandos_ != 0) lib_.load()->DBFree(cacheComandos_.exchange(0));
     if (lib_.load() != nullptr && (dispositivo_ != 0 || cache_ != 0)) {
         BibliotecaLector& b = *lib_.load();
         if (cache_ != 0) b.DBFree(cache_);
@@ -311,17 +312,25 @@ void FS::setAlLlenarCache(std::function<void()> f) {
     alLlenarCache_ = std::move(f);
 }
 
+std::shared_ptr<FS::Cambios> FS::anotarLlenado() {
+    const auto cambios = std::make_shared<Cambios>();
+    std::lock_guard lock(bloqueoLlenados_);
+    llenados_.push_back(cambios);
+    return cambios;
+}
+
+void FS::aplicarCambios(int64_t cache, const Cambios& cambios) {
+    // With bloqueoLlenados_ held.
+    for (const auto& [id, plantilla] : cambios) escribir(cache, id, plantilla ? &*plantilla : nullptr);
+}
+
 void FS::llenarCache(const std::function<std::optional<ListaHuellas>()>& leer) {
     // Single changes are noted from before the read on, so what is read cannot undo them.
-    const auto cambios = std::make_shared<Cambios>();
-    {
-        std::lock_guard lock(bloqueoLlenados_);
-        llenados_.push_back(cambios);
-    }
+    const auto cambios = anotarLlenado();
     const auto terminar = [this, &cambios] {
         std::lock_guard lock(bloqueoLlenados_);
         std::erase(llenados_, cambios);
-        for (const auto& [id, plantilla] : *cambios) escribir(id, plantilla ? &*plantilla : nullptr);
+        aplicarCambios(cache_, *cambios);
     };
     try {
         const std::optional<ListaHuellas> huellas = leer();
@@ -331,18 +340,50 @@ void FS::llenarCache(const std::function<std::optional<ListaHuellas>()>& leer) {
             gancho = alLlenarCache_;
         }
         if (gancho) gancho();
-        if (huellas) {
-            for (const auto& h : *huellas) {
-                if (!h || !h->getIdHuellaDigital()) continue;
-                const Bufer t = acolchar(h->getTemplateByte());
-                escribir(idCache(*h), &t);
-            }
-        }
+        if (huellas) agregarGuardadas(cache_, *huellas);
     } catch (...) {
         terminar();
         throw;
     }
     terminar();
+}
+
+void FS::llenarCacheComandos(const std::function<std::optional<ListaHuellas>()>& leer) {
+    const auto b = biblioteca();
+    if (!b) return;
+    // Filled aside and then put in place: an identification meanwhile still sees the old one.
+    const int64_t nueva = b->DBInit();
+    if (nueva == 0) return;
+    b->DBSetParameter(nueva, LHD_DB_PARAM_SECURITY, 0);
+    const auto cambios = anotarLlenado();
+    const auto terminar = [this, &b, &cambios, nueva](bool llena) {
+        int64_t anterior = 0;
+        {
+            std::lock_guard lock(bloqueoLlenados_);
+            std::erase(llenados_, cambios);
+            if (llena) aplicarCambios(nueva, *cambios);
+            anterior = cacheComandos_.exchange(llena ? nueva : 0);
+        }
+        if (!llena) b->DBFree(nueva);
+        if (anterior != 0) b->DBFree(anterior);
+    };
+    std::optional<ListaHuellas> huellas;
+    try {
+        huellas = leer();
+        if (huellas) agregarGuardadas(nueva, *huellas);
+    } catch (...) {
+        terminar(false);
+        throw;
+    }
+    terminar(huellas.has_value());
+}
+
+void FS::agregarGuardadas(int64_t cache, const ListaHuellas& huellas) {
+    for (const auto& h : huellas) {
+        if (!h || !h->getIdHuellaDigital()) continue;
+        const Bufer t = acolchar(h->getTemplateByte());
+        escribir(cache, idCache(*h), &t);
+    }
 }
 
 void FS::cargarTemplatesDeSesion() {
@@ -357,16 +398,16 @@ void FS::cargarTemplatesEnMemoriaFromDB(const std::optional<ListaHuellas>& huell
     llenarCache([&huellas] { return huellas; });
 }
 
-int32_t FS::escribir(int32_t id, const Bufer* plantilla) {
+int32_t FS::escribir(int64_t cache, int32_t id, const Bufer* plantilla) {
     BibliotecaLector* b = lib_.load();
-    const int64_t cache = cache_;
     if (b == nullptr || cache == 0) return ReaderResponseCodes::ERROR_CACHE;
     return plantilla ? b->DBAdd(cache, id, plantilla->data()) : b->DBDel(cache, id);
 }
 
 int32_t FS::cambiarUna(int32_t id, const Bufer* plantilla) {
     std::lock_guard lock(bloqueoLlenados_);
-    const int32_t r = escribir(id, plantilla);
+    const int32_t r = escribir(cache_, id, plantilla);
+    escribir(cacheComandos_, id, plantilla);
     for (const auto& cambios : llenados_) {
         (*cambios)[id] = plantilla ? std::optional<Bufer>(*plantilla) : std::nullopt;
     }
@@ -374,7 +415,8 @@ int32_t FS::cambiarUna(int32_t id, const Bufer* plantilla) {
 }
 
 int32_t FS::cargarTemplateEnMemoriaFromDB(const std::shared_ptr<HuellaDigital>& huella) {
-    if (lib_.load() == nullptr || cache_ == 0) return ReaderResponseCodes::ERROR_CACHE;
+    // With the reader's cache closed the commands' cache still takes it.
+    if (lib_.load() == nullptr) return ReaderResponseCodes::ERROR_CACHE;
     if (!huella || !huella->getIdHuellaDigital()) return ReaderResponseCodes::ERROR_PARAMETRO;
     const Bufer t = acolchar(huella->getTemplateByte());
     return cambiarUna(idCache(*huella), &t);
@@ -440,15 +482,31 @@ void FS::borrarTemplateTemporalListMemoria(const ListaHuellas& huellas) {
     for (int32_t id : ids) b->DBDel(cache, id);
 }
 
+void FS::borrarDeLaCacheDelLector(const ListaHuellas& huellas) {
+    // Whatever the screens remove from the reader's cache is still stored: the commands' cache
+    // keeps it.
+    std::lock_guard lock(bloqueoLlenados_);
+    for (const auto& h : huellas) {
+        if (h && h->getIdHuellaDigital()) escribir(cache_, idCache(*h), nullptr);
+    }
+}
+
 int32_t FS::eliminarListMemoria(const ListaHuellas& huellas) {
-    for (const auto& h : huellas) borrarTemplateMemoria(h);
+    borrarDeLaCacheDelLector(huellas);
     FreeSensor();
     return 0;
 }
 
 int32_t FS::buscarHuellaEnMemoria(const QByteArray& plantilla) {
+    return identificarEn(cache_, plantilla);
+}
+
+int32_t FS::buscarHuellaComandos(const QByteArray& plantilla) {
+    return identificarEn(cacheComandos_, plantilla);
+}
+
+int32_t FS::identificarEn(int64_t cache, const QByteArray& plantilla) {
     BibliotecaLector* b = lib_.load();
-    const int64_t cache = cache_;
     if (b == nullptr || cache == 0) return ReaderResponseCodes::ERROR_CACHE;
     const Bufer t = acolchar(plantilla);
     int32_t id[1] = {0}, puntaje[1] = {0};
@@ -465,8 +523,7 @@ int32_t FS::cantidadHuellasEnMemoria() {
 }
 
 void FS::eliminarHuellasAlmacenadas() {
-    const ListaHuellas huellas = dao_->obtenerListaHuellasDigitales();
-    for (const auto& h : huellas) borrarTemplateMemoria(h);
+    borrarDeLaCacheDelLector(dao_->obtenerListaHuellasDigitales());
 }
 
 QString FS::BlobToBase64(const QByteArray& plantilla) {

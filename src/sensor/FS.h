@@ -97,6 +97,16 @@ public:
     // Tests only: runs on the filling thread between the read of the fingerprints and their
     // adding (empty: nothing).
     void setAlLlenarCache(std::function<void()> f);
+
+    // The server commands' own cache: a second cache of the library that the reader's opening
+    // and closing never touch, so a received template is judged against every stored finger
+    // whatever the screens do with the reader meanwhile. A fill builds a new one from what
+    // `leer` gives and then takes its place; nothing read (a failed read) leaves no cache, so
+    // no template passes for new. Single changes of stored ids (cargarTemplateEnMemoriaFromDB,
+    // borrarTemplateMemoria) reach it as they reach the reader's cache, also during its fill.
+    void llenarCacheComandos(const std::function<std::optional<ListaHuellas>()>& leer);
+    // As buscarHuellaEnMemoria, in the commands' cache; -7 while there is none.
+    int32_t buscarHuellaComandos(const QByteArray& plantilla);
     int32_t cargarTemplateEnMemoriaFromDB(const std::shared_ptr<HuellaDigital>& huella);
     void cargarTemplatesTemporalesEnMemoria(const ListaHuellas& huellas);
     void cargarTemplateEnMemoria(const std::shared_ptr<HuellaDigital>& huella);
@@ -188,6 +198,9 @@ private:
     void enHiloGui(std::function<void()> f);
 
     static Bufer acolchar(const QByteArray& plantilla);
+    int32_t identificarEn(int64_t cache, const QByteArray& plantilla);
+    // From the reader's cache alone.
+    void borrarDeLaCacheDelLector(const ListaHuellas& huellas);
     int32_t agregarTemporal(const std::shared_ptr<HuellaDigital>& huella);
     int32_t siguienteIdTemporal();
 
@@ -209,6 +222,7 @@ private:
 
     std::atomic<int64_t> dispositivo_{0};
     std::atomic<int64_t> cache_{0};
+    std::atomic<int64_t> cacheComandos_{0};  // replaced under bloqueoLlenados_
     std::atomic<int32_t> ancho_{0};
     std::atomic<int32_t> alto_{0};
     std::atomic<bool> detenido_{true};
@@ -230,9 +244,15 @@ private:
     // What single changes did to each stored id during each fill that is running (absent:
     // deleted); they and the fill's end are serialised by the lock.
     using Cambios = std::map<int32_t, std::optional<Bufer>>;
-    // Adds (or with no template deletes) one id; cambiarUna also notes it for the fills.
-    int32_t escribir(int32_t id, const Bufer* plantilla);
+    // Adds (or with no template deletes) one id in the given cache; cambiarUna does it in both
+    // caches and notes it for the fills.
+    int32_t escribir(int64_t cache, int32_t id, const Bufer* plantilla);
     int32_t cambiarUna(int32_t id, const Bufer* plantilla);
+    // Registered before a fill reads, so what it read cannot undo a single change made since.
+    std::shared_ptr<Cambios> anotarLlenado();
+    void aplicarCambios(int64_t cache, const Cambios& cambios);
+    // Each stored fingerprint under its own id.
+    void agregarGuardadas(int64_t cache, const ListaHuellas& huellas);
     std::mutex bloqueoLlenados_;
     std::vector<std::shared_ptr<Cambios>> llenados_;
     std::mutex bloqueoGancho_;

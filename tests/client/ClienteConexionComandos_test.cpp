@@ -251,6 +251,23 @@ protected:
     QList<std::shared_ptr<HuellaDigital>> huellasDe(const std::shared_ptr<Empleado>& e) {
         return HuellaDigitalDAO().obtenerHuellasDeEmpleado(e).value_or(QList<std::shared_ptr<HuellaDigital>>());
     }
+    // The employee's fingers as "number:name", the name its template has in `nombres` ("?"
+    // for none), sorted. The session holds each as the database does.
+    QStringList dedosDe(const std::shared_ptr<Empleado>& e, const std::map<QByteArray, QString>& nombres) {
+        QStringList d;
+        for (const auto& h : huellasDe(e)) {
+            const auto nombre = nombres.find(h->getTemplateByte());
+            d << QString::number(h->getNumero()) + ":" +
+                     (nombre == nombres.end() ? QStringLiteral("?") : nombre->second);
+            const auto enSesion = sesion.getHuellasMapBD().value(*h->getIdHuellaDigital());
+            EXPECT_TRUE(enSesion && enSesion->getTemplateByte() == h->getTemplateByte() &&
+                        enSesion->getNumero() == h->getNumero() && enSesion->getEmpleado() &&
+                        enSesion->getEmpleado()->getCodigo() == e->getCodigo())
+                << "the session does not hold finger " << h->getNumero() << " of " << e->getCodigo();
+        }
+        d.sort();
+        return d;
+    }
 
     EntornoCliente entorno;
     ClienteConexion cliente;
@@ -576,7 +593,9 @@ TEST_F(Comandos, UnaRespuestaSinAcuseSeRepiteSinVolverAEjecutarElComando) {
         ASSERT_EQ(cuerpos.size(), c.despues.isEmpty() ? 2 : 3);
         EXPECT_TRUE(cuerpos[0].startsWith("ID=20&Return=")) << cuerpos[0].toStdString();
         EXPECT_EQ(cuerpos.last(), cuerpos[0]) << "the same reply again";
-        if (!c.despues.isEmpty()) EXPECT_EQ(cuerpos[1], "ID=21&Return=0&CMD=DATA");
+        if (!c.despues.isEmpty()) {
+            EXPECT_EQ(cuerpos[1], "ID=21&Return=0&CMD=DATA");
+        }
         EXPECT_NE(consola.find("Comando 20 ya ejecutado, no se repite; se responde de nuevo"),
                   std::string::npos)
             << consola;
@@ -719,15 +738,15 @@ TEST_F(Comandos, DataPcFp) {
     EXPECT_EQ(deLuis[0]->getSize(), 77);
     EXPECT_EQ(deLuis[0]->getTemplateStr(), base64(otroPulgar));
 
-    // Ana's finger sent for Luis moves to Luis and keeps its own number and template.
+    // Ana's finger sent for Luis moves to Luis under the command's number, with its own template.
     const QByteArray indiceAnaOtraVez = plantillaDe("ana-indice");
     cuerpos = ejecutar("C:34:DATA_PC FP PIN=2\tFID=5\tSize=1\tValid=1\tTMP=" + base64(indiceAnaOtraVez).toLatin1() + "\n");
     EXPECT_EQ(cuerpos, QStringList{"ID=34&Return=0&CMD=DATA"});
     EXPECT_TRUE(huellasDe(ana).isEmpty());
     deLuis = huellasDe(luis);
     ASSERT_EQ(deLuis.size(), 2);
-    const auto movida = deLuis[0]->getNumero() == 3 ? deLuis[0] : deLuis[1];
-    EXPECT_EQ(movida->getNumero(), 3);
+    const auto movida = deLuis[0]->getNumero() == 5 ? deLuis[0] : deLuis[1];
+    EXPECT_EQ(movida->getNumero(), 5);
     EXPECT_EQ(movida->getTemplateByte(), indiceAna);
     // Its row changes owner in one write.
     EXPECT_EQ(movida->getIdHuellaDigital(), guardada->getIdHuellaDigital());
@@ -855,17 +874,47 @@ TEST_F(Comandos, FallaDeBaseDeDatos) {
 }
 
 TEST_F(Comandos, FallaNoPrevistaRespondeMenosTresYSigue) {
-    // The reader's cache knows a fingerprint the database no longer holds.
+    // A finger stored for nobody now: what a cache still says of it does not count.
     auto e = entorno.instalacion.insertarEmpleado(10);
-    const QByteArray dedo = plantillaDe("dedo-huerfano");
-    auto h = entorno.instalacion.insertarHuella(e, 0, dedo);
+    const auto otro = entorno.instalacion.insertarEmpleado(11);
+    const auto doce = entorno.instalacion.insertarEmpleado(12);
+    const QByteArray huerfano = plantillaDe("dedo-huerfano"), otraVez = plantillaDe("dedo-huerfano");
+    const QByteArray borrado = plantillaDe("dedo-borrado"), borradoOtraVez = plantillaDe("dedo-borrado");
+    auto h = entorno.instalacion.insertarHuella(e, 0, huerfano);
     ASSERT_TRUE(VariablesSesion::getFS().iniciarBD());
     VariablesSesion::getFS().cargarTemplateEnMemoriaFromDB(h);
     entorno.instalacion.ejecutarSql("DELETE FROM huella_digital");
-    // ejecutarComandos loads what is stored (nothing now); the stale id stays in the cache.
-    const QStringList cuerpos = ejecutar("C:80:DATA_PC FP PIN=10\tFID=0\tSize=1\tValid=1\tTMP=" +
-                                         base64(plantillaDe("dedo-huerfano")).toLatin1() + "\nC:81:CHECK_PC\n");
-    EXPECT_EQ(cuerpos, (QStringList{"ID=80&Return=-3&CMD=DATA", "ID=81&Return=0&CMD=CHECK_PC"}));
+    EXPECT_EQ(ejecutar("C:80:DATA_PC FP PIN=10\tFID=0\tSize=1\tValid=1\tTMP=" + base64(otraVez).toLatin1() +
+                       "\nC:81:CHECK_PC\n"),
+              (QStringList{"ID=80&Return=0&CMD=DATA", "ID=81&Return=0&CMD=CHECK_PC"}))
+        << "the reader's cache knew a fingerprint the database no longer holds";
+    const auto deDiez = huellasDe(e);
+    EXPECT_EQ(deDiez.size(), 1);
+    EXPECT_TRUE(deDiez.size() == 1 && deDiez[0]->getTemplateByte() == otraVez);
+
+    // Deleted during the run, as the employee table deletes fingers (no cache hears of it).
+    entorno.instalacion.insertarHuella(otro, 1, borrado);
+    ClienteConPausas borrador([&](int respuesta) {
+        if (respuesta == 1)
+            entorno.instalacion.ejecutarSql(
+                "DELETE FROM huella_digital WHERE id_empleado = (SELECT id_empleado FROM empleado WHERE "
+                "codigo = 11)");
+    });
+    EXPECT_EQ(ejecutar("C:82:CHECK_PC\nC:83:DATA_PC FP PIN=12\tFID=1\tSize=1\tValid=1\tTMP=" +
+                           base64(borradoOtraVez).toLatin1() + "\n",
+                       borrador),
+              (QStringList{"ID=82&Return=0&CMD=CHECK_PC", "ID=83&Return=0&CMD=DATA"}));
+    EXPECT_EQ(huellasDe(doce).size(), 1);
+    EXPECT_TRUE(huellasDe(otro).isEmpty());
+
+    // The fingerprints cannot be read: -3, and the next command runs.
+    entorno.instalacion.ejecutarSql("ALTER TABLE huella_digital RENAME TO huella_rota");
+    ::testing::internal::CaptureStderr();
+    const QStringList cuerpos =
+        ejecutar("C:84:DATA_PC FP PIN=10\tFID=2\tSize=1\tValid=1\tTMP=" + base64(otraVez).toLatin1() +
+                 "\nC:85:CHECK_PC\n");
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(cuerpos, (QStringList{"ID=84&Return=-3&CMD=DATA", "ID=85&Return=0&CMD=CHECK_PC"}));
 }
 
 // ---------------------------------------------------------------- a changed finger on the reader
@@ -990,6 +1039,8 @@ TEST_F(Comandos, EscrituraRechazadaRespondeMenosTresYNoCambiaNada) {
     auto luis = entorno.instalacion.insertarEmpleado(7, "Luis", "Rey");
     entorno.instalacion.insertarHuella(ana, 0, plantillaDe("ana-0"));
     entorno.instalacion.insertarHuella(ana, 1, plantillaDe("ana-1"));
+    entorno.instalacion.insertarHuella(luis, 2, plantillaDe("luis-2"));
+    const QByteArray dedoDeLuis = plantillaDe("luis-2");
     // Delivered: "CLEAR LOG_PC" would delete them.
     entorno.instalacion.insertarRegistro(ana, EntornoCliente::reloj(), std::nullopt, 0, false);
     entorno.instalacion.insertarRegistro(ana, EntornoCliente::reloj().addSecs(60), std::nullopt, 0, false);
@@ -1033,6 +1084,11 @@ TEST_F(Comandos, EscrituraRechazadaRespondeMenosTresYNoCambiaNada) {
         {"BEFORE INSERT ON empleado", comandoUsuario(144, 60, "Nadie"), "ID=144&Return=-3&CMD=DATA"},
         {"BEFORE UPDATE ON huella_digital", comandoHuella(145, 6, 1, nueva), "ID=145&Return=-3&CMD=DATA"},
         {"BEFORE INSERT ON huella_digital", comandoHuella(146, 6, 7, nueva), "ID=146&Return=-3&CMD=DATA"},
+        // Luis's finger for Ana's number 1: it would move and replace hers.
+        {"BEFORE DELETE ON huella_digital", comandoHuella(149, 6, 1, dedoDeLuis),
+         "ID=149&Return=-3&CMD=DATA"},
+        {"BEFORE UPDATE ON huella_digital", comandoHuella(150, 6, 1, dedoDeLuis),
+         "ID=150&Return=-3&CMD=DATA"},
         {"BEFORE DELETE ON registro_asistencia_local WHEN OLD.id_empleado = "
          "(SELECT id_empleado FROM empleado WHERE codigo = 7)",
          "C:147:CLEAR LOG_PC", "ID=147&Return=-3&CMD=CLEAR LOG_PC"},
@@ -1192,18 +1248,21 @@ TEST_F(Comandos, BytesQueNoSonPlantillaNoSeGuardanNiReemplazanElDedo) {
 }
 
 // The reader frees its cache whenever it closes, as when the administrator enters the menu in
-// the middle of a run; it may close again while the run fills the cache anew, or open again.
-// Whatever it does, a template is stored and answered 0, bytes that are no template are
-// refused with -12 and change nothing, and a finger stored for another employee moves.
+// the middle of a run; it may close while the run fills the caches as it starts, or open again
+// with an empty cache that the clocking screen fills only later. Whatever it does, a template
+// is stored and answered 0, bytes that are no template are refused with -12 and change
+// nothing, and a finger stored for another employee moves.
 TEST_F(Comandos, PlantillasMientrasElLectorSeCierraDuranteLaEjecucion) {
-    enum class Lector { SeCierra, SeCierraOtraVezAlLlenar, SeCierraYSeAbre };
+    enum class Lector { SeCierra, SeCierraAlLlenar, SeCierraYSeAbre, SeAbreYAunNoSeLlena };
     const struct {
         const char* caso;
         Lector lector;
     } casos[] = {
         {"se cierra tras la tercera respuesta", Lector::SeCierra},
-        {"se cierra también mientras la ejecución vuelve a llenar la caché", Lector::SeCierraOtraVezAlLlenar},
+        {"se cierra también mientras la ejecución llena las cachés al empezar", Lector::SeCierraAlLlenar},
         {"se cierra y la pantalla de marcación lo abre de nuevo", Lector::SeCierraYSeAbre},
+        {"se abre de nuevo y la pantalla aún no llena su caché cuando llega el dedo de otro",
+         Lector::SeAbreYAunNoSeLlena},
     };
     FS& fs = VariablesSesion::getFS();
     int numeroCaso = 0;
@@ -1226,24 +1285,27 @@ TEST_F(Comandos, PlantillasMientrasElLectorSeCierraDuranteLaEjecucion) {
 
         bool cerradoAlLlenar = false;
         ClienteConPausas cliente([&](int respuesta) {
-            if (respuesta == 3) {
-                fs.FreeSensor();
-                if (c.lector == Lector::SeCierraOtraVezAlLlenar) {
-                    llenarUnaVez([&] {
-                        fs.FreeSensor();
-                        cerradoAlLlenar = true;
-                    });
-                }
-            }
+            if (respuesta == 3 && c.lector != Lector::SeAbreYAunNoSeLlena) fs.FreeSensor();
             if (respuesta == 6 && c.lector == Lector::SeCierraYSeAbre) {
                 ASSERT_EQ(fs.iniciarFS(), EstadoSensorCodes::INICIADO);
                 fs.cargarTemplatesDeSesion();
+            }
+            // The next command brings the owner's finger for another employee.
+            if (respuesta == 6 && c.lector == Lector::SeAbreYAunNoSeLlena) {
+                fs.FreeSensor();
+                ASSERT_EQ(fs.iniciarFS(), EstadoSensorCodes::INICIADO);
             }
         });
         auto fp = [](int id, int pin, int numero, const QByteArray& tmp) {
             return "C:" + QByteArray::number(id) + ":DATA_PC FP PIN=" + QByteArray::number(pin) +
                    "\tFID=" + QByteArray::number(numero) + "\tSize=3\tValid=1\tTMP=" + tmp + "\n";
         };
+        if (c.lector == Lector::SeCierraAlLlenar) {
+            llenarUnaVez([&] {
+                fs.FreeSensor();
+                cerradoAlLlenar = true;
+            });
+        }
         const QStringList cuerpos =
             ejecutar(comandoHuella(id, a, 0, a0) + "\n" + comandoHuella(id + 1, a, 1, a1) + "\n" +
                          comandoHuella(id + 2, b, 0, b0) + "\n" + fp(id + 3, b, 1, "QUJD") +
@@ -1252,7 +1314,7 @@ TEST_F(Comandos, PlantillasMientrasElLectorSeCierraDuranteLaEjecucion) {
                          "\n" + fp(id + 8, a, 0, "QUJD"),
                      cliente);
         llenarUnaVez({});
-        EXPECT_EQ(cerradoAlLlenar, c.lector == Lector::SeCierraOtraVezAlLlenar);
+        EXPECT_EQ(cerradoAlLlenar, c.lector == Lector::SeCierraAlLlenar);
         QStringList esperadas;
         for (int i = 0; i < 9; ++i) {
             const bool plantilla = i != 3 && i != 5 && i != 8;
@@ -1265,20 +1327,10 @@ TEST_F(Comandos, PlantillasMientrasElLectorSeCierraDuranteLaEjecucion) {
         const std::map<QByteArray, QString> nombres = {{a0, "a0"}, {a1, "a1"},
                                                        {a3, "a3"}, {b0, "b0"},
                                                        {b2, "b2"}, {guardada->getTemplateByte(), "duenio"}};
-        auto dedos = [&](int32_t codigo) {
-            QStringList d;
-            for (const auto& h : huellasDe(empleado(codigo))) {
-                const auto nombre = nombres.find(h->getTemplateByte());
-                d << QString::number(h->getNumero()) + ":" +
-                         (nombre == nombres.end() ? QStringLiteral("?") : nombre->second);
-                const auto enSesion = sesion.getHuellasMapBD().value(*h->getIdHuellaDigital());
-                EXPECT_TRUE(enSesion && enSesion->getTemplateByte() == h->getTemplateByte()) << codigo;
-            }
-            d.sort();
-            return d;
-        };
+        auto dedos = [&](int32_t codigo) { return dedosDe(empleado(codigo), nombres); };
         EXPECT_EQ(dedos(a), (QStringList{"0:a0", "1:a1", "3:a3"}));
-        EXPECT_EQ(dedos(b), (QStringList{"0:b0", "2:b2", "3:duenio"}));
+        // The moved finger under the number the command gives.
+        EXPECT_EQ(dedos(b), (QStringList{"0:b0", "2:b2", "5:duenio"}));
         EXPECT_EQ(dedos(duenio), QStringList{});
 
         // The clocking screen, back with the reader, takes them for their employees.
@@ -1337,6 +1389,8 @@ TEST_F(Comandos, NumeroOPalabraQueNoTerminaConSuCampoNoEsComando) {
         {"DATA_PC DEL_FP PIN=200x", ""},
         {"DATA_PC DEL_FP PIN=1234567890\tFID=1", ""},
         {"DATA_PC DEL_FP PIN=1234567890", ""},
+        // The form for all fingers has nothing after the code.
+        {"DATA_PC DEL_FP PIN=200\tDesk=1", ""},
         {usuario42 + "1x", ""},
         {usuario42 + "10", ""},
         {"CLEAR LOG_PCX", "-1002&CMD=UNKNOWN CMD"},
@@ -1354,7 +1408,7 @@ TEST_F(Comandos, NumeroOPalabraQueNoTerminaConSuCampoNoEsComando) {
 
     const Caso bienFormados[] = {
         {"DATA_PC DEL_FP PIN=100\tFID=12", "0&CMD=DATA"},
-        {"DATA_PC DEL_FP PIN=200\tDesk=1", "0&CMD=DATA"},
+        {"DATA_PC DEL_FP PIN=200", "0&CMD=DATA"},
         {"DATA_PC DEL_FP PIN=4\tFID=1\tDesk=1", "0&CMD=DATA"},
         {"DATA_PC DEL_USER PIN=42\tDesk=1", "0&CMD=DATA"},
         {"DATA_PC DEL_USER PIN=123456789", "0&CMD=DATA"},
@@ -1369,4 +1423,267 @@ TEST_F(Comandos, NumeroOPalabraQueNoTerminaConSuCampoNoEsComando) {
             << c.comando.constData();
     }
     EXPECT_EQ(foto(), (QStringList{"4:Juan 12", "100:Otra 1", "200:Juan", "registros 3", "sesión 2"}));
+}
+
+// Each pattern applies where the command's own text begins, and each value ends at its field's
+// tab or at the end of the text. A malformed text changes nothing, not even the row that a
+// complete command written inside one of its values names (beside each, the row it could
+// change). The well-formed ones beside them do what they say and nothing else.
+TEST_F(Comandos, UnTextoMalformadoNoCambiaNiLaFilaQueNombraDentro) {
+    sesion.setUsaMayus(true);
+    std::map<QByteArray, QString> nombres;  // template -> name of the finger
+    auto plantilla = [&](const std::string& nombre) {
+        const QByteArray p = plantillaDe(nombre);
+        nombres[p] = QString::fromStdString(nombre);
+        return p;
+    };
+    for (int32_t codigo = 500; codigo <= 516; ++codigo) {
+        const auto e = entorno.instalacion.insertarEmpleado(codigo, "JUAN", "PAZ");
+        for (int32_t numero : {1, 2})
+            entorno.instalacion.insertarHuella(
+                e, numero, plantilla(std::to_string(codigo) + "-" + std::to_string(numero)));
+        // The server has it: a deletion of the employee may take it.
+        entorno.instalacion.insertarRegistro(e, EntornoCliente::reloj(), std::nullopt, 0, false);
+    }
+    const QByteArray nuevo503 = plantilla("503-3").toBase64(), nuevo513 = plantilla("513-3").toBase64(),
+                     nuevo515 = plantilla("515-nuevo").toBase64();
+    sesion.iniciarSesion();
+
+    // One line per employee: code, names, each finger's number with the name of its template;
+    // then the records and the session's fingerprints.
+    auto fila = [&](const std::shared_ptr<Empleado>& e) {
+        const QStringList dedos = dedosDe(e, nombres);
+        QString linea = QString::number(e->getCodigo()) + ":" + e->getNombres().value_or(QString()) + " " +
+                        e->getApellidos().value_or(QString()) + (e->isAdministradorReloj() ? " admin" : "");
+        for (const QString& d : dedos) linea += " " + d;
+        return linea;
+    };
+    auto foto = [&] {
+        QStringList f;
+        for (const auto& e : EmpleadoDAO().obtenerListaEmpleados()) f << fila(e);
+        f << "registros " + QString::number(RegistroAsistenciaLocalDAO().obtenerCantidadRegistros())
+          << "sesión " + QString::number(sesion.getHuellasMapBD().size());
+        return f;
+    };
+    const QByteArray resto = "\tPri=14\tPasswd=1234\tUsePasswd=1\tRut=\tIsRut=0\tDesk=1";
+    const QByteArray datosHuella = "\tSize=9\tValid=1\tTMP=";
+
+    struct Malformado {
+        QByteArray comando;
+        const char* respuesta;  // empty: none
+        int32_t fila;           // the row it could change
+    };
+    const Malformado malformados[] = {
+        {"DATA_PC USER PIN=500x\tNombre=USER PIN=501\tNombre=MAL\tApellido=MAL" + resto, "", 501},
+        {"DATA_PC USER PIN=500\tNombre=ANA\tApellido=PAZ\tPri=14x\tApellido=MAL" + resto, "", 500},
+        {"DATA_PC FP PIN=502x\tFP PIN=503\tFID=3" + datosHuella + nuevo503, "", 503},
+        {"DATA_PC DEL_USER PIN=504x\tDEL_USER PIN=505", "", 505},
+        {"DATA_PC DEL_FP PIN=506x\tDEL_FP PIN=507", "", 507},
+        {"DATA_PC DEL_USER PIN=508:x", "", 508},
+        {"DATA_PC USER PIN=509\tNombre=MAL\tApellido=MAL" + resto + ":x", "", 509},
+        {"DATA_PC DEL_FP PIN=510:x", "", 510},
+        {"DATA_PC DEL_FP PIN=511\tFID=1:x", "", 511},
+        {"DATA_PC DEL_FP PIN=512\tfid=1", "", 512},
+        {"DATA_PC DEL_FP PIN=514\t FID=1", "", 514},
+        {"DATA_PC DEL_FP PIN=516\tDesk=1", "", 516},
+        {"DATA_PC FP PIN=513\tFID=3:x" + datosHuella + nuevo513, "", 513},
+        {"DATA_PC FP PIN=513\tFID=3" + datosHuella + nuevo513 + ":x", "-12&CMD=DATA", 513},
+    };
+    int id = 600;
+    for (const Malformado& c : malformados) {
+        const QStringList antes = foto();
+        const QByteArray numero = QByteArray::number(id++);
+        const QStringList respuesta =
+            *c.respuesta ? QStringList{"ID=" + numero + "&Return=" + c.respuesta} : QStringList{};
+        EXPECT_EQ(ejecutar("C:" + numero + ":" + c.comando + "\n"), respuesta) << c.comando.constData();
+        EXPECT_EQ(foto(), antes) << c.comando.constData() << " (could change " << c.fila << ")";
+    }
+
+    struct BienFormado {
+        QByteArray comando;
+        int32_t codigo;
+        QString fila;  // the employee's line afterwards; empty: deleted
+    };
+    const BienFormado bienFormados[] = {
+        {"DATA_PC USER PIN=501\tNombre=Ana:Maria\tApellido=Paz" + resto, 501,
+         "501:ANA:MARIA PAZ admin 1:501-1 2:501-2"},
+        {"DATA_PC FP PIN=503\tFID=3" + datosHuella + nuevo503, 503, "503:JUAN PAZ 1:503-1 2:503-2 3:503-3"},
+        {"DATA_PC DEL_USER PIN=505", 505, ""},
+        {"DATA_PC DEL_FP PIN=507", 507, "507:JUAN PAZ"},
+        {"DATA_PC DEL_FP PIN=512\tFID=1", 512, "512:JUAN PAZ 2:512-2"},
+        {"DATA_PC DEL_FP PIN=514\tFID=02", 514, "514:JUAN PAZ 1:514-1"},
+        {"DATA_PC FP PIN=515\tFID=01" + datosHuella + nuevo515, 515, "515:JUAN PAZ 1:515-nuevo 2:515-2"},
+        {"DATA_PC FP PIN=513\tFID=3" + datosHuella + nuevo513, 513, "513:JUAN PAZ 1:513-1 2:513-2 3:513-3"},
+    };
+    for (const BienFormado& c : bienFormados) {
+        const QStringList previa = foto();
+        const QByteArray numero = QByteArray::number(id++);
+        EXPECT_EQ(ejecutar("C:" + numero + ":" + c.comando + "\n"),
+                  QStringList{"ID=" + numero + "&Return=0&CMD=DATA"})
+            << c.comando.constData();
+        // Only its row changes (and what follows from it: records, the session).
+        QStringList esperada;
+        const QString prefijo = QString::number(c.codigo) + ":";
+        for (const QString& linea : previa) {
+            if (linea.startsWith(prefijo)) {
+                if (!c.fila.isEmpty()) esperada << c.fila;
+            } else if (!linea.startsWith(QLatin1String("registros")) &&
+                       !linea.startsWith(QStringLiteral("sesión"))) {
+                esperada << linea;
+            }
+        }
+        QStringList despues = foto();
+        despues.removeIf([](const QString& l) {
+            return l.startsWith(QLatin1String("registros")) || l.startsWith(QStringLiteral("sesión"));
+        });
+        EXPECT_EQ(despues, esperada) << c.comando.constData();
+    }
+    // The session holds what the database holds.
+    EXPECT_EQ(sesion.getHuellasMapBD().size(), HuellaDigitalDAO().obtenerCantidadHuellas());
+}
+
+// A finger stored for another employee moves to the command's employee under the command's
+// number, and the finger the employee had under that number is the one it replaces: no employee
+// has two fingers with one number, and the server's later deletion of that number deletes it.
+// The clocking screen follows each step.
+TEST_F(Comandos, DedoMovidoTomaElNumeroDelComandoYEseNumeroLoBorra) {
+    const struct {
+        const char* caso;
+        int32_t numeroDeA;                  // of A's own finger
+        QByteArray fid;                     // the number the command gives
+        QStringList trasMover, trasBorrar;  // A's fingers
+    } casos[] = {
+        {"A tiene el dedo 1 y recibe el 1 de B como 5", 1, "5", {"1:a", "5:b"}, {"1:a"}},
+        {"el dedo 5 de A es el que se reemplaza", 5, "5", {"5:b"}, {}},
+        {"el número con un cero delante", 5, "05", {"5:b"}, {}},
+    };
+    FS& fs = VariablesSesion::getFS();
+    int numeroCaso = 0;
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.caso);
+        const int32_t a = 700 + 10 * numeroCaso, b = a + 1;
+        const std::string prefijo = "movido-" + std::to_string(numeroCaso) + "-";
+        const int id = 700 + 10 * numeroCaso;
+        ++numeroCaso;
+        // The reader library gives templates only while no reader is open.
+        if (fs.getDispositivo() != 0) fs.FreeSensor();
+        const auto eA = entorno.instalacion.insertarEmpleado(a, "Ana", "Paz");
+        const auto eB = entorno.instalacion.insertarEmpleado(b, "Luis", "Rey");
+        const QByteArray dedoA = plantillaDe(prefijo + "a"), dedoB = plantillaDe(prefijo + "b"),
+                         otroDeB = plantillaDe(prefijo + "b2"), dedoBOtraVez = plantillaDe(prefijo + "b");
+        entorno.instalacion.insertarHuella(eA, c.numeroDeA, dedoA);
+        entorno.instalacion.insertarHuella(eB, 1, dedoB);
+        entorno.instalacion.insertarHuella(eB, 2, otroDeB);
+        abrirMarcacion();
+        const std::map<QByteArray, QString> nombres = {{dedoA, "a"}, {dedoB, "b"}, {otroDeB, "b2"}};
+        auto dedos = [&](const std::shared_ptr<Empleado>& e) { return dedosDe(e, nombres); };
+
+        const QByteArray mover = "C:" + QByteArray::number(id) + ":DATA_PC FP PIN=" + QByteArray::number(a) +
+                                 "\tFID=" + c.fid + "\tSize=9\tValid=1\tTMP=" + dedoBOtraVez.toBase64() +
+                                 "\n";
+        EXPECT_EQ(ejecutar(mover), QStringList{QStringLiteral("ID=%1&Return=0&CMD=DATA").arg(id)});
+        EXPECT_EQ(dedos(eA), c.trasMover);
+        EXPECT_EQ(dedos(eB), QStringList{"2:b2"});
+        EXPECT_EQ(sesion.getHuellasMapBD().size(), HuellaDigitalDAO().obtenerCantidadHuellas());
+        EXPECT_EQ(marcar(prefijo + "b"), a);
+        EXPECT_EQ(marcar(prefijo + "a"), c.trasMover.contains("1:a") ? a : 0);
+
+        const QByteArray borrar =
+            "C:" + QByteArray::number(id + 1) + ":DATA_PC DEL_FP PIN=" + QByteArray::number(a) + "\tFID=5\n";
+        EXPECT_EQ(ejecutar(borrar), QStringList{QStringLiteral("ID=%1&Return=0&CMD=DATA").arg(id + 1)});
+        EXPECT_EQ(dedos(eA), c.trasBorrar);
+        EXPECT_EQ(dedos(eB), QStringList{"2:b2"});
+        EXPECT_EQ(marcar(prefijo + "b"), 0);
+        reabrirLectorDesdeLaSesion();
+        EXPECT_EQ(marcar(prefijo + "b"), 0);
+        EXPECT_EQ(marcar(prefijo + "b2"), b);
+    }
+}
+
+// A clocking the server has not accepted is never deleted with its employee: the deletion sends
+// the pending clockings first and deletes only once the server took every one. While it refuses
+// them (or they get no complete reply) the command gets -3 and nothing is deleted.
+TEST_F(Comandos, BorrarEmpleadosEnviaAntesSusMarcacionesPendientes) {
+    const auto ana = entorno.instalacion.insertarEmpleado(30, "Ana", "Paz");
+    const auto luis = entorno.instalacion.insertarEmpleado(31, "Luis", "Rey");
+    entorno.instalacion.insertarHuella(ana, 0);
+    entorno.instalacion.insertarHuella(luis, 0);
+    const QDateTime t = EntornoCliente::reloj();
+    entorno.instalacion.insertarRegistro(ana, t.addSecs(-3600), std::nullopt, 0, false);
+    for (int i = 0; i < 3; ++i)
+        entorno.instalacion.insertarRegistro(ana, t.addSecs(60 * i), std::nullopt, i % 2);
+    for (int i = 0; i < 2; ++i) entorno.instalacion.insertarRegistro(luis, t.addSecs(30 + 60 * i));
+    sesion.iniciarSesion();
+
+    // Employees, fingerprints, records (with how many are pending) and the session.
+    auto foto = [&] {
+        QStringList f;
+        for (const auto& e : EmpleadoDAO().obtenerListaEmpleados()) {
+            int pendientes = 0;
+            const auto registros =
+                RegistroAsistenciaLocalDAO().obtenerListaRegistrosAsistenciaLocalPorEmpleado(e);
+            for (const auto& r : registros) pendientes += r->isPendiente() ? 1 : 0;
+            f << QStringLiteral("%1: %2 huellas, %3 registros, %4 pendientes")
+                     .arg(e->getCodigo())
+                     .arg(huellasDe(e).size())
+                     .arg(registros.size())
+                     .arg(pendientes);
+        }
+        f << "sesión " + QString::number(sesion.getHuellasMapBD().size());
+        return f;
+    };
+    // The attendance lines the server got, and whether each came before the command's reply.
+    auto lineasAntesDeLaRespuesta = [&] {
+        QStringList lineas;
+        for (const auto& p : entorno.servidor.peticiones()) {
+            if (p.ruta == "/iclock/devicecmd") break;
+            if (p.metodo == "POST" && p.parametro("table") == QStringLiteral("ATTLOG"))
+                for (const QString& l : p.texto().split(u'\n', Qt::SkipEmptyParts))
+                    lineas << l.section(u'\t', 0, 0);
+        }
+        return lineas;
+    };
+    const QStringList antes = foto();
+    const struct {
+        const char* caso;
+        RespuestaGuion registros;
+    } rechazos[] = {
+        {"estado 503", RespuestaGuion::conEstado(503)},
+        {"200 que dice ERROR", RespuestaGuion::ok("ERROR: Device not verified")},
+        {"respuesta cortada", RespuestaGuion::cortada()},
+    };
+    const struct {
+        QByteArray comando;
+        QString palabra;
+        QStringList enviadas;  // the codes of the attendance lines sent first
+    } comandos[] = {
+        {"DATA_PC DEL_USER PIN=30", "DATA", {"30", "30", "30"}},
+        {"CLEAR DATA_PC", "CLEAR DATA_PC", {"30", "30", "30", "31", "31"}},
+    };
+    int id = 800;
+    for (const auto& r : rechazos) {
+        for (const auto& c : comandos) {
+            SCOPED_TRACE(std::string(r.caso) + ": " + c.comando.toStdString());
+            entorno.servidor.responder("POST", "/iclock/cdata", r.registros);
+            const QByteArray numero = QByteArray::number(id++);
+            ::testing::internal::CaptureStderr();
+            const QStringList cuerpos = ejecutar("C:" + numero + ":" + c.comando + "\n");
+            ::testing::internal::GetCapturedStderr();
+            EXPECT_EQ(cuerpos, QStringList{"ID=" + numero + "&Return=-3&CMD=" + c.palabra});
+            QStringList enviadas = lineasAntesDeLaRespuesta();
+            enviadas.sort();
+            EXPECT_EQ(enviadas, c.enviadas) << "the pending clockings were not sent first";
+            EXPECT_EQ(foto(), antes);
+        }
+    }
+
+    // Once the server takes them, each deletion goes through after sending them.
+    entorno.servidor.responder("POST", "/iclock/cdata", RespuestaGuion::ok());
+    EXPECT_EQ(ejecutar("C:810:DATA_PC DEL_USER PIN=30\n"), QStringList{"ID=810&Return=0&CMD=DATA"});
+    EXPECT_EQ(lineasAntesDeLaRespuesta(), (QStringList{"30", "30", "30"}));
+    EXPECT_EQ(foto(), (QStringList{"31: 1 huellas, 2 registros, 2 pendientes", "sesión 1"}));
+    EXPECT_EQ(ejecutar("C:811:CLEAR DATA_PC\n"), QStringList{"ID=811&Return=0&CMD=CLEAR DATA_PC"});
+    EXPECT_EQ(lineasAntesDeLaRespuesta(), (QStringList{"31", "31"}));
+    EXPECT_EQ(foto(), QStringList{"sesión 0"});
+    (void)ana;
 }

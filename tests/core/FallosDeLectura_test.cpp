@@ -70,6 +70,7 @@ TEST_P(FallosDeLecturaTest, CadaConsultaSegunSuClase) {
     EXPECT_EQ(h.obtenerHuellaDigital(1), nullptr);
     EXPECT_FALSE(h.obtenerHuellasDeEmpleado(empleado));
     EXPECT_FALSE(h.obtenerHuellasPorOpStamp(0, 1));
+    EXPECT_FALSE(h.obtenerTodasLasHuellas());
     EXPECT_FALSE(r.obtenerRegistrosPendientes());
     EXPECT_FALSE(r.obtenerRegistrosPorStamp(0, 1));
     EXPECT_FALSE(s.obtenerListaSystemData());

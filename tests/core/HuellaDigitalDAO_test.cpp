@@ -35,6 +35,7 @@ TEST_F(HuellaDigitalDAOTest, EnUnaBaseVacia) {
     EXPECT_TRUE(dao.obtenerHuellasPendientes().isEmpty());
     EXPECT_EQ(dao.obtenerHuellasPorOpStamp(0, 10), QList<std::shared_ptr<HuellaDigital>>{});
     EXPECT_TRUE(dao.obtenerListaHuellasDigitales().isEmpty());
+    EXPECT_EQ(dao.obtenerTodasLasHuellas(), QList<std::shared_ptr<HuellaDigital>>{});
     EXPECT_TRUE(dao.obtenerMapIdEmpleadoCantHuellas().isEmpty());
     EXPECT_EQ(dao.obtenerMaxId(), 1);
     auto e = inst.insertarEmpleado(1);
@@ -85,6 +86,7 @@ TEST_F(HuellaDigitalDAOTest, PendientesRangoYLista) {
     EXPECT_EQ(numeros(*dao.obtenerHuellasPorOpStamp(20, 30)), (QList<int32_t>{2, 3}));
     EXPECT_EQ(numeros(*dao.obtenerHuellasPorOpStamp(31, 30)), (QList<int32_t>{}));
     EXPECT_EQ(numeros(dao.obtenerListaHuellasDigitales()), (QList<int32_t>{0, 1, 2, 3, 4}));
+    EXPECT_EQ(numeros(*dao.obtenerTodasLasHuellas()), (QList<int32_t>{0, 1, 2, 3, 4}));
     EXPECT_EQ(dao.obtenerCantidadHuellas(), 5);
 }
 

@@ -341,6 +341,47 @@ TEST_F(PersistenceExecutorTest, UnaListaMezcladaConUnBorradoRechazadoNoBorraNing
     EXPECT_EQ(registros.obtenerCantidadRegistros(), 1);
 }
 
+// A finger that takes the place of another: the update and the delete are committed together
+// or not at all, whichever of them the database refuses; another word writes nothing.
+TEST_F(PersistenceExecutorTest, EscriturasJuntasSonTodoONada) {
+    auto a = inst.insertarEmpleado(1);
+    auto b = inst.insertarEmpleado(2);
+    auto reemplazada = inst.insertarHuella(a, 5);
+    auto movida = inst.insertarHuella(b, 1);
+    auto cambio = [&] {
+        auto m = std::make_shared<HuellaDigital>(*movida);
+        m->setEmpleado(a);
+        m->setNumero(5);
+        return QList<PE::Escritura>{{QStringLiteral("delete"), reemplazada}, {QStringLiteral("update"), m}};
+    };
+    auto foto = [&] {
+        QStringList f;
+        for (const auto& h : huellas.obtenerListaHuellasDigitales())
+            f << QString::number(h->getEmpleado()->getCodigo()) + ":" + QString::number(h->getNumero());
+        f.sort();
+        return f;
+    };
+    const QStringList antes = foto();
+    for (const char* rechazo : {"BEFORE DELETE ON huella_digital", "BEFORE UPDATE ON huella_digital"}) {
+        SCOPED_TRACE(rechazo);
+        inst.ejecutarSql(
+            (QByteArray("CREATE TRIGGER rechazo ") + rechazo + " BEGIN SELECT RAISE(ABORT, 'no'); END")
+                .constData());
+        EXPECT_FALSE(PE::ejecutarJuntas(cambio()));
+        EXPECT_EQ(foto(), antes);
+        inst.ejecutarSql("DROP TRIGGER rechazo");
+    }
+    auto otraPalabra = cambio();
+    otraPalabra[1].palabra = QStringLiteral("save");
+    EXPECT_FALSE(PE::ejecutarJuntas(otraPalabra));
+    EXPECT_EQ(foto(), antes);
+
+    EXPECT_TRUE(PE::ejecutarJuntas(cambio()));
+    EXPECT_EQ(foto(), QStringList{"1:5"});
+    EXPECT_EQ(huellas.obtenerHuellasDeEmpleado(a)->first()->getIdHuellaDigital(),
+              movida->getIdHuellaDigital());
+}
+
 TEST_F(PersistenceExecutorTest, ErroresDelLlamadorLleganAlLlamador) {
     auto e = inst.insertarEmpleado(1);
     EXPECT_THROW(PE::ejecutar("save", nullptr), std::invalid_argument);

@@ -451,6 +451,42 @@ TEST_F(Identificacion, LaPantallaPuedeCerrarElLectorDesdeSuLlamada) {
     EXPECT_EQ(fs->iniciarFS(), EstadoSensorCodes::INICIADO) << "and it opens again";
 }
 
+// The server commands judge templates in a cache of their own: the reader's closing and
+// opening leave it as it was, single changes of stored fingerprints reach it (also one made
+// while it fills), what the screens take out of the reader's cache stays in it, and a fill
+// that cannot read the fingerprints leaves none rather than an empty one.
+TEST_F(Identificacion, LaCacheDeLosComandosNoDependeDelLector) {
+    const int32_t id = static_cast<int32_t>(*guardadaAna->getIdHuellaDigital());
+    const auto leer = [] { return HuellaDigitalDAO().obtenerTodasLasHuellas(); };
+    EXPECT_EQ(fs->buscarHuellaComandos(plantillaAna), ReaderResponseCodes::ERROR_CACHE);
+    fs->llenarCacheComandos(leer);
+    EXPECT_EQ(fs->buscarHuellaComandos(plantillaAna), id);
+
+    fs->FreeSensor();
+    ASSERT_EQ(fs->iniciarFS(), EstadoSensorCodes::INICIADO);
+    EXPECT_LT(fs->buscarHuellaEnMemoria(plantillaAna), 1) << "the reader opens with an empty cache";
+    EXPECT_EQ(fs->buscarHuellaComandos(plantillaAna), id);
+    fs->cargarTemplatesEnMemoriaFromDB(HuellaDigitalDAO().obtenerListaHuellasDigitales());
+    fs->eliminarListMemoria({guardadaAna});
+    EXPECT_EQ(fs->buscarHuellaComandos(plantillaAna), id) << "the screen's removal is the reader's alone";
+
+    fs->borrarTemplateMemoria(guardadaAna);
+    EXPECT_LT(fs->buscarHuellaComandos(plantillaAna), 1);
+    EXPECT_EQ(fs->cargarTemplateEnMemoriaFromDB(guardadaAna), ReaderResponseCodes::ERROR_CACHE)
+        << "the reader is closed";
+    EXPECT_EQ(fs->buscarHuellaComandos(plantillaAna), id);
+
+    fs->llenarCacheComandos([&] {
+        const auto huellas = leer();
+        fs->borrarTemplateMemoria(guardadaAna);
+        return huellas;
+    });
+    EXPECT_LT(fs->buscarHuellaComandos(plantillaAna), 1) << "the fill put back a deleted finger";
+
+    fs->llenarCacheComandos([] { return std::optional<FS::ListaHuellas>(); });
+    EXPECT_EQ(fs->buscarHuellaComandos(plantillaAna), ReaderResponseCodes::ERROR_CACHE);
+}
+
 // ---------------------------------------------------------------------------------------
 
 class LucesYSonido : public FSPrueba {

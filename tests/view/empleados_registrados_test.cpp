@@ -4,6 +4,7 @@
 
 #include <QLabel>
 
+#include "ClienteConexion.h"
 #include "bean/RegistroAsistenciaLocalDAO.h"
 
 namespace {
@@ -277,9 +278,10 @@ TEST_F(TablaEmpleados, OrdenaElIdentificadorConCeroDelanteYElCodigoComoNumero) {
 }
 
 TEST_F(TablaEmpleados, EliminarUnEmpleadoBorraSusHuellasRegistrosYFilaYAvisaAlServidor) {
+    // Clockings the server has: the deletion may take them.
     const auto ana = crear(7, QStringLiteral("Ana"), QStringLiteral("Pérez"), std::nullopt, QString(), 2);
-    instalacion->insertarRegistro(ana, ahora().addDays(-1));
-    instalacion->insertarRegistro(ana, ahora().addSecs(-60));
+    instalacion->insertarRegistro(ana, ahora().addDays(-1), std::nullopt, 0, false);
+    instalacion->insertarRegistro(ana, ahora().addSecs(-60), std::nullopt, 0, false);
     const auto luis = crear(8, QStringLiteral("Luis"), QStringLiteral("Rojas"), std::nullopt, QString(), 1);
     instalacion->insertarRegistro(luis, ahora());
     abrir();
@@ -317,7 +319,7 @@ TEST_F(TablaEmpleados, EliminarUnEmpleadoBorraSusHuellasRegistrosYFilaYAvisaAlSe
 // included), its row stays in the table, the server hears nothing and the administrator is told.
 TEST_F(TablaEmpleados, UnaEliminacionRechazadaNoDejaNadaAMedias) {
     const auto ana = crear(7, QStringLiteral("Ana"), QStringLiteral("Pérez"), std::nullopt, QString(), 2);
-    instalacion->insertarRegistro(ana, ahora().addDays(-1));
+    instalacion->insertarRegistro(ana, ahora().addDays(-1), std::nullopt, 0, false);
     const auto luis = crear(8, QStringLiteral("Luis"), QStringLiteral("Rojas"), std::nullopt, QString(), 1);
     instalacion->ejecutarSql(
         "CREATE TRIGGER registros_fijos BEFORE DELETE ON registro_asistencia_local "
@@ -339,6 +341,107 @@ TEST_F(TablaEmpleados, UnaEliminacionRechazadaNoDejaNadaAMedias) {
     ASSERT_TRUE(esperarLineas(2));
     EXPECT_EQ(lineasRecibidas(), (QStringList{"DEL_FP PIN=8\tDesk=1", "DEL_USER PIN=8\tDesk=1"}));
     (void)luis;
+}
+
+// A clocking the server has not accepted is never deleted with its employee: the table tells the
+// administrator how many are still unsent, keeps that employee whole (its row, fingerprints and
+// records) and tells the server nothing of it; the others checked are deleted. Once the server
+// has accepted them the deletion goes through.
+TEST_F(TablaEmpleados, UnEmpleadoConMarcacionesSinEnviarNoSeEliminaHastaQueElServidorLasRecibe) {
+    const auto ana = crear(7, QStringLiteral("Ana"), QStringLiteral("Pérez"), std::nullopt, QString(), 2);
+    instalacion->insertarRegistro(ana, ahora().addDays(-1), std::nullopt, 0, false);
+    instalacion->insertarRegistro(ana, ahora().addSecs(-120));
+    instalacion->insertarRegistro(ana, ahora().addSecs(-60), std::nullopt, 1);
+    const auto luis = crear(8, QStringLiteral("Luis"), QStringLiteral("Rojas"), std::nullopt, QString(), 1);
+    instalacion->insertarRegistro(luis, ahora().addSecs(-30));
+    const auto eva = crear(9, QStringLiteral("Eva"), QStringLiteral("Díaz"), std::nullopt, QString(), 1);
+    instalacion->insertarRegistro(eva, ahora().addDays(-2), std::nullopt, 0, false);
+    // The server refuses records: the synchronisation leaves them pending.
+    servidor.responder(QStringLiteral("POST"), QStringLiteral("/iclock/cdata"),
+                       RespuestaGuion::conEstado(503));
+    ASSERT_TRUE(ClienteConexion().ejecutarEnviosPendientes());
+    const QString despues =
+        QStringLiteral("Se enviarán en la próxima sincronización; por favor intente nuevamente más tarde");
+    const struct {
+        const char* caso;
+        QList<int32_t> marcados;
+        QString cabecera, contenido;
+        QList<int32_t> quedan;
+        QStringList lineas;
+    } casos[] = {
+        {"un empleado",
+         {7},
+         QStringLiteral("El empleado Ana Pérez tiene 2 registros de asistencia que aún no se han enviado al "
+                        "servidor."),
+         QStringLiteral("El empleado no se eliminó, para no perder esos registros. ") + despues,
+         {7, 8, 9},
+         {}},
+        {"varios empleados",
+         {7, 8, 9},
+         QStringLiteral(
+             "Algunos empleados seleccionados tienen registros de asistencia que aún no se han enviado "
+             "al servidor:"),
+         QStringLiteral(
+             "Ana Pérez: 2 registros\nLuis Rojas: 1 registro\nEsos empleados no se eliminaron, para no "
+             "perder sus registros. ") +
+             despues,
+         {7, 8},
+         {"DEL_FP PIN=9\tDesk=1", "DEL_USER PIN=9\tDesk=1"}},
+    };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.caso);
+        servidor.olvidarPeticiones();
+        abrir();
+        for (int32_t c : caso.marcados) pulsarCasilla(c);
+        dialogos.pulsar(QMessageBox::Yes);
+        dialogos.pulsarTexto(QStringLiteral("Aceptar"));
+        QTest::mouseClick(boton("eliminarEmpleado"), Qt::LeftButton);
+        ASSERT_TRUE(dialogos.esperar());
+        const auto& aviso = dialogos.vistos().last();
+        EXPECT_EQ(aviso.titulo, QStringLiteral("Registros sin enviar"));
+        EXPECT_EQ(aviso.cabecera, caso.cabecera);
+        EXPECT_EQ(aviso.contenido, caso.contenido);
+        EXPECT_EQ(aviso.botones, QStringList{"Aceptar"});
+        EXPECT_EQ(aviso.icono, QMessageBox::Warning);
+        EXPECT_EQ(codigosVisibles(), caso.quedan);
+        ASSERT_NE(guardado(7), nullptr);
+        EXPECT_EQ(huellasGuardadas(guardado(7)), 2);
+        EXPECT_EQ(
+            RegistroAsistenciaLocalDAO().obtenerListaRegistrosAsistenciaLocalPorEmpleado(guardado(7)).size(),
+            3);
+        ASSERT_NE(guardado(8), nullptr);
+        EXPECT_EQ(huellasGuardadas(guardado(8)), 1);
+        EXPECT_EQ(guardado(9) != nullptr, caso.quedan.contains(9));
+        if (caso.lineas.isEmpty()) {
+            EXPECT_TRUE(HiloFondo::esperarTodos(std::chrono::seconds(10)));
+        } else {
+            ASSERT_TRUE(esperarLineas(static_cast<size_t>(caso.lineas.size())));
+        }
+        EXPECT_EQ(lineasRecibidas(), caso.lineas);
+        EXPECT_EQ(RegistroAsistenciaLocalDAO().obtenerRegistrosPendientes()->size(), 3);
+    }
+
+    // The server takes them with the next synchronisation; then both go.
+    servidor.responder(QStringLiteral("POST"), QStringLiteral("/iclock/cdata"), RespuestaGuion::ok());
+    ASSERT_TRUE(ClienteConexion().ejecutarEnviosPendientes());
+    ASSERT_TRUE(RegistroAsistenciaLocalDAO().obtenerRegistrosPendientes()->isEmpty());
+    servidor.olvidarPeticiones();
+    abrir();
+    QTest::mouseClick(boton("checkButton"), Qt::LeftButton);
+    dialogos.pulsar(QMessageBox::Yes);
+    QTest::mouseClick(boton("eliminarEmpleado"), Qt::LeftButton);
+    ASSERT_TRUE(dialogos.esperar());
+    EXPECT_EQ(dialogos.vistos().last().titulo, QStringLiteral("Confirmar eliminación"));
+    EXPECT_TRUE(codigosVisibles().isEmpty());
+    EXPECT_TRUE(EmpleadoDAO().obtenerListaEmpleados().isEmpty());
+    EXPECT_EQ(RegistroAsistenciaLocalDAO().obtenerCantidadRegistros(), 0);
+    ASSERT_TRUE(esperarLineas(4));
+    const QStringList lineas = lineasRecibidas();
+    EXPECT_EQ(std::set<QString>(lineas.begin(), lineas.end()),
+              (std::set<QString>{"DEL_FP PIN=7\tDesk=1", "DEL_USER PIN=7\tDesk=1", "DEL_FP PIN=8\tDesk=1",
+                                 "DEL_USER PIN=8\tDesk=1"}));
+    (void)luis;
+    (void)eva;
 }
 
 TEST_F(TablaEmpleados, EliminarTodosConUnFiltroBorraTambienLosOcultos) {

@@ -584,7 +584,9 @@ TEST_F(Sincronizacion, UnComandoNuevoEnCadaConsultaNoRetieneLaRondaNiLoMarcado) 
         for (int id : comandos.servidos())
             EXPECT_TRUE(EmpleadoDAO().obtenerEmpleadoPorCodigo(id)->getIdEmpleado())
                 << "command " << id << " never ran";
-        if (&c == &casos[0]) EXPECT_EQ(ComandosSinFin::respondidos(servidor), comandos.servidos());
+        if (&c == &casos[0]) {
+            EXPECT_EQ(ComandosSinFin::respondidos(servidor), comandos.servidos());
+        }
         EXPECT_EQ(alertas, 0);
     }
 }
@@ -639,7 +641,9 @@ TEST_F(Sincronizacion, LoQueUnaRondaNoAlcanzaLoEjecutaLaSiguienteEnOrden) {
         for (int id = primero; id < primero + c.cantidad; ++id) {
             const auto e = EmpleadoDAO().obtenerEmpleadoPorCodigo(id);
             ASSERT_TRUE(e->getIdEmpleado()) << "command " << id << " never ran";
-            if (anterior) EXPECT_GT(*e->getIdEmpleado(), *anterior) << "command " << id << " out of order";
+            if (anterior) {
+                EXPECT_GT(*e->getIdEmpleado(), *anterior) << "command " << id << " out of order";
+            }
             anterior = e->getIdEmpleado();
         }
         if (&c == &casos[0]) {

@@ -62,6 +62,13 @@ Lista HuellaDigitalDAO::obtenerListaHuellasDigitales() {
     });
 }
 
+std::optional<Lista> HuellaDigitalDAO::obtenerTodasLasHuellas() {
+    return lectura::conCualquierFallo<std::optional<Lista>>(std::nullopt, [](Session& sesion) {
+        Statement s = sesion.prepare(SELECT_HUELLA);
+        return std::optional<Lista>(todas(s));
+    });
+}
+
 QHash<int64_t, int64_t> HuellaDigitalDAO::obtenerMapIdEmpleadoCantHuellas() {
     return lectura::conFalloDeBaseDatos<QHash<int64_t, int64_t>>({}, [](Session& sesion) {
         QHash<int64_t, int64_t> mapa;

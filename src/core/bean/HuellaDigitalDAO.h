@@ -30,6 +30,9 @@ public:
                                                                                           int64_t hasta);
     // An empty list when the database fails.
     virtual QList<std::shared_ptr<HuellaDigital>> obtenerListaHuellasDigitales();
+    // The same list, but nothing when the database fails: for a reader that must not take a
+    // failed read for an empty table.
+    virtual std::optional<QList<std::shared_ptr<HuellaDigital>>> obtenerTodasLasHuellas();
     // Employee id -> number of fingerprints, one grouped query; employees without
     // fingerprints have no entry. An empty map when the database fails.
     virtual QHash<int64_t, int64_t> obtenerMapIdEmpleadoCantHuellas();

@@ -126,6 +126,24 @@ bool PersistenceExecutor::actualizarNombres(int64_t idEmpleado, const Reescritur
     });
 }
 
+bool PersistenceExecutor::ejecutarJuntas(const QList<Escritura>& escrituras) {
+    for (const Escritura& e : escrituras) {
+        exigir(e.entidad);
+        if (e.palabra != QLatin1String("update") && e.palabra != QLatin1String("delete")) return false;
+    }
+    std::lock_guard lock(bloqueoEscritura());
+    return enTransaccion(false, [&](Session& s) {
+        for (const Escritura& e : escrituras) {
+            if (e.palabra == QLatin1String("update")) {
+                mapeo::actualizar(s, *e.entidad);
+            } else {
+                mapeo::borrar(s, *e.entidad);
+            }
+        }
+        return true;
+    });
+}
+
 bool PersistenceExecutor::deleteList(const QList<std::shared_ptr<Entidad>>& lista) {
     try {
         return enTransaccion(false, [&](Session& s) {

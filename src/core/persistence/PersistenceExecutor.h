@@ -75,6 +75,15 @@ public:
         return ejecutar(palabra, std::move(entidad), comunes);
     }
 
+    // Several "update" and "delete" writes, in order, in one transaction: all of them are
+    // committed or none is (false, also for any other word). For a change that must never be
+    // seen half done, such as a row that takes the place of another.
+    struct Escritura {
+        QString palabra;
+        std::shared_ptr<Entidad> entidad;
+    };
+    static bool ejecutarJuntas(const QList<Escritura>& escrituras);
+
     // In one transaction under the same lock: reads the employee's stored `nombres` and
     // `apellidos` and writes back what `reescribir` makes of each; no other column is written.
     // False when the row is not there or the write failed.

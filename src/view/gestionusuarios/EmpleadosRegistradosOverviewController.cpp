@@ -471,6 +471,37 @@ void EmpleadosRegistradosOverviewController::mostrarAlertaGuardadoFallido() {
     Alertas::mostrar(a, this);
 }
 
+void EmpleadosRegistradosOverviewController::mostrarAlertaRegistrosSinEnviar(
+    const QList<QPair<std::shared_ptr<Empleado>, int>>& empleados) {
+    const auto registros = [](int n) {
+        return n == 1 ? QStringLiteral("1 registro") : QStringLiteral("%1 registros").arg(n);
+    };
+    const QString despues =
+        QStringLiteral("Se enviarán en la próxima sincronización; por favor intente nuevamente más tarde");
+    Alertas::Alerta a;
+    a.tipo = Alertas::Tipo::Advertencia;
+    a.titulo = QStringLiteral("Registros sin enviar");
+    if (empleados.size() == 1) {
+        const auto& [e, n] = empleados.first();
+        a.cabecera = QStringLiteral("El empleado ") + e->getNombreCompleto() + QStringLiteral(" tiene ") +
+                     registros(n) + QStringLiteral(" de asistencia que aún no ") +
+                     (n == 1 ? QStringLiteral("se ha enviado") : QStringLiteral("se han enviado")) +
+                     QStringLiteral(" al servidor.");
+        a.contenido = QStringLiteral("El empleado no se eliminó, para no perder esos registros. ") + despues;
+    } else {
+        a.cabecera = QStringLiteral(
+            "Algunos empleados seleccionados tienen registros de asistencia que aún no se han enviado al "
+            "servidor:");
+        for (const auto& [e, n] : empleados)
+            a.contenido += e->getNombreCompleto() + QStringLiteral(": ") + registros(n) + u'\n';
+        a.contenido +=
+            QStringLiteral("Esos empleados no se eliminaron, para no perder sus registros. ") + despues;
+    }
+    a.botones = {
+        Alertas::Boton{QStringLiteral("Aceptar"), QMessageBox::RejectRole, QStringLiteral("aceptar")}};
+    Alertas::mostrar(a, this);
+}
+
 // ---- Background pushes ----
 
 void EmpleadosRegistradosOverviewController::enviarEnSegundoPlano(
@@ -491,7 +522,9 @@ void EmpleadosRegistradosOverviewController::proteger(const char* accion, const 
 
 // ---- Deleting employees ----
 
-bool EmpleadosRegistradosOverviewController::eliminarDeBase(const std::shared_ptr<Empleado>& e) {
+bool EmpleadosRegistradosOverviewController::eliminarDeBase(const std::shared_ptr<Empleado>& e,
+                                                            int& sinEnviar) {
+    sinEnviar = 0;
     const QString quien = QString::number(e->getCodigo());
     const auto huellas = huellaDigitalDAO->obtenerHuellasDeEmpleado(e);
     if (!huellas) {
@@ -505,6 +538,14 @@ bool EmpleadosRegistradosOverviewController::eliminarDeBase(const std::shared_pt
     } catch (const std::exception& ex) {
         Consola::error(QStringLiteral("No se pudieron leer los registros del empleado %1: %2")
                            .arg(quien, QString::fromLocal8Bit(ex.what())));
+        return false;
+    }
+    for (const auto& r : std::as_const(registros)) sinEnviar += r && r->isPendiente() ? 1 : 0;
+    if (sinEnviar > 0) {
+        Consola::error(
+            QStringLiteral("El empleado %1 tiene %2 registros sin enviar al servidor; no se elimina.")
+                .arg(quien)
+                .arg(sinEnviar));
         return false;
     }
     // One write: fingerprints, records, then the employee. Either all go or the employee stays
@@ -544,10 +585,16 @@ void EmpleadosRegistradosOverviewController::handleEliminarEmpleado() {
             return;
         }
         bool fallida = false;
+        QList<QPair<std::shared_ptr<Empleado>, int>> conRegistrosSinEnviar;
         for (const auto& e : copia) {
-            if (!eliminarDeBase(e)) {
+            int sinEnviar = 0;
+            if (!eliminarDeBase(e, sinEnviar)) {
                 // Its row stays, and the server is not told about a deletion that did not happen.
-                fallida = true;
+                if (sinEnviar > 0) {
+                    conRegistrosSinEnviar.append({e, sinEnviar});
+                } else {
+                    fallida = true;
+                }
                 continue;
             }
             modelo->quitar(e);
@@ -556,6 +603,7 @@ void EmpleadosRegistradosOverviewController::handleEliminarEmpleado() {
                 cliente.eliminarEmpleado(x);
             });
         }
+        if (!conRegistrosSinEnviar.isEmpty()) mostrarAlertaRegistrosSinEnviar(conRegistrosSinEnviar);
         if (fallida) mostrarAlertaGuardadoFallido();
         // The checks and buttons stay: a later action meets the existence check.
     });

@@ -122,8 +122,12 @@ private:
     // may try again.
     bool guardarEdicion(DialogoInformacionPersonal& dialogo);
     // Removes the employee's fingerprints, records and row in one write, all or nothing; false
-    // (and nothing removed) when one of them cannot be read or the write fails.
-    bool eliminarDeBase(const std::shared_ptr<Empleado>& empleado);
+    // (and nothing removed) when one of them cannot be read or the write fails. Never while
+    // the employee has clockings the server has not accepted: they would be lost for good, so
+    // it stays whole and `sinEnviar` says how many there are (otherwise 0).
+    bool eliminarDeBase(const std::shared_ptr<Empleado>& empleado, int& sinEnviar);
+    // The employees kept for their unsent clockings, each with how many.
+    void mostrarAlertaRegistrosSinEnviar(const QList<QPair<std::shared_ptr<Empleado>, int>>& empleados);
     // A push on a thread of its own, with a copy of the employee as it is now.
     void enviarEnSegundoPlano(const std::shared_ptr<Empleado>& empleado,
                               std::function<void(ClienteConexion&, const std::shared_ptr<Empleado>&)> envio);
