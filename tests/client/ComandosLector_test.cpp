@@ -1,0 +1,117 @@
+// Server commands that change a finger while the clocking screen identifies: it follows each
+// change at once.
+
+#include "ComandosPrueba.h"
+
+TEST_F(Comandos, DedoBorradoDejaDeMarcarAlInstante) {
+    const QByteArray indice = plantillaDe("ocho-indice");
+    abrirMarcacion();
+    EXPECT_EQ(ejecutar(comandoUsuario(100, 8, "Ocho") + "\n" + comandoHuella(101, 8, 1, indice) + "\n"),
+              (QStringList{"ID=100&Return=0&CMD=DATA", "ID=101&Return=0&CMD=DATA"}));
+    EXPECT_EQ(marcar("ocho-indice"), 8);
+
+    EXPECT_EQ(ejecutar("C:102:DATA_PC DEL_FP PIN=8\tFID=1\n"), QStringList{"ID=102&Return=0&CMD=DATA"});
+    EXPECT_EQ(marcar("ocho-indice"), 0);
+    reabrirLectorDesdeLaSesion();
+    EXPECT_EQ(marcar("ocho-indice"), 0);
+}
+
+TEST_F(Comandos, DedoActualizadoMarcaConSuNuevaPlantilla) {
+    auto luis = entorno.instalacion.insertarEmpleado(2, "Luis", "Rey");
+    const QByteArray viejo = plantillaDe("luis-pulgar-viejo");
+    const QByteArray nuevo = plantillaDe("luis-pulgar-nuevo");
+    entorno.instalacion.insertarHuella(luis, 1, viejo);
+    abrirMarcacion();
+
+    EXPECT_EQ(ejecutar(comandoHuella(110, 2, 1, nuevo) + "\n"), QStringList{"ID=110&Return=0&CMD=DATA"});
+    ASSERT_EQ(huellasDe(luis).size(), 1);
+    EXPECT_EQ(marcar("luis-pulgar-nuevo"), 2);
+    EXPECT_EQ(marcar("luis-pulgar-viejo"), 0);
+    reabrirLectorDesdeLaSesion();
+    EXPECT_EQ(marcar("luis-pulgar-nuevo"), 2);
+}
+
+TEST_F(Comandos, DedoMovidoMarcaComoSuNuevoDuenio) {
+    auto ana = entorno.instalacion.insertarEmpleado(1, "Ana", "Paz");
+    entorno.instalacion.insertarEmpleado(2, "Luis", "Rey");
+    const QByteArray indice = plantillaDe("ana-indice");
+    const QByteArray otraPulsacion = plantillaDe("ana-indice");
+    entorno.instalacion.insertarHuella(ana, 3, indice);
+    abrirMarcacion();
+
+    EXPECT_EQ(ejecutar(comandoHuella(120, 2, 5, otraPulsacion) + "\n"),
+              QStringList{"ID=120&Return=0&CMD=DATA"});
+    EXPECT_EQ(marcar("ana-indice"), 2);
+    reabrirLectorDesdeLaSesion();
+    EXPECT_EQ(marcar("ana-indice"), 2);
+    const auto lista = sesion.getHuellasListBD();
+    ASSERT_TRUE(lista);
+    for (const auto& h : *lista) EXPECT_EQ(h->getEmpleado()->getCodigo(), 2);
+}
+
+TEST_F(Comandos, HuellaAgregadaMientrasSeRecargaLaSesionNoSePierde) {
+    entorno.instalacion.insertarEmpleado(3, "Eva", "Luz");
+    const QByteArray pulgar = plantillaDe("eva-pulgar");
+    entorno.servidor.responder("/iclock/getrequest",
+                               RespuestaGuion::ok(comandoHuella(130, 3, 0, pulgar) + "\n"));
+    ASSERT_EQ(cliente.consultarComandosAEjecutar(), 1);
+
+    // The command saves the finger and adds it to the session after the reload has read the
+    // table and before it replaces the session's collections.
+    abrirMarcacion([&] { cliente.ejecutarComandos(); });
+    ASSERT_EQ(HuellaDigitalDAO().obtenerCantidadHuellas(), 1);
+    ASSERT_TRUE(sesion.getHuellasListBD());
+    EXPECT_EQ(sesion.getHuellasListBD()->size(), 1);
+    EXPECT_EQ(sesion.getHuellasMapBD().size(), 1);
+    EXPECT_EQ(marcar("eva-pulgar"), 3);
+}
+
+// The screen fills the reader from the session list and a command execution from the table,
+// each from a list read a moment before the templates go in. A finger replaced by a command
+// before, during or after such a fill is identified by its new template only.
+TEST_F(Comandos, DedoActualizadoAlLlenarElLectorMarcaConSuNuevaPlantilla) {
+    enum class Orden { Antes, DuranteLaPantalla, DuranteOtraEjecucion, Despues };
+    const Orden ordenes[] = {Orden::Antes, Orden::DuranteLaPantalla, Orden::DuranteOtraEjecucion,
+                             Orden::Despues};
+    // The reader library gives templates only while no reader is open.
+    QList<QByteArray> nuevas;
+    for (int i = 0; i < 4; ++i) {
+        const auto e = entorno.instalacion.insertarEmpleado(20 + i);
+        entorno.instalacion.insertarHuella(e, 1, plantillaDe("viejo-" + std::to_string(i)));
+        nuevas << plantillaDe("nuevo-" + std::to_string(i));
+    }
+    FS& fs = VariablesSesion::getFS();
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        const int32_t codigo = 20 + i;
+        const auto actualizar = [&] {
+            EXPECT_EQ(ejecutar(comandoHuella(140 + i, codigo, 1, nuevas.at(i)) + "\n"),
+                      QStringList{QStringLiteral("ID=%1&Return=0&CMD=DATA").arg(140 + i)});
+        };
+        if (fs.getDispositivo() != 0) fs.FreeSensor();
+        switch (ordenes[i]) {
+            case Orden::Antes:
+                actualizar();
+                abrirMarcacion();
+                break;
+            case Orden::DuranteLaPantalla:
+                abrirMarcacion({}, actualizar);
+                break;
+            case Orden::DuranteOtraEjecucion: {
+                abrirMarcacion();
+                ClienteConexion otro;
+                entorno.servidor.responder("/iclock/getrequest", RespuestaGuion::ok("C:150:CHECK_PC\n"));
+                ASSERT_EQ(otro.consultarComandosAEjecutar(), 1);
+                llenarUnaVez(actualizar);
+                EXPECT_EQ(otro.ejecutarComandos(), 0);
+                break;
+            }
+            case Orden::Despues:
+                abrirMarcacion();
+                actualizar();
+                break;
+        }
+        EXPECT_EQ(marcar("nuevo-" + std::to_string(i)), codigo);
+        EXPECT_EQ(marcar("viejo-" + std::to_string(i)), 0);
+    }
+}
