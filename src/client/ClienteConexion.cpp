@@ -479,7 +479,7 @@ ClienteConexion::Seccion ClienteConexion::enviarSeccionEmpleados(
     return enviarSeccion("empleados", [&] {
         HttpCliente http;
         const QString url = urlOperaciones(base, serie(), ahora ? *ahora : ahoraServidor());
-        EnvioEnRonda ronda{FilasSospechosas::Tabla::Empleado};
+        EnvioEnRonda ronda{FilasDudosas::Tabla::Empleado};
         enviarPorPartes<Empleado>(http, url, filas, &LineasProtocolo::empleado, &marcarEmpleado, &ronda);
         return ronda.cuerposSinRespuesta;
     });
@@ -491,7 +491,7 @@ ClienteConexion::Seccion ClienteConexion::enviarSeccionHuellas(
     return enviarSeccion("huellas", [&] {
         HttpCliente http;
         const QString url = urlOperaciones(base, serie(), ahora ? *ahora : ahoraServidor());
-        EnvioEnRonda ronda{FilasSospechosas::Tabla::Huella};
+        EnvioEnRonda ronda{FilasDudosas::Tabla::Huella};
         enviarPorPartes<HuellaDigital>(http, url, filas, &lineaHuella, &marcarHuella, &ronda);
         return ronda.cuerposSinRespuesta;
     });
@@ -505,7 +505,7 @@ ClienteConexion::Seccion ClienteConexion::enviarSeccionRegistros(
         HttpCliente http;
         const QString url = urlAsistencia(base, serie(), ahora ? *ahora : ahoraServidor());
         // Each record travels with its own type, on this road as on the immediate upload.
-        EnvioEnRonda ronda{FilasSospechosas::Tabla::Registro};
+        EnvioEnRonda ronda{FilasDudosas::Tabla::Registro};
         enviarPorPartes<RegistroAsistenciaLocal>(http, url, filas, &lineaRegistro, &marcarRegistro, &ronda);
         return ronda.cuerposSinRespuesta;
     });
@@ -519,9 +519,9 @@ bool ClienteConexion::ejecutarEnviosPendientes() {
         const auto registros = registroAsistenciaLocalDAO_.obtenerRegistrosPendientes();
         if (!empleados || !registros) return false;
         // What is no longer pending is no longer suspect.
-        sospechosas_.conservar(FilasSospechosas::Tabla::Empleado, idsDe(*empleados));
-        sospechosas_.conservar(FilasSospechosas::Tabla::Huella, idsDe(huellas));
-        sospechosas_.conservar(FilasSospechosas::Tabla::Registro, idsDe(*registros));
+        sospechosas_.conservar(FilasDudosas::Tabla::Empleado, idsDe(*empleados));
+        sospechosas_.conservar(FilasDudosas::Tabla::Huella, idsDe(huellas));
+        sospechosas_.conservar(FilasDudosas::Tabla::Registro, idsDe(*registros));
 
         // A failed section leaves its rows pending for the next send; only the database can
         // make the send fail. With the round ended the later sections wait for the next send,

@@ -12,7 +12,7 @@
 #include <optional>
 #include <stdexcept>
 
-#include "FilasSospechosas.h"
+#include "FilasDudosas.h"
 #include "LibroComandos.h"
 #include "bean/Empleado.h"
 #include "bean/EmpleadoDAO.h"
@@ -70,7 +70,7 @@ public:
     // it (see TrasSinRespuesta) the section goes on with its next body, otherwise the later
     // bodies and sections are not started and their rows stay pending. Rows whose bodies got
     // no reply more than once, the round going on, travel in smaller bodies in the later sends
-    // of this instance (see FilasSospechosas), so only a row the server chokes on itself stays
+    // of this instance (see FilasDudosas), so only a row the server chokes on itself stays
     // behind. Only a database failure makes them return false.
     // Every pending employee, fingerprint and record; false when a list cannot be read or the
     // marks of the record section cannot be written. The stamps are written only after the
@@ -186,7 +186,7 @@ private:
     // A list send that is part of a round: the table of its rows and how many of its bodies
     // got no complete reply.
     struct EnvioEnRonda {
-        FilasSospechosas::Tabla tabla;
+        FilasDudosas::Tabla tabla;
         int cuerposSinRespuesta = 0;
     };
     // Sends the lines of the rows body by body; marks the rows of each body the server took.
@@ -209,7 +209,7 @@ private:
     std::shared_ptr<HuellaDigital> releer(const HuellaDigital& h);
     std::shared_ptr<RegistroAsistenciaLocal> releer(const RegistroAsistenciaLocal& r);
     // The rows of the rounds' sends whose bodies got no reply, across rounds.
-    FilasSospechosas sospechosas_;
+    FilasDudosas sospechosas_;
 
     // How one section of a synchronisation send ended. A failed upload (a body without
     // reply, a row without its line) leaves rows pending. A round ended by a body without

@@ -17,7 +17,7 @@
 // server takes. A body the server accepted forgets its rows; a reply that refuses changes
 // nothing. Kept in memory only, by table and row id, for the rows still pending (see
 // conservar). Safe to use from any thread.
-class FilasSospechosas {
+class FilasDudosas {
 public:
     enum class Tabla { Empleado, Huella, Registro };
 
