@@ -258,11 +258,11 @@ private:
     bool sinResponder_ = false;  // during an execution, once a reply without answer ended the round
     std::shared_ptr<LibroComandos> libro_;
     uint64_t ronda_ = LibroComandos::nuevaRonda();
-    // What the command now running answered: its reply body and whether the server took it.
+    // What the last reply sent said and whether the server took it: the ledger's record of the
+    // command that ran (reset before each one).
     struct RespuestaEnviada {
         QString cuerpo;
         bool acusada = false;
     };
     std::optional<RespuestaEnviada> respuestaEnCurso_;
-    bool ejecutandoComando_ = false;
 };

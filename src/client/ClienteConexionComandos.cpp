@@ -278,7 +278,6 @@ int32_t ClienteConexion::ejecutarComandos(const PlazoComandos& plazo) {
 
 void ClienteConexion::ejecutarYAnotar(const Comando& c) {
     respuestaEnCurso_.reset();
-    ejecutandoComando_ = true;
     try {
         ejecutarComando(c);
     } catch (const std::exception& e) {
@@ -288,7 +287,6 @@ void ClienteConexion::ejecutarYAnotar(const Comando& c) {
         responderError(c.id, QString::fromLatin1(caso ? caso->palabraRespuesta : "UNKNOWN CMD"),
                        StatusReturnCodes::ERROR_DATOS_RESTANTES);
     }
-    ejecutandoComando_ = false;
     // A command left without a reply (a text no pattern matches) is remembered too: served
     // again, it is neither run nor counted.
     std::optional<QString> respuesta;
@@ -713,7 +711,7 @@ QString ClienteConexion::responder(const QString& cuerpo, bool* exito) {
     }
     // Kept, acknowledged or not, for the ledger: unacknowledged, it goes again when the server
     // serves the command again.
-    if (ejecutandoComando_) respuestaEnCurso_ = RespuestaEnviada{cuerpo, *exito};
+    respuestaEnCurso_ = RespuestaEnviada{cuerpo, *exito};
     return texto;
 }
 

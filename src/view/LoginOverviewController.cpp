@@ -145,10 +145,6 @@ struct LoginOverviewController::Estado {
         if (!alertaAdminAbierta && !alertaClaveAbierta && !enPausa && alertasPendientes == 0)
             fs->setEstado_identificando(true);
     }
-    void reanudarIdentificacion() {
-        std::lock_guard lock(bloqueo);
-        reanudarSiLibre();
-    }
 
     // A clocking takes the screen: its lines and its pause hold identification off.
     uint64_t tomarPantalla(bool porClave) {
