@@ -18,6 +18,7 @@
 #include "util/Ajustes.h"
 #include "util/Cifrado.h"
 #include "util/DatabaseError.h"
+#include "util/Esquema.h"
 
 namespace {
 
@@ -82,6 +83,7 @@ public:
     }
 
     void conservar() { m_conservar = true; }
+    sqlite3* db() const { return m_db; }
 
 private:
     [[noreturn]] void fallar(int rc, const QString& contexto) {
@@ -206,6 +208,7 @@ void crear(const QString& carpeta, const OpcionesInstalacion& opciones) {
         base.exec("PRAGMA foreign_keys=ON");
         base.exec("BEGIN IMMEDIATE");
         base.exec(kEsquemaSql);
+        Esquema::actualizar(base.db());
         base.insertar(
             "INSERT INTO system_data (usa_mayus, id_pais, serial_number, inicioOffline) VALUES (1, ?, ?, ?)",
             {QVariant::fromValue<qlonglong>(opciones.pais), opciones.serial.trimmed(),

@@ -10,6 +10,7 @@
 
 #include "util/Cifrado.h"
 #include "util/DatabaseError.h"
+#include "util/Esquema.h"
 
 namespace basedatos {
 
@@ -112,6 +113,8 @@ public:
         if (m_maximo < 1) m_maximo = 1;
         auto primera = abrir(m_ruta, m_clave);
         verificar(*primera);
+        // An installation made before a table this program needs gets it here, once.
+        Esquema::actualizar(primera->db);
         m_libres.push_back(primera.get());
         m_todas.push_back(std::move(primera));
     }
