@@ -75,6 +75,7 @@ public:
     bool rondaTerminada() const override { return perdido; }
     bool servidorPerdido() const override { return perdido; }
     uint64_t peticionesSinRespuesta() const override { return sinRespuesta; }
+    std::chrono::milliseconds tiempoPeticion() const override { return {}; }
 
     size_t sondeos = 0;
     int ejecuciones = 0;
