@@ -198,7 +198,7 @@ int32_t ClienteConexion::consultarComandosAEjecutar() {
 
         // The list is judged by when it was asked for: what ran before and is not in it, the
         // server is done with.
-        const uint64_t inicio = libro_->antesDeConsultar();
+        const LibroComandos::Consultando enCamino = libro_->antesDeConsultar();
         const HttpRespuesta r =
             exigir(http.get(base + QStringLiteral("iclock/getrequest?SN=") + *sn +
                             QStringLiteral("&INFO=Ver%200.0.1%20Nov%202016,") + QString::number(empleados) +
@@ -214,7 +214,7 @@ int32_t ClienteConexion::consultarComandosAEjecutar() {
             if (const auto leido = comandoDeLinea(linea)) leidos.append(*leido);
         }
         comandos_.append(leidos);
-        LibroComandos::Consulta consulta = libro_->alConsultar(inicio, leidos);
+        LibroComandos::Consulta consulta = libro_->alConsultar(enCamino, leidos);
         resultado = consulta.porEjecutar;
         consultas_.append(std::move(consulta));
     } catch (const std::exception& e) {

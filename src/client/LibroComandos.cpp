@@ -105,52 +105,65 @@ void LibroComandos::olvidar() {
     cargado_ = false;
 }
 
-uint64_t LibroComandos::antesDeConsultar() {
+LibroComandos::Consultando LibroComandos::antesDeConsultar() {
     std::lock_guard cerrojo(mutex_);
-    return ++reloj_;
+    const uint64_t inicio = ++reloj_;
+    enCamino_.insert(inicio);
+    return Consultando(this, inicio);
 }
 
-void LibroComandos::olvidarEntrada(uint64_t numero, QList<std::shared_ptr<Entidad>>& filasQueSeVan) {
-    const auto it = entradas_.find(numero);
-    if (it == entradas_.end()) return;
-    if (it->fila) filasQueSeVan.append(fila(it->comando, it->fila, true));
-    entradas_.erase(it);
+LibroComandos::Consultando::~Consultando() {
+    if (!libro_) return;
+    std::lock_guard cerrojo(libro_->mutex_);
+    const auto it = libro_->enCamino_.find(inicio_);
+    if (it != libro_->enCamino_.end()) libro_->enCamino_.erase(it);
 }
 
-LibroComandos::Consulta LibroComandos::alConsultar(uint64_t inicio, const QList<ComandoServidor>& lineas) {
+void LibroComandos::terminar(Entrada& e, uint64_t desde, QList<std::shared_ptr<Entidad>>& filas) {
+    e.hasta = desde;
+    if (e.fila) filas.append(fila(e.comando, e.fila, true));
+    e.fila.reset();
+}
+
+void LibroComandos::purgar() {
+    const uint64_t masAntigua = enCamino_.empty() ? reloj_ + 1 : *enCamino_.begin();
+    for (auto it = ejecutadosPorComando_.begin(); it != ejecutadosPorComando_.end();) {
+        it.value().removeIf([&](uint64_t numero) {
+            const auto e = entradas_.constFind(numero);
+            if (e == entradas_.cend()) return true;
+            if (!e->hasta || masAntigua < *e->hasta) return false;
+            entradas_.erase(e);
+            return true;
+        });
+        it = it.value().isEmpty() ? ejecutadosPorComando_.erase(it) : std::next(it);
+    }
+}
+
+LibroComandos::Consulta LibroComandos::alConsultar(const Consultando& consultando,
+                                                   const QList<ComandoServidor>& lineas) {
+    const uint64_t inicio = consultando.inicio_;
     Consulta consulta;
     QList<std::shared_ptr<Entidad>> seVan;
     {
         std::lock_guard cerrojo(mutex_);
         cargar();
+        purgar();
         QHash<ComandoServidor, int> veces;
         for (const ComandoServidor& c : lineas) ++veces[c];
 
         // What ran before the poll was sent and the poll no longer holds (beyond the times it
-        // holds it), and what the server took the reply of before then: the server is done
-        // with it. A command running now or begun after the poll was sent is not judged by it.
-        for (auto it = ejecutadosPorComando_.begin(); it != ejecutadosPorComando_.end();) {
+        // holds it): the server is done with it. A command running now or begun after the poll
+        // was sent is not judged by it; one the server was done with before, it cannot hold.
+        for (auto it = ejecutadosPorComando_.begin(); it != ejecutadosPorComando_.end(); ++it) {
             int quedan = veces.value(it.key());
-            QList<uint64_t> siguen;
             for (const uint64_t numero : std::as_const(it.value())) {
-                const auto ei = entradas_.constFind(numero);
-                if (ei == entradas_.cend()) continue;
-                const Entrada& e = *ei;
-                const bool juzgada = !e.enCurso && e.inicio < inicio;
-                if (!juzgada) {
-                    siguen.append(numero);
-                } else if (!(e.tomada && *e.tomada < inicio) && quedan > 0) {
+                Entrada& e = entradas_[numero];
+                if (!e.sirveA(inicio)) continue;
+                if (quedan > 0) {
                     --quedan;
-                    siguen.append(numero);
-                } else {
-                    olvidarEntrada(numero, seVan);
+                } else if (!e.enCurso && !e.hasta && e.inicio < inicio) {
+                    terminar(e, inicio, seVan);
                 }
-            }
-            if (siguen.isEmpty()) {
-                it = ejecutadosPorComando_.erase(it);
-            } else {
-                it.value() = std::move(siguen);
-                ++it;
             }
         }
 
@@ -160,12 +173,20 @@ LibroComandos::Consulta LibroComandos::alConsultar(uint64_t inicio, const QList<
         QList<std::shared_ptr<Entidad>> nuevas;
         for (const ComandoServidor& c : lineas) {
             const int vez = vistas[c]++;
-            const QList<uint64_t> ejecutados = ejecutadosPorComando_.value(c);
-            if (vez < ejecutados.size()) {
-                consulta.yaEjecutados.append({c, ejecutados.at(vez)});
+            int sirve = 0;
+            std::optional<uint64_t> ejecutado;
+            for (const uint64_t numero : ejecutadosPorComando_.value(c)) {
+                if (!entradas_[numero].sirveA(inicio)) continue;
+                if (sirve++ == vez) {
+                    ejecutado = numero;
+                    break;
+                }
+            }
+            if (ejecutado) {
+                consulta.yaEjecutados.append({c, *ejecutado});
                 continue;
             }
-            if (vez - ejecutados.size() < pendientesPorComando_.value(c)) continue;
+            if (vez - sirve < pendientesPorComando_.value(c)) continue;
             pendientes_.append({++numeros_, c, std::nullopt});
             ++pendientesPorComando_[c];
             nuevas.append(fila(c, std::nullopt, false));
@@ -231,6 +252,7 @@ void LibroComandos::ejecutar(const QList<Consulta>& consultas, const PlazoComand
     {
         std::lock_guard cerrojo(mutex_);
         tomadas = std::exchange(tomadas_, {});
+        purgar();
     }
     borrar(tomadas);
 }
@@ -267,11 +289,7 @@ void LibroComandos::correr(const Pendiente& p, uint64_t numero, Ejecutante& ejec
     it->ronda = ronda;
     it->enCurso = false;
     it->fila = filaSigue ? f->getIdAsientoComando() : std::nullopt;
-    if (r.tomada) {
-        it->tomada = ++reloj_;
-        if (it->fila) tomadas_.append(fila(p.comando, it->fila, true));
-        it->fila.reset();
-    }
+    if (r.tomada) terminar(*it, ++reloj_, tomadas_);
 }
 
 void LibroComandos::reenviar(const ComandoServidor& c, uint64_t numero, const PlazoComandos& plazo,
@@ -280,7 +298,7 @@ void LibroComandos::reenviar(const ComandoServidor& c, uint64_t numero, const Pl
     {
         std::lock_guard cerrojo(mutex_);
         const auto it = entradas_.find(numero);
-        const bool responde = it != entradas_.end() && !it->enCurso && it->respuesta && !it->tomada &&
+        const bool responde = it != entradas_.end() && !it->enCurso && it->respuesta && !it->hasta &&
                               it->ronda != ronda && !plazo.vencido();
         if (!responde) {
             avisarYaEjecutado(c, false);
@@ -295,11 +313,7 @@ void LibroComandos::reenviar(const ComandoServidor& c, uint64_t numero, const Pl
     const auto it = entradas_.find(numero);
     if (it == entradas_.end()) return;
     it->ronda = ronda;
-    if (*tomada) {
-        it->tomada = ++reloj_;
-        if (it->fila) tomadas_.append(fila(c, it->fila, true));
-        it->fila.reset();
-    }
+    if (*tomada) terminar(*it, ++reloj_, tomadas_);
 }
 
 void LibroComandos::borrar(const QList<std::shared_ptr<Entidad>>& filas) {

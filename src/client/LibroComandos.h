@@ -7,6 +7,8 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
+#include <utility>
 
 #include "PlazoComandos.h"
 #include "bean/AsientoComando.h"
@@ -38,8 +40,9 @@ struct ComandoServidor {
 //   not run again; its reply goes again (once a round) unless the server took it, and it
 //   counts for nothing in the poll. A poll answered 200 that was sent after it ran and does not
 //   hold it (an empty one included), or one sent after the server took its reply, means the
-//   server is done with it: it is forgotten, and a later serving of the same id and text is a
-//   new command. Two equal lines in one poll are two commands.
+//   server is done with it: a later serving of the same id and text is a new command. A poll
+//   sent before that moment still holds the same command, so it is forgotten only once no such
+//   poll is on its way. Two equal lines in one poll are two commands.
 // - A command's change of the data and the record that it ran are written in one transaction.
 // Safe to use from any thread.
 class LibroComandos {
@@ -54,10 +57,24 @@ public:
         // Commands now waiting to run, from this poll and from earlier ones.
         int32_t porEjecutar = 0;
     };
-    // Right before a poll is sent: the moment its reply is judged by.
-    uint64_t antesDeConsultar();
-    // A poll answered with this list (status 200), sent at `inicio`.
-    Consulta alConsultar(uint64_t inicio, const QList<ComandoServidor>& lineas);
+    // A poll on its way, from right before it is sent until its reply has been read or it failed:
+    // its reply is judged by the moment it was sent.
+    class Consultando {
+    public:
+        Consultando(Consultando&& otra) noexcept
+            : libro_(std::exchange(otra.libro_, nullptr)), inicio_(otra.inicio_) {}
+        Consultando& operator=(Consultando&&) = delete;
+        ~Consultando();
+
+    private:
+        friend class LibroComandos;
+        Consultando(LibroComandos* libro, uint64_t inicio) : libro_(libro), inicio_(inicio) {}
+        LibroComandos* libro_;
+        uint64_t inicio_;
+    };
+    Consultando antesDeConsultar();
+    // The poll answered with this list (status 200).
+    Consulta alConsultar(const Consultando& consulta, const QList<ComandoServidor>& lineas);
 
     // The record that one command ran, written with the command's change of the data.
     class Asiento {
@@ -115,10 +132,13 @@ private:
         ComandoServidor comando;
         uint64_t inicio = 0;               // the ledger's moment its run began (0: before this process)
         std::optional<QString> respuesta;  // its reply, none without one
-        std::optional<uint64_t> tomada;    // the moment the server took its reply
-        uint64_t ronda = 0;                // the round of its last sending
-        std::optional<int64_t> fila;       // its row in the table, while it has one
+        // From this moment on the server is done with it (it took its reply, or a poll sent then
+        // did not hold it): only a poll sent before still holds it.
+        std::optional<uint64_t> hasta;
+        uint64_t ronda = 0;           // the round of its last sending
+        std::optional<int64_t> fila;  // its row in the table, while it has one
         bool enCurso = false;
+        bool sirveA(uint64_t consulta) const { return !hasta || consulta < *hasta; }
     };
     struct Pendiente {  // a command still to run
         uint64_t numero = 0;
@@ -128,8 +148,10 @@ private:
 
     // Under mutex_: the database's lines, once for each database.
     void cargar();
-    // Under mutex_: the entry goes, and its row with the next deletion.
-    void olvidarEntrada(uint64_t numero, QList<std::shared_ptr<Entidad>>& filasQueSeVan);
+    // Under mutex_: the server is done with the entry from `desde` on; its row goes with `filas`.
+    static void terminar(Entrada& e, uint64_t desde, QList<std::shared_ptr<Entidad>>& filas);
+    // Under mutex_: the entries no poll on its way can hold any more.
+    void purgar();
     void correr(const Pendiente& p, uint64_t numero, Ejecutante& ejecutante, uint64_t ronda);
     void reenviar(const ComandoServidor& c, uint64_t numero, const PlazoComandos& plazo,
                   Ejecutante& ejecutante, uint64_t ronda);
@@ -144,6 +166,7 @@ private:
     bool cargado_ = false;
     uint64_t reloj_ = 0;    // the ledger's moments: polls sent, runs begun, replies taken
     uint64_t numeros_ = 0;  // numbers of entries and pending commands
+    std::multiset<uint64_t> enCamino_;  // the moments the polls on their way were sent
     QHash<uint64_t, Entrada> entradas_;
     QHash<ComandoServidor, QList<uint64_t>> ejecutadosPorComando_;  // in the order run
     QList<Pendiente> pendientes_;
