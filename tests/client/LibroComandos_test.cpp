@@ -242,4 +242,35 @@ TEST_F(LibroComandosPrueba, TrasReiniciarCorreLoQueQuedabaYNoRepiteLoQueCorrio) 
     }
 }
 
+// A command's own work counts in the round's time: the deletion of an employee with pending
+// clockings sends them only while the round's time holds that sending and the command's reply
+// after it; otherwise it is answered -3 at once and nothing is deleted. Served again once the
+// server has taken that reply, it is a new command: it sends them, and deletes.
+TEST_F(LibroComandosPrueba, ElEnvioDeLasMarcacionesDeUnBorradoCuentaEnElTiempoDeLaRonda) {
+    const auto e = entorno.instalacion.insertarEmpleado(55);
+    for (int i = 0; i < 5; ++i)
+        entorno.instalacion.insertarRegistro(e, EntornoCliente::reloj().addSecs(-60 * i));
+    const auto subidas = [&] {
+        size_t n = 0;
+        for (const auto& p : entorno.servidor.peticiones("POST", "/iclock/cdata"))
+            if (p.parametro("table") == QStringLiteral("ATTLOG")) ++n;
+        return n;
+    };
+    // Time for a command and its reply, each request lasting as long as that time at the most:
+    // none for a sending before the reply.
+    ::testing::internal::CaptureStderr();
+    ronda("C:1:DATA_PC DEL_USER PIN=55\n", PlazoComandos(std::chrono::seconds(5), std::chrono::seconds(5)));
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(respuestasRecibidas(entorno.servidor), QStringList{"ID=1&Return=-3&CMD=DATA"});
+    EXPECT_EQ(subidas(), 0u);
+    EXPECT_TRUE(empleado(55)->getIdEmpleado());
+    EXPECT_EQ(RegistroAsistenciaLocalDAO().obtenerCantidadRegistros(), 5);
+
+    ronda("C:1:DATA_PC DEL_USER PIN=55\n");
+    EXPECT_EQ(respuestasRecibidas(entorno.servidor),
+              (QStringList{"ID=1&Return=-3&CMD=DATA", "ID=1&Return=0&CMD=DATA"}));
+    EXPECT_EQ(subidas(), 1u);
+    EXPECT_FALSE(empleado(55)->getIdEmpleado());
+}
+
 }  // namespace
