@@ -264,6 +264,8 @@ void LibroComandos::correr(const Pendiente& p, uint64_t numero, Ejecutante& ejec
         r = ejecutante.correr(p.comando, asiento);
     } catch (const std::exception& e) {
         Consola::error(QStringLiteral("Comando %1: %2").arg(p.comando.id).arg(QString::fromUtf8(e.what())));
+    } catch (...) {
+        Consola::error(QStringLiteral("Comando %1: falla inesperada").arg(p.comando.id));
     }
     // The row says what the command answered, unless the server took the reply and no change
     // of the data came with it: then the command is done and the row goes at once, so that a

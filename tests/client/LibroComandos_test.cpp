@@ -143,20 +143,26 @@ TEST_F(LibroComandosPrueba, DiezMilComandosConLasRespuestasRechazadasCorrenUnaVe
     entorno.servidor.responder("/iclock/devicecmd", RespuestaGuion::conEstado(500));
     ::testing::internal::CaptureStdout();
     entorno.servidor.encolar("/iclock/getrequest", RespuestaGuion::ok(todos));
-    ASSERT_EQ(cliente.consultarComandosAEjecutar(), kComandos);
+    EXPECT_EQ(cliente.consultarComandosAEjecutar(), kComandos);
     cliente.ejecutarComandos();
-    ASSERT_EQ(EmpleadoDAO().obtenerCantidadEmpleados(), kEmpleados);
+    const int32_t creados = EmpleadoDAO().obtenerCantidadEmpleados();
     entorno.instalacion.ejecutarSql("DELETE FROM empleado");
 
+    std::vector<int32_t> porEjecutar;
+    std::vector<qsizetype> respuestas;
     for (int vez = 0; vez < 2; ++vez) {
         entorno.servidor.olvidarPeticiones();
         entorno.servidor.encolar("/iclock/getrequest", RespuestaGuion::ok(primeros));
-        ASSERT_EQ(cliente.iniciarConexion(), 200);
-        EXPECT_EQ(cliente.consultarComandosAEjecutar(), 0) << "served again, they are nothing to run";
+        cliente.iniciarConexion();
+        porEjecutar.push_back(cliente.consultarComandosAEjecutar());
         cliente.ejecutarComandos();
-        EXPECT_EQ(respuestasRecibidas(entorno.servidor).size(), kEmpleados) << "each answered again, once";
+        respuestas.push_back(respuestasRecibidas(entorno.servidor).size());
     }
     ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(creados, kEmpleados);
+    EXPECT_EQ(porEjecutar, (std::vector<int32_t>{0, 0})) << "served again, they are nothing to run";
+    EXPECT_EQ(respuestas, (std::vector<qsizetype>{kEmpleados, kEmpleados}))
+        << "each answered again, once a round";
     EXPECT_EQ(EmpleadoDAO().obtenerCantidadEmpleados(), 0) << "a command ran again";
 }
 

@@ -611,8 +611,9 @@ TEST_F(RegistroEmpleado, UnCodigoQueUnComandoGuardaMientrasSeRegistraNoQuedaDosV
     dao->armada = true;
     ::testing::internal::CaptureStderr();
     registrar()->click();
-    ASSERT_TRUE(dialogos.esperar());
+    const bool respondidos = dialogos.esperar();
     ::testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(respondidos);
 
     EXPECT_EQ(cantidadEmpleados(), antes + 1) << "two employees with code 9";
     EXPECT_EQ(EmpleadoDAO().obtenerEmpleadoPorCodigo(9)->getNombres()->toLower(), QStringLiteral("del"));
