@@ -2,8 +2,7 @@
 // a process of its own (this program run again with one test), against a server in this one.
 
 #include "ColaComandos.h"
-#include "EntornoCliente.h"
-#include "ClienteConexion.h"
+#include "ComandosPrueba.h"
 #include "bean/EmpleadoDAO.h"
 #include "util/BaseDatosUtil.h"
 #include "util/SessionFactory.h"
@@ -21,16 +20,6 @@
 namespace {
 
 constexpr const char* kHijo = "COMANDOS_INTERRUMPIDOS_HIJO";
-
-bool esperarHasta(const std::function<bool()>& condicion, int ms) {
-    QElapsedTimer reloj;
-    reloj.start();
-    while (!condicion()) {
-        if (reloj.elapsed() > ms) return false;
-        QThread::msleep(5);
-    }
-    return true;
-}
 
 QByteArray usuario(int pin, const QByteArray& nombre) {
     return "DATA_PC USER PIN=" + QByteArray::number(pin) + "\tNombre=" + nombre +

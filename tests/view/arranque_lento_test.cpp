@@ -9,18 +9,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Counts the running screens it is asked for.
-class VistaArranque : public TareaConexionInicial::Vista {
-public:
-    void pedirMensaje(const QString&) override {}
-    void pedirAlertaErrorBD() override { ++alertasBD; }
-    void pedirAlertaSinConexion() override {}
-    void pedirAlertaAvisoSinConexion() override {}
-    void pedirPantallasPrincipales() override { ++pantallas; }
-    std::atomic<int> pantallas{0};
-    std::atomic<int> alertasBD{0};
-};
-
 // Every request answered 4.9 s late: the running screens come within 20 s of the first
 // handshake whatever the server serves, also a deletion of an employee whose clockings the
 // server refuses ("ERROR"), which would have its own sending of them to do. What the start-up
@@ -77,7 +65,7 @@ TEST_F(Sincronizacion, ConCadaPeticionCasiFueraDeTiempoElArranqueAbreLasPantalla
 
         ASSERT_TRUE(pantallas) << "start-up never reached the running screens";
         EXPECT_LT(ms, 20000) << "the running screens " << ms << " ms after the first handshake";
-        EXPECT_EQ(vista.alertasBD, 0);
+        EXPECT_EQ(vista.alertasBD.load(), 0);
         EXPECT_TRUE(EmpleadoDAO().obtenerEmpleadoPorCodigo(55)->getIdEmpleado())
             << "an employee whose clockings the server lacks was deleted";
         EXPECT_EQ(RegistroAsistenciaLocalDAO().obtenerCantidadRegistros(), c.registrosPendientes ? 100 : 0);
