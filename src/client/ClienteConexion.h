@@ -29,16 +29,17 @@ struct HttpRespuesta;
 // The terminal's side of the PUSH protocol toward the attendance server: the handshake, the
 // uploads and the server commands. Every screen or task that talks to the server makes its own
 // instance; every operation call builds its own HTTP client. Operations run on the caller's
-// thread and never throw: failures give the result value each operation documents.
-class ClienteConexion {
+// thread and never throw: failures give the result value each operation documents. The
+// commands it polls are run by the process's one runner (LibroComandos), through this client.
+class ClienteConexion : private LibroComandos::Ejecutante {
 public:
     // One queued server command: its id with its text.
     using Comando = ComandoServidor;
 
-    // `libro` is what the terminal keeps of the server's commands between polls, rounds and
-    // clients: the process's, unless a test gives one of its own.
+    // `libro` runs the commands and keeps what the terminal knows of them between polls,
+    // rounds, clients and restarts: the process's, unless a test gives one of its own.
     explicit ClienteConexion(std::shared_ptr<LibroComandos> libro = LibroComandos::delProceso());
-    virtual ~ClienteConexion();
+    ~ClienteConexion() override;
     ClienteConexion(const ClienteConexion&) = delete;
     ClienteConexion& operator=(const ClienteConexion&) = delete;
 
@@ -46,21 +47,23 @@ public:
     // the person's names, or nothing on any failure. Blocks for the lookup's time-out at most.
     virtual std::optional<BuscaRutBean> consultaRut(const QString& rut);
 
-    // Polls iclock/getrequest and queues the commands after those an earlier round left (see
-    // LibroComandos): the number of queued commands that are to run (0 for "OK", blank lines
-    // or nothing), -1 after a failure or a status other than 200 (the commands left before
-    // stay queued). A serving of a command that ran and whose reply the server has not
-    // acknowledged is queued only to answer it again and does not count, so a server that
-    // serves an unanswered command on every poll does not keep the cycles going; nor does a
-    // serving of a command left before, which is that same command.
+    // Polls iclock/getrequest and hands the list to the runner (see LibroComandos), which
+    // queues its new commands after those waiting already: the number of commands waiting to
+    // run (0 for "OK", blank lines or nothing, with none left before), -1 after a failure or a
+    // status other than 200 (what waits stays queued). A serving of a command that ran while
+    // the server goes on serving it is kept only to answer it again and does not count, so a
+    // server that serves an unanswered command on every poll does not keep the cycles going;
+    // nor does a serving of one still waiting, which is that same command.
     virtual int32_t consultarComandosAEjecutar();
-    // Works through the queue in order and empties it; 0. Each command runs and is answered on
-    // iclock/devicecmd, unless it ran already and its reply waits for acknowledgement: then
-    // that reply goes again (once a round) and the command does not run. Once `plazo` is spent
-    // no further command starts: the rest wait in the ledger for the next round. Once a reply
+    // The runner works through what waits, in order, through this client; 0. Each command runs
+    // and is answered on iclock/devicecmd; a serving again of one that ran gets its reply again
+    // (once a round) unless the server took it. Once `plazo` is spent no further command starts,
+    // nor a command's own sending of clockings: the rest wait for the next round. Once a reply
     // without answer has ended the round (see TrasSinRespuesta) the rest still run here but
     // are not answered; their replies go when the server serves them again.
     virtual int32_t ejecutarComandos(const PlazoComandos& plazo = PlazoComandos::sinLimite());
+    // The longest one request to the server may last: the time-out of the settings.
+    static std::chrono::milliseconds tiempoPeticion();
     // A round of commands starts: a reply sent again in an earlier one may go again. The
     // handshake with the stored server starts one too.
     void nuevaRondaComandos() { ronda_ = LibroComandos::nuevaRonda(); }
@@ -112,12 +115,12 @@ public:
     // Stores what a tested server said as the stored server's handshake would.
     virtual void guardarHandshake(const RespuestaHandshake& respuesta);
     // Both post "ID=…&Return=…&CMD=…"; the first returns the reply text ("" without reply),
-    // the second whether the server answered 200.
+    // the second whether the server took it (200, with a body that does not begin "ERROR").
     virtual QString responderError(int32_t id, const QString& palabra, int32_t codigo);
     virtual bool responderOK(int32_t id, const QString& palabra);
     virtual void setIndicador(int32_t indicador) { indicador_ = indicador; }
 
-    // The commands queued by the last polls and not yet executed.
+    // The commands of this client's polls since its last execution.
     QList<Comando> getComandos() const { return comandos_; }
 
     // What a request of a round (a synchronisation send, a poll, a command reply) that gets
@@ -226,9 +229,14 @@ private:
                                    const QList<std::shared_ptr<RegistroAsistenciaLocal>>& filas,
                                    std::optional<int64_t> ahora);
 
+    // LibroComandos::Ejecutante: one command, and a reply sent again.
+    Respuesta correr(const Comando& c, LibroComandos::Asiento& asiento) override;
+    std::optional<bool> reenviar(const QString& cuerpo) override;
     void ejecutarComando(const Comando& c);
-    // Runs one command and records in the ledger what it answered.
-    void ejecutarYAnotar(const Comando& c);
+    // The command's change of the data, written with the record that it ran (see
+    // LibroComandos::Asiento), `palabra` its reply word.
+    template <class F>
+    auto conAsiento(const Comando& c, const QString& palabra, F&& escritura);
     void datosUsuario(const Comando& c);
     void datosHuella(const Comando& c);
     void eliminarUsuario(const Comando& c);
@@ -258,8 +266,15 @@ private:
     bool sinResponder_ = false;  // during an execution, once a reply without answer ended the round
     std::shared_ptr<LibroComandos> libro_;
     uint64_t ronda_ = LibroComandos::nuevaRonda();
-    // What the last reply sent said and whether the server took it: the ledger's record of the
-    // command that ran (reset before each one).
+    // This client's polls since its last execution, as the runner read them.
+    QList<LibroComandos::Consulta> consultas_;
+    // During an execution: its time, how many rounds had ended when it began, and the record of
+    // the command running.
+    const PlazoComandos* plazoEnCurso_ = nullptr;
+    uint64_t terminadasAlEjecutar_ = 0;
+    LibroComandos::Asiento* asientoEnCurso_ = nullptr;
+    // What the last reply sent said and whether the server took it: what the runner records of
+    // the command that ran (reset before each one).
     struct RespuestaEnviada {
         QString cuerpo;
         bool acusada = false;

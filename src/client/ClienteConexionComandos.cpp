@@ -138,15 +138,6 @@ QString resumen(const ClienteConexion::Comando& c) {
     return c.comando.left(60).replace(u'\t', u' ');
 }
 
-// A serving of a command that ran: the console tells why it does not run again.
-void avisarYaEjecutado(const ClienteConexion::Comando& c, bool respondeDeNuevo) {
-    Consola::info((respondeDeNuevo
-                       ? QStringLiteral("Comando %1 ya ejecutado, no se repite; se responde de nuevo: %2")
-                       : QStringLiteral("Comando %1 ya ejecutado, no se repite: %2"))
-                      .arg(c.id)
-                      .arg(resumen(c)));
-}
-
 // A command as the server's list writes it, "C:<id>:<text>": the text is everything after the
 // id, colons included, since a colon inside a name or a value is no end of the command. A line
 // without a text is no command; one whose id is no number is skipped on its own, so the
@@ -164,6 +155,22 @@ std::optional<ClienteConexion::Comando> comandoDeLinea(const QString& linea) {
     return ClienteConexion::Comando{*id, linea.mid(trasId + 1)};
 }
 
+// Once a reply without answer has ended the round the rest are done without waiting out a
+// reply each (the server, lacking their replies, sends them again, and is answered then).
+bool rondaTerminadaDesde(bool& sinResponder, uint64_t terminadas, uint64_t alEmpezar) {
+    if (!sinResponder && terminadas != alEmpezar) {
+        sinResponder = true;
+        Consola::error(QStringLiteral("Ronda terminada: los comandos restantes se ejecutan sin respuesta"));
+    }
+    return sinResponder;
+}
+
+// "ID=…&Return=…&CMD=…", id and code in decimal.
+QString cuerpoRespuesta(int32_t id, const QString& palabra, int32_t codigo) {
+    return QStringLiteral("ID=") + QString::number(id) + QStringLiteral("&Return=") +
+           QString::number(codigo) + QStringLiteral("&CMD=") + palabra;
+}
+
 const Caso* casoDe(const QString& texto) {
     for (const Caso& c : kCasos) {
         if (esComando(texto, c.palabraClave)) return &c;
@@ -177,9 +184,6 @@ const Caso* casoDe(const QString& texto) {
 
 int32_t ClienteConexion::consultarComandosAEjecutar() {
     sesion().setSyncronizando(true);
-    // What an earlier round had no time for goes first, whatever this poll brings.
-    QList<Comando> dejados = libro_->tomarDejados();
-    comandos_ = dejados + comandos_;
     int32_t resultado = -1;
     try {
         HttpCliente http;
@@ -192,6 +196,9 @@ int32_t ClienteConexion::consultarComandosAEjecutar() {
         const auto ip = DatosRedUtil::direccionIpLocal();
         if (!ip) throw FallaComando("no se pudo resolver la dirección del equipo");
 
+        // The list is judged by when it was asked for: what ran before and is not in it, the
+        // server is done with.
+        const LibroComandos::Consultando enCamino = libro_->antesDeConsultar();
         const HttpRespuesta r =
             exigir(http.get(base + QStringLiteral("iclock/getrequest?SN=") + *sn +
                             QStringLiteral("&INFO=Ver%200.0.1%20Nov%202016,") + QString::number(empleados) +
@@ -199,19 +206,17 @@ int32_t ClienteConexion::consultarComandosAEjecutar() {
                             QStringLiteral(",10,0,0,1")));
         // An error page is no list of commands.
         if (r.estado != 200) throw FallaComando("estado " + std::to_string(r.estado));
-        // The cycles go on while there are commands to run: "OK" with its line end, or blank
-        // lines, is nothing; a serving again of one that ran and waits for the acknowledgement
-        // of its reply is queued to answer it again, and counts for nothing (a server serves an
-        // unanswered command again and again). A serving of one left before is that one.
-        int32_t porEjecutar = static_cast<int32_t>(dejados.size());
+        // "OK" with its line end, or blank lines, is nothing. The cycles go on while commands
+        // wait to run: a serving again of one that ran counts for nothing (a server serves an
+        // unanswered command again and again), nor does one of a command still waiting.
+        QList<Comando> leidos;
         for (const QString& linea : LineasProtocolo::lineasRespuesta(r.cuerpo)) {
-            const auto leido = comandoDeLinea(linea);
-            if (!leido) continue;
-            if (dejados.removeOne(*leido)) continue;
-            comandos_.append(*leido);
-            if (!libro_->yaEjecutado(*leido)) ++porEjecutar;
+            if (const auto leido = comandoDeLinea(linea)) leidos.append(*leido);
         }
-        resultado = porEjecutar;
+        comandos_.append(leidos);
+        LibroComandos::Consulta consulta = libro_->alConsultar(enCamino, leidos);
+        resultado = consulta.porEjecutar;
+        consultas_.append(std::move(consulta));
     } catch (const std::exception& e) {
         Consola::error(QStringLiteral("Consulta de comandos: %1").arg(QString::fromUtf8(e.what())));
         if (dynamic_cast<const SinRespuesta*>(&e)) rondaSigue();
@@ -223,61 +228,37 @@ int32_t ClienteConexion::consultarComandosAEjecutar() {
 
 // ---------------------------------------------------------------- execution
 
+std::chrono::milliseconds ClienteConexion::tiempoPeticion() {
+    return std::chrono::milliseconds(HttpCliente::Opciones::servidor().totalMs);
+}
+
 int32_t ClienteConexion::ejecutarComandos(const PlazoComandos& plazo) {
     sesion().setSyncronizando(true);
+    const QList<LibroComandos::Consulta> consultas = std::exchange(consultas_, {});
+    comandos_.clear();
     try {
-        if (!comandos_.isEmpty()) {
+        if (libro_->hayPorEjecutar()) {
             prepararCache(VariablesSesion::getFS(), huellaDigitalDAO_);
         }
     } catch (const std::exception& e) {
         Consola::error(QStringLiteral("Preparación del lector: %1").arg(QString::fromUtf8(e.what())));
     }
-    // The list is worked through on a copy: whatever happens to one command, the next runs and
-    // the list is emptied at the end. Once a reply without answer has ended the round the rest
-    // are done here without waiting out a reply each (the server, lacking their replies, sends
-    // them again, and is answered then).
-    const QList<Comando> lista = std::exchange(comandos_, {});
-    const uint64_t terminadasAlEmpezar = vecesRondaTerminada();
-    for (qsizetype i = 0; i < lista.size(); ++i) {
-        const Comando& c = lista.at(i);
-        if (plazo.vencido()) {
-            libro_->dejar(lista.mid(i));
-            Consola::info(
-                QStringLiteral("Tiempo de comandos de la ronda agotado: %1 comandos quedan para la siguiente")
-                    .arg(lista.size() - i));
-            break;
-        }
-        if (!sinResponder_ && vecesRondaTerminada() != terminadasAlEmpezar) {
-            sinResponder_ = true;
-            Consola::error(
-                QStringLiteral("Ronda terminada: los comandos restantes se ejecutan sin respuesta"));
-        }
-        // A command runs once: served again before the server took its reply, it is answered
-        // again and never run over what the server sent after it.
-        const LibroComandos::Decision decision = libro_->alServirse(c, ronda_);
-        switch (decision.que) {
-            case LibroComandos::Servido::Nuevo:
-                ejecutarYAnotar(c);
-                break;
-            case LibroComandos::Servido::Omitir:
-                avisarYaEjecutado(c, false);
-                break;
-            case LibroComandos::Servido::Reenviar: {
-                avisarYaEjecutado(c, true);
-                bool acusada = false;
-                responder(decision.respuesta, &acusada);
-                if (acusada) libro_->acusado(c);
-                break;
-            }
-        }
-    }
+    // The process's runner works through what waits, one command at a time in the whole
+    // terminal, through this client; whatever happens to one command, the next runs.
+    terminadasAlEjecutar_ = vecesRondaTerminada();
+    plazoEnCurso_ = &plazo;
+    libro_->ejecutar(consultas, plazo, *this, ronda_);
+    plazoEnCurso_ = nullptr;
     sinResponder_ = false;
     sesion().setSyncronizando(false);
     return 0;
 }
 
-void ClienteConexion::ejecutarYAnotar(const Comando& c) {
+LibroComandos::Ejecutante::Respuesta ClienteConexion::correr(const Comando& c,
+                                                             LibroComandos::Asiento& asiento) {
+    rondaTerminadaDesde(sinResponder_, vecesRondaTerminada(), terminadasAlEjecutar_);
     respuestaEnCurso_.reset();
+    asientoEnCurso_ = &asiento;
     try {
         ejecutarComando(c);
     } catch (const std::exception& e) {
@@ -287,12 +268,30 @@ void ClienteConexion::ejecutarYAnotar(const Comando& c) {
         responderError(c.id, QString::fromLatin1(caso ? caso->palabraRespuesta : "UNKNOWN CMD"),
                        StatusReturnCodes::ERROR_DATOS_RESTANTES);
     }
-    // A command left without a reply (a text no pattern matches) is remembered too: served
-    // again, it is neither run nor counted.
-    std::optional<QString> respuesta;
-    if (respuestaEnCurso_) respuesta = respuestaEnCurso_->cuerpo;
-    libro_->ejecutado(c, std::move(respuesta), respuestaEnCurso_ && respuestaEnCurso_->acusada, ronda_);
+    asientoEnCurso_ = nullptr;
+    // A command left without a reply (a text no pattern matches) is known too: served again,
+    // it is neither run nor counted.
+    Respuesta r;
+    if (respuestaEnCurso_) {
+        r.cuerpo = respuestaEnCurso_->cuerpo;
+        r.tomada = respuestaEnCurso_->acusada;
+    }
     respuestaEnCurso_.reset();
+    return r;
+}
+
+std::optional<bool> ClienteConexion::reenviar(const QString& cuerpo) {
+    if (rondaTerminadaDesde(sinResponder_, vecesRondaTerminada(), terminadasAlEjecutar_)) return std::nullopt;
+    bool tomada = false;
+    responder(cuerpo, &tomada);
+    respuestaEnCurso_.reset();
+    return tomada;
+}
+
+template <class F>
+auto ClienteConexion::conAsiento(const Comando& c, const QString& palabra, F&& escritura) {
+    if (!asientoEnCurso_) return escritura();
+    return asientoEnCurso_->conEscritura(cuerpoRespuesta(c.id, palabra, 0), std::forward<F>(escritura));
 }
 
 void ClienteConexion::ejecutarComando(const Comando& c) {
@@ -350,55 +349,57 @@ void ClienteConexion::datosUsuario(const Comando& c) {
     const QString rut = m.captured(7);
     const bool isRut = m.captured(8) == QLatin1String("1");
 
-    const auto empleado = buscarEmpleado(c, codigo, true);
+    const auto llenar = [&](Empleado& e) {
+        e.setRut(rut);
+        e.setNombres(nombres);
+        e.setApellidos(apellidos);
+        e.setAdministradorReloj(administrador);
+        e.setClaveRegistro(clave);
+        e.setOpstamp(1000);
+        e.setPendiente(false);
+        e.setNuevo(false);
+        e.setUsaClave(usaClave);
+        e.setIsRut(isRut);
+    };
+    auto empleado = buscarEmpleado(c, codigo, true);
     if (!empleado) return;
-    if (empleado->getIdEmpleado()) {
-        empleado->setRut(rut);
-        empleado->setNombres(nombres);
-        empleado->setApellidos(apellidos);
-        empleado->setAdministradorReloj(administrador);
-        empleado->setClaveRegistro(clave);
-        empleado->setOpstamp(1000);
-        empleado->setPendiente(false);
-        empleado->setNuevo(false);
-        empleado->setUsaClave(usaClave);
-        empleado->setIsRut(isRut);
-        if (!ejecutar("update", empleado)) {
+    bool escrito = false;
+    if (!empleado->getIdEmpleado()) {
+        auto nuevo = std::make_shared<Empleado>();
+        nuevo->setCodigo(codigo);
+        llenar(*nuevo);
+        escrito = conAsiento(c, QStringLiteral("DATA"), [&] { return ejecutar("save", nuevo); });
+        // No two employees share a code: one stored meanwhile (by the new-employee wizard)
+        // refuses this one, and the command's data go to it.
+        if (!escrito) {
+            empleado = empleadoDAO_.obtenerEmpleadoPorCodigo(codigo);
+            if (!empleado || !empleado->getIdEmpleado()) {
+                responderError(c.id, QStringLiteral("DATA"), StatusReturnCodes::ERROR_DATOS_RESTANTES);
+                return;
+            }
+        }
+    }
+    if (!escrito) {
+        llenar(*empleado);
+        if (!conAsiento(c, QStringLiteral("DATA"), [&] { return ejecutar("update", empleado); })) {
             responderError(c.id, QStringLiteral("DATA"), StatusReturnCodes::ERROR_DATOS_RESTANTES);
             return;
         }
 
         // The session's fingerprints of this employee now point at the updated employee. Other
         // threads read them, so changed fingerprints are copies and the collections new ones.
-        sesion().actualizarHuellasBD([&](std::optional<VariablesSesion::ListaHuellas>& lista,
-                                         VariablesSesion::MapaHuellas& mapa) {
-            for (auto it = mapa.begin(); it != mapa.end(); ++it) {
-                const auto& h = it.value();
-                if (h && h->getEmpleado() && h->getEmpleado()->getCodigo() == codigo) {
-                    auto copia = std::make_shared<HuellaDigital>(*h);
-                    copia->setEmpleado(empleado);
-                    it.value() = copia;
+        sesion().actualizarHuellasBD(
+            [&](std::optional<VariablesSesion::ListaHuellas>& lista, VariablesSesion::MapaHuellas& mapa) {
+                for (auto it = mapa.begin(); it != mapa.end(); ++it) {
+                    const auto& h = it.value();
+                    if (h && h->getEmpleado() && h->getEmpleado()->getCodigo() == codigo) {
+                        auto copia = std::make_shared<HuellaDigital>(*h);
+                        copia->setEmpleado(empleado);
+                        it.value() = copia;
+                    }
                 }
-            }
-            lista = mapa.values();
-        });
-    } else {
-        auto nuevo = std::make_shared<Empleado>();
-        nuevo->setCodigo(codigo);
-        nuevo->setNombres(nombres);
-        nuevo->setApellidos(apellidos);
-        nuevo->setAdministradorReloj(administrador);
-        nuevo->setClaveRegistro(clave);
-        nuevo->setRut(rut);
-        nuevo->setOpstamp(1000);
-        nuevo->setPendiente(false);
-        nuevo->setNuevo(false);
-        nuevo->setUsaClave(usaClave);
-        nuevo->setIsRut(isRut);
-        if (!ejecutar("save", nuevo)) {
-            responderError(c.id, QStringLiteral("DATA"), StatusReturnCodes::ERROR_DATOS_RESTANTES);
-            return;
-        }
+                lista = mapa.values();
+            });
     }
     responderOK(c.id, QStringLiteral("DATA"));
 }
@@ -469,7 +470,8 @@ void ClienteConexion::datosHuella(const Comando& c) {
             QList<PersistenceExecutor::Escritura> escrituras;
             if (mismaHuella) escrituras.append({QStringLiteral("delete"), mismaHuella});
             escrituras.append({QStringLiteral("update"), almacenada});
-            if (!PersistenceExecutor::ejecutarJuntas(escrituras)) {
+            if (!conAsiento(c, QStringLiteral("DATA"),
+                            [&] { return PersistenceExecutor::ejecutarJuntas(escrituras); })) {
                 throw DatabaseError(QStringLiteral("no se pudo mover la huella %1").arg(id));
             }
             if (mismaHuella) reflejarHuella(*mismaHuella->getIdHuellaDigital(), nullptr);
@@ -482,7 +484,7 @@ void ClienteConexion::datosHuella(const Comando& c) {
             mismaHuella->setTemplateByte(plantilla);
             mismaHuella->setTemplateStr(textoTemplate);
             mismaHuella->setPendiente(false);
-            if (!ejecutar("update", mismaHuella)) {
+            if (!conAsiento(c, QStringLiteral("DATA"), [&] { return ejecutar("update", mismaHuella); })) {
                 responderError(c.id, QStringLiteral("DATA"), StatusReturnCodes::ERROR_DATOS_RESTANTES);
                 return;
             }
@@ -498,7 +500,9 @@ void ClienteConexion::datosHuella(const Comando& c) {
             nueva->setTemplateStr(textoTemplate);
             nueva->setOpstamp(1000);
             nueva->setPendiente(false);
-            const int64_t id = PersistenceExecutor::ejecutar(QStringLiteral("save"), nueva).id();
+            const int64_t id = conAsiento(c, QStringLiteral("DATA"), [&] {
+                return PersistenceExecutor::ejecutar(QStringLiteral("save"), nueva).id();
+            });
             if (id == 0) {
                 responderError(c.id, QStringLiteral("DATA"), StatusReturnCodes::ERROR_DATOS_RESTANTES);
                 return;
@@ -554,7 +558,7 @@ void ClienteConexion::eliminarUsuario(const Comando& c) {
         agregarA(filas, huellas);
         agregarA(filas, registros);
         filas.append(empleado);
-        if (!borrarTodos(filas)) {
+        if (!conAsiento(c, QStringLiteral("DATA"), [&] { return borrarTodos(filas); })) {
             responderError(c.id, QStringLiteral("DATA"), StatusReturnCodes::ERROR_DATOS_RESTANTES);
             return;
         }
@@ -587,7 +591,7 @@ void ClienteConexion::eliminarHuellasComando(const Comando& c) {
         const int32_t numero = m.captured(2).toInt();
         for (const auto& h : huellas) {
             if (h && h->getNumero() == numero) {
-                if (ejecutar("delete", h)) {
+                if (conAsiento(c, QStringLiteral("DATA"), [&] { return ejecutar("delete", h); })) {
                     limpiarHuella(h);
                     responderOK(c.id, QStringLiteral("DATA"));
                 } else {
@@ -604,7 +608,7 @@ void ClienteConexion::eliminarHuellasComando(const Comando& c) {
 
     QList<std::shared_ptr<Entidad>> filas;
     agregarA(filas, huellas);
-    if (borrarTodos(filas)) {
+    if (conAsiento(c, QStringLiteral("DATA"), [&] { return borrarTodos(filas); })) {
         for (const auto& h : huellas) limpiarHuella(h);
     }
     // Whether any remain is read again after the deletions.
@@ -630,8 +634,30 @@ bool ClienteConexion::registrosEntregados(
     registros = leer();
     const auto porEnviar = pendientes(registros);
     if (porEnviar.isEmpty()) return true;
-    // As the pending send sends them; the server's word is read back from the table.
-    enviarSeccionRegistros(SystemUtils::obtenerUrlServidor(), porEnviar, std::nullopt);
+    // As the pending send sends them, one body's worth at a time while the round's time holds
+    // that body and the command's reply after it: this sending is the command's own work. The
+    // server's word is read back from the table.
+    const QString base = SystemUtils::obtenerUrlServidor();
+    QList<std::shared_ptr<RegistroAsistenciaLocal>> cuerpo;
+    qsizetype largo = 0;
+    const auto enviar = [&] {
+        if (cuerpo.isEmpty()) return true;
+        if (plazoEnCurso_ && !plazoEnCurso_->alcanzaPara(2)) return false;
+        const Seccion s = enviarSeccionRegistros(base, std::exchange(cuerpo, {}), std::nullopt);
+        largo = 0;
+        return s != Seccion::RondaTerminada;
+    };
+    bool sigue = true;
+    for (const auto& r : porEnviar) {
+        const qsizetype linea = LineasProtocolo::registro(*r).size() + 1;
+        if (largo + linea >= limiteCuerpo_) {
+            sigue = enviar();
+            if (!sigue) break;
+        }
+        cuerpo.append(r);
+        largo += linea;
+    }
+    if (sigue) enviar();
     registros = leer();
     const qsizetype quedan = pendientes(registros).size();
     if (quedan == 0) return true;
@@ -652,7 +678,7 @@ void ClienteConexion::borrarRegistros(const Comando& c) {
     }
     QList<std::shared_ptr<Entidad>> filas;
     agregarA(filas, *enviados);
-    borrarTodos(filas);
+    conAsiento(c, QStringLiteral("CLEAR LOG_PC"), [&] { return borrarTodos(filas); });
     const auto quedan = registroAsistenciaLocalDAO_.obtenerRegistrosEnviados();
     if (!quedan || !quedan->isEmpty()) {
         responderError(c.id, QStringLiteral("CLEAR LOG_PC"), StatusReturnCodes::ERROR_DATOS_RESTANTES);
@@ -678,7 +704,7 @@ void ClienteConexion::borrarDatos(const Comando& c) {
         todas.append(huellas);
         filas.append(empleado);
     }
-    if (borrarTodos(filas)) {
+    if (conAsiento(c, QStringLiteral("CLEAR DATA_PC"), [&] { return borrarTodos(filas); })) {
         for (const auto& h : todas) limpiarHuella(h);
     }
     if (empleadoDAO_.obtenerCantidadEmpleados() != 0 || registroAsistenciaLocalDAO_.obtenerCantidadRegistros() != 0 ||
@@ -701,7 +727,8 @@ QString ClienteConexion::responder(const QString& cuerpo, bool* exito) {
             if (!sn) throw FallaComando("no se pudo leer el número de serie");
             const HttpRespuesta r = exigir(http.postTexto(
                 SystemUtils::obtenerUrlServidor() + QStringLiteral("iclock/devicecmd?SN=") + *sn, cuerpo));
-            *exito = r.estado == 200;
+            // A server that does not accept the terminal yet answers 200 "ERROR: ...": not taken.
+            *exito = r.estado == 200 && !r.cuerpo.startsWith(QLatin1String("ERROR"));
             texto = r.cuerpo;
         } catch (const std::exception& e) {
             Consola::error(QStringLiteral("Respuesta de comando: %1").arg(QString::fromUtf8(e.what())));
@@ -716,7 +743,7 @@ QString ClienteConexion::responder(const QString& cuerpo, bool* exito) {
 }
 
 bool ClienteConexion::responderOK(int32_t id, const QString& palabra) {
-    QString cuerpo = QStringLiteral("ID=") + QString::number(id) + QStringLiteral("&Return=0&CMD=") + palabra;
+    QString cuerpo = cuerpoRespuesta(id, palabra, 0);
     if (palabra == QLatin1String("INFO_PC")) cuerpo = obtenerInfoPC(cuerpo);
     bool exito = false;
     responder(cuerpo, &exito);
@@ -725,9 +752,7 @@ bool ClienteConexion::responderOK(int32_t id, const QString& palabra) {
 
 QString ClienteConexion::responderError(int32_t id, const QString& palabra, int32_t codigo) {
     bool exito = false;
-    return responder(QStringLiteral("ID=") + QString::number(id) + QStringLiteral("&Return=") +
-                         QString::number(codigo) + QStringLiteral("&CMD=") + palabra,
-                     &exito);
+    return responder(cuerpoRespuesta(id, palabra, codigo), &exito);
 }
 
 QString ClienteConexion::obtenerInfoPC(const QString& cuerpo) {

@@ -11,11 +11,21 @@ namespace CiclosComandos {
 
 bool ejecutar(EnlaceServidor& enlace, Espera& espera, std::chrono::milliseconds pausa,
               std::chrono::milliseconds presupuesto) {
-    const PlazoComandos plazo(presupuesto);
+    return ejecutar(enlace, espera, pausa, PlazoComandos(presupuesto, enlace.tiempoPeticion()));
+}
+
+bool ejecutar(EnlaceServidor& enlace, Espera& espera, std::chrono::milliseconds pausa,
+              const PlazoComandos& plazo) {
     int fallosSeguidos = 0;
     int ciclosSinRespuesta = 0;
     for (;;) {
         if (enlace.rondaTerminada()) return true;
+        // Its reply might come after the time: no poll starts.
+        if (plazo.vencido()) {
+            Consola::info(
+                QStringLiteral("Sin tiempo para consultar comandos: los que falten, en la siguiente ronda"));
+            return true;
+        }
         const uint64_t sinRespuestaAntes = enlace.peticionesSinRespuesta();
         int32_t comandos = -1;
         try {

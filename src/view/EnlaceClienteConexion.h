@@ -36,6 +36,7 @@ public:
     bool rondaTerminada() const override { return cliente_->vecesRondaTerminada() != terminadasAlEmpezar_; }
     bool servidorPerdido() const override { return cliente_->vecesServidorPerdido() != perdidasAlEmpezar_; }
     uint64_t peticionesSinRespuesta() const override { return cliente_->peticionesSinRespuesta(); }
+    std::chrono::milliseconds tiempoPeticion() const override { return ClienteConexion::tiempoPeticion(); }
 
     ClienteConexion& cliente() { return *cliente_; }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 
@@ -27,4 +28,6 @@ public:
     // How many requests got no complete reply so far; two readings tell whether one did in
     // between.
     virtual uint64_t peticionesSinRespuesta() const = 0;
+    // The longest one request may last (its time-out): the time for commands keeps room for it.
+    virtual std::chrono::milliseconds tiempoPeticion() const = 0;
 };

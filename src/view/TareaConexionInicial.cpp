@@ -3,6 +3,7 @@
 #include "CiclosComandos.h"
 #include "EnlaceServidor.h"
 #include "Espera.h"
+#include "PlazoComandos.h"
 #include "bean/SystemDataDAO.h"
 #include "util/Consola.h"
 #include "util/MayusUtil.h"
@@ -59,12 +60,14 @@ void TareaConexionInicial::ejecutarCuerpo() {
     // comparison use these values.
     const SystemData antes = *guardada;
 
+    PlazoComandos::Reloj::time_point handshake;
     for (;;) {
         if (!estado_.reintentar.load()) {
             if (!espera_.dormir(tiempos_.sondeo)) return;
             continue;
         }
         estado_.intentos.fetch_add(1);
+        handshake = PlazoComandos::Reloj::now();
         const bool exito = enlace_.iniciarConexion() == 200;
         if (exito) sesion.setOffline(false);
         if (!espera_.dormir(tiempos_.trasIntento)) return;
@@ -109,7 +112,13 @@ void TareaConexionInicial::ejecutarCuerpo() {
         vista_.pedirAlertaErrorBD();
         return;
     }
-    if (!CiclosComandos::ejecutar(enlace_, espera_, tiempos_.entreCiclos, tiempos_.comandos)) return;
+    // Whatever the server serves and however late it answers, the commands end in time for the
+    // closing handshake (and the pause after a cycle) within the start-up's bound.
+    const auto peticion = enlace_.tiempoPeticion();
+    const auto holgura = tiempos_.entreCiclos + std::chrono::milliseconds(500);
+    const PlazoComandos plazo = PlazoComandos(tiempos_.comandos, peticion)
+                                    .hasta(handshake + tiempos_.hastaPantallas - peticion - holgura);
+    if (!CiclosComandos::ejecutar(enlace_, espera_, tiempos_.entreCiclos, plazo)) return;
     // A handshake that found the server gone stands as the second one.
     sesion.setConectado(!enlace_.servidorPerdido() && enlace_.iniciarConexion() == 200);
     vista_.pedirPantallasPrincipales();

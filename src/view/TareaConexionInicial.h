@@ -18,6 +18,10 @@ struct TiemposConexionInicial {
     // What the start-up may spend on commands: the clocking screen opens, and the periodic
     // rounds run what is left. Real time, not shortened in tests.
     std::chrono::milliseconds comandos{5000};
+    // From the start of the handshake that succeeds to the running screens at the most, however
+    // late (inside its time-out) the server answers: the commands end in time for the closing
+    // handshake. Real time.
+    std::chrono::milliseconds hastaPantallas{20000};
 };
 
 // The start-up task of the connection screen, on its own thread: handshake tries until one

@@ -33,6 +33,9 @@ TEST_F(Comandos, ConsultaLlevaCuentasEIpYCuentaLosComandosEncolados) {
         ASSERT_EQ(p.size(), 1u);
         EXPECT_EQ(p[0].objetivo, "/iclock/getrequest?SN=TEST-0001&INFO=Ver%200.0.1%20Nov%202016,2,1,1," +
                                      *DatosRedUtil::direccionIpLocal() + ",10,0,0,1");
+        // What a poll queues waits in the terminal's one queue until an execution runs it, as
+        // every caller does right after polling.
+        nuevo.ejecutarComandos();
     }
     // The text is all that follows the id: a colon in a name or a value is part of it.
     ClienteConexion otro;
@@ -130,7 +133,7 @@ TEST_F(Comandos, TrasUnaRespuestaSinContestacionUnHandshakeDecideSiLosDemasSeRes
 
 // A text no pattern matches gets no reply, so servers serve it again on every poll, in this
 // round and the next: it ran once, and a serving of it neither runs nor counts, so the cycles
-// end. The console says so each time, also for a serving inside one poll.
+// end. The console says so each time. Two equal lines in one poll are two commands: both run.
 TEST_F(Comandos, UnComandoSinRespuestaServidoOtraVezNoSeEjecutaNiCuenta) {
     const QByteArray sinRespuesta = comandoUsuario(190, 62, QByteArray(41, 'a'));
     entorno.servidor.responder("GET", "/iclock/cdata",
@@ -153,7 +156,7 @@ TEST_F(Comandos, UnComandoSinRespuestaServidoOtraVezNoSeEjecutaNiCuenta) {
     const QString consola = QString::fromStdString(::testing::internal::GetCapturedStdout());
     EXPECT_EQ(
         consola.count(QStringLiteral("Comando 190 ya ejecutado, no se repite: DATA_PC USER PIN=62 Nombre=")),
-        3)
+        2)
         << consola.toStdString();
     EXPECT_EQ(entorno.servidor.peticiones("POST", "/iclock/devicecmd").size(), 1u);
     EXPECT_FALSE(empleado(62)->getIdEmpleado());

@@ -84,9 +84,14 @@ TEST_F(Comandos, DedoActualizadoAlLlenarElLectorMarcaConSuNuevaPlantilla) {
     for (int i = 0; i < 4; ++i) {
         SCOPED_TRACE(i);
         const int32_t codigo = 20 + i;
+        // The other execution's command waits in the terminal's one queue, before this one: the
+        // execution that comes first runs both, in the order served.
+        const QStringList antes = ordenes[i] == Orden::DuranteOtraEjecucion
+                                      ? QStringList{QStringLiteral("ID=150&Return=0&CMD=CHECK_PC")}
+                                      : QStringList{};
         const auto actualizar = [&] {
             EXPECT_EQ(ejecutar(comandoHuella(140 + i, codigo, 1, nuevas.at(i)) + "\n"),
-                      QStringList{QStringLiteral("ID=%1&Return=0&CMD=DATA").arg(140 + i)});
+                      antes + QStringList{QStringLiteral("ID=%1&Return=0&CMD=DATA").arg(140 + i)});
         };
         if (fs.getDispositivo() != 0) fs.FreeSensor();
         switch (ordenes[i]) {

@@ -71,8 +71,8 @@ void volverAlEsquemaBase(InstalacionTemporal& inst) {
     BaseDirecta base(inst);
     const QStringList antes = base.objetos();
     base.exec("BEGIN IMMEDIATE");
-    // What the steps made is what the base schema lacks: its tables and indexes (an index on
-    // a table of its own goes with that table).
+    // What the steps made is what the base schema lacks: its tables, indexes and triggers (an
+    // index or trigger on a table of its own goes with that table).
     const QString esquema = Instalacion::esquema();
     for (const QString& objeto : antes) {
         const QString tipo = objeto.section(QLatin1Char(' '), 0, 0);
@@ -81,7 +81,9 @@ void volverAlEsquemaBase(InstalacionTemporal& inst) {
                                                      .arg(tipo.toUpper(), QRegularExpression::escape(nombre)))
                                   .match(esquema)
                                   .hasMatch();
-        if (enLaBase || (tipo != QLatin1String("table") && tipo != QLatin1String("index"))) continue;
+        if (enLaBase || (tipo != QLatin1String("table") && tipo != QLatin1String("index") &&
+                         tipo != QLatin1String("trigger")))
+            continue;
         if (base.entero(("SELECT count(*) FROM sqlite_master WHERE name = '" + nombre + "'").toUtf8()) == 0)
             continue;
         base.exec(("DROP " + tipo.toUpper() + " " + nombre).toUtf8().constData());
@@ -128,6 +130,37 @@ protected:
                 {desde + 2, "b.sql", "INSERT INTO prueba_a VALUES (2);"}};
     }
 };
+
+// An installation made before codes were kept unique may hold two employees with one code:
+// it opens with both, their fingerprints and records; from then on no further pair is made,
+// neither by a new employee nor by a change of code.
+TEST(Esquema, UnaInstalacionConCodigosRepetidosLosConservaYNoAdmiteOtros) {
+    InstalacionTemporal inst;
+    BaseDatosUtil::reiniciar();
+    volverAlEsquemaBase(inst);
+    {
+        BaseDirecta base(inst);
+        base.exec("INSERT INTO empleado (codigo, nombres) VALUES (7, 'Ana'), (7, 'Eva'), (8, 'Luis')");
+        base.exec("INSERT INTO huella_digital (id_empleado, numero) SELECT id_empleado, 0 FROM empleado");
+        base.exec(
+            "INSERT INTO registro_asistencia_local (id_empleado, pendiente) SELECT id_empleado, 1 FROM "
+            "empleado");
+    }
+    ASSERT_TRUE(BaseDatosUtil::getSessionFactory());
+    EXPECT_EQ(EmpleadoDAO().obtenerCantidadEmpleados(), 3);
+    BaseDatosUtil::reiniciar();
+    BaseDirecta base(inst);
+    EXPECT_EQ(Esquema::version(base.db()), Esquema::ultimaVersion());
+    EXPECT_EQ(base.entero("SELECT count(*) FROM empleado WHERE codigo = 7"), 2);
+    EXPECT_EQ(base.entero("SELECT count(*) FROM huella_digital"), 3);
+    EXPECT_EQ(base.entero("SELECT count(*) FROM registro_asistencia_local"), 3);
+    EXPECT_THROW(base.exec("INSERT INTO empleado (codigo, nombres) VALUES (8, 'Otro')"), std::runtime_error);
+    EXPECT_THROW(base.exec("UPDATE empleado SET codigo = 8 WHERE nombres = 'Ana'"), std::runtime_error);
+    base.exec("UPDATE empleado SET nombres = 'Eva María' WHERE nombres = 'Eva'");
+    base.exec("UPDATE empleado SET codigo = 9 WHERE nombres = 'Ana'");
+    base.exec("INSERT INTO empleado (codigo, nombres) VALUES (10, 'Nuevo')");
+    EXPECT_EQ(base.entero("SELECT count(*) FROM empleado"), 4);
+}
 
 TEST_F(EsquemaPasos, CadaPasoCorreUnaSolaVezYEnOrden) {
     Esquema::actualizar(base->db(), pasos());

@@ -81,6 +81,7 @@ TEST_F(PersistenceExecutorTest, SaveDaAlObjetoSuNuevoIdYLasReferenciasLoUsan) {
 TEST_F(PersistenceExecutorTest, SaveDeUnObjetoYaGuardadoCreaOtraFila) {
     auto e = inst.insertarEmpleado(5);
     const int64_t primero = *e->getIdEmpleado();
+    e->setCodigo(6);  // no two employees share a code
     const int64_t segundo = PE::ejecutar("save", e).id();
     EXPECT_GT(segundo, primero);
     EXPECT_EQ(e->getIdEmpleado(), segundo);

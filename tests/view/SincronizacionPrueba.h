@@ -38,6 +38,19 @@ inline const QString kSubida = QStringLiteral("POST /iclock/cdata");
 inline const QString kConsulta = QStringLiteral("GET /iclock/getrequest");
 inline const QByteArray kPaginaError = "<html><body><h1>500 Internal Server Error</h1></body></html>\n";
 
+// The start-up task's screen: counts the running screens and the database alerts it is asked
+// for (from the task's thread).
+class VistaArranque : public TareaConexionInicial::Vista {
+public:
+    void pedirMensaje(const QString&) override {}
+    void pedirAlertaErrorBD() override { ++alertasBD; }
+    void pedirAlertaSinConexion() override {}
+    void pedirAlertaAvisoSinConexion() override {}
+    void pedirPantallasPrincipales() override { ++pantallas; }
+    std::atomic<int> pantallas{0};
+    std::atomic<int> alertasBD{0};
+};
+
 class Sincronizacion : public PruebaGui {
 protected:
     static QDateTime horaServidor() { return QDateTime(QDate(2024, 3, 5), QTime(10, 0, 0)); }

@@ -1,4 +1,5 @@
 #include "AsistentePrueba.h"
+#include "ClienteConexion.h"
 
 #include <QComboBox>
 #include <QGraphicsOpacityEffect>
@@ -16,6 +17,7 @@
 #include "util/TextoUtil.h"
 
 #include <functional>
+#include <utility>
 
 namespace {
 
@@ -570,6 +572,58 @@ TEST_F(RegistroEmpleado, UnCodigoRecibidoDelServidorAnulaElRegistro) {
     EXPECT_EQ(app->getSecuenciaVistas(), (QStringList{"L", "M", "GE", "ER"}));
     EXPECT_EQ(app->llamadas, QStringList{"showEmpleadosRegistradosOverviewController"});
     EXPECT_TRUE(lineasEnviadas().empty());
+}
+
+// A server command stores the same code while the wizard saves, after the wizard's check of
+// the code and before its write: the database keeps one employee with that code, the
+// command's, and the wizard tells the user that the code came from the server.
+TEST_F(RegistroEmpleado, UnCodigoQueUnComandoGuardaMientrasSeRegistraNoQuedaDosVeces) {
+    // The wizard's look-up of a code, once armed, with a server command run right after it.
+    class ComandoTrasLaBusqueda : public EmpleadoDAO {
+    public:
+        explicit ComandoTrasLaBusqueda(ServidorAsistenciaPrueba& s) : servidor(s) {}
+        std::shared_ptr<Empleado> obtenerEmpleadoPorCodigo(int32_t codigo) override {
+            auto e = EmpleadoDAO::obtenerEmpleadoPorCodigo(codigo);
+            if (std::exchange(armada, false)) {
+                servidor.encolar(
+                    QStringLiteral("/iclock/getrequest"),
+                    RespuestaGuion::ok("C:70:DATA_PC USER PIN=" + QByteArray::number(codigo) +
+                                       "\tNombre=Del\tApellido=Servidor\tPri=0\tPasswd=\tUsePasswd=0"
+                                       "\tRut=\tIsRut=0\tDesk=1\n"));
+                ClienteConexion cliente;
+                cliente.consultarComandosAEjecutar();
+                cliente.ejecutarComandos();
+            }
+            return e;
+        }
+        ServidorAsistenciaPrueba& servidor;
+        bool armada = false;
+    };
+    auto dao = std::make_shared<ComandoTrasLaBusqueda>(servidor);
+    auto c = colaboradores();
+    c.empleadoDAO = dao;
+    ColaboradoresNuevoEmpleado::fijarPorDefecto(c);
+    abrir(delPaso1(9, true, QStringLiteral("1234")));
+    completarConPasaporte(QStringLiteral("C9"));
+    const int antes = cantidadEmpleados();
+    dialogos.pulsarTexto(QStringLiteral("Aceptar"));
+    dialogos.pulsarTexto(QStringLiteral("Salir"));
+    dao->armada = true;
+    ::testing::internal::CaptureStderr();
+    registrar()->click();
+    const bool respondidos = dialogos.esperar();
+    ::testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(respondidos);
+
+    EXPECT_EQ(cantidadEmpleados(), antes + 1) << "two employees with code 9";
+    EXPECT_EQ(EmpleadoDAO().obtenerEmpleadoPorCodigo(9)->getNombres()->toLower(), QStringLiteral("del"));
+    ASSERT_EQ(dialogos.vistos().size(), 2);
+    EXPECT_EQ(dialogos.vistos()[0].cabecera,
+              QStringLiteral("Código inválido. No se guardarán los cambios realizados."));
+    EXPECT_EQ(dialogos.vistos()[1].titulo, QStringLiteral("Nuevo registro"));
+    ASSERT_EQ(servidor.peticiones(QStringLiteral("/iclock/devicecmd")).size(), 1u);
+    EXPECT_EQ(servidor.peticiones(QStringLiteral("/iclock/devicecmd")).front().texto(),
+              QStringLiteral("ID=70&Return=0&CMD=DATA"));
 }
 
 TEST_F(RegistroEmpleado, UnIdentificadorRecibidoDelServidorDejaLaPantalla) {

@@ -75,8 +75,11 @@ TEST_F(Sincronizacion, UnComandoNuevoEnCadaConsultaNoRetieneLaRondaNiLoMarcado) 
 
 // One poll that serves more commands than a round has time for, their replies answered or left
 // to time out: each round runs what it can, the next one first runs what the last one left,
-// in the order served, until every command has run once.
+// in the order served, until every command has run once. The first reply comes later than the
+// round's time for commands (inside the request time-out), so that round leaves the rest
+// however fast the machine runs them.
 TEST_F(Sincronizacion, LoQueUnaRondaNoAlcanzaLoEjecutaLaSiguienteEnOrden) {
+    constexpr std::chrono::milliseconds kTiempoComandos{100};
     instalacion->limitarPeticiones(400);
     const struct {
         const char* caso;
@@ -96,8 +99,11 @@ TEST_F(Sincronizacion, LoQueUnaRondaNoAlcanzaLoEjecutaLaSiguienteEnOrden) {
                     "\tNombre=Eva\tApellido=Paz\tPri=0\tPasswd=\tUsePasswd=0\tRut=\tIsRut=0\tDesk=1\n";
         servidor.encolar(QStringLiteral("/iclock/getrequest"), RespuestaGuion::ok(cola));
         servidor.responder(QStringLiteral("/iclock/devicecmd"), c.respuesta);
+        if (c.respuesta.demora < kTiempoComandos * 2)
+            servidor.encolar(QStringLiteral("/iclock/devicecmd"),
+                             RespuestaGuion(c.respuesta).conDemora(kTiempoComandos * 2));
         SincronizacionPeriodica::Tiempos tiempos;
-        tiempos.comandos = std::chrono::milliseconds(250);
+        tiempos.comandos = kTiempoComandos;
         sincronizacion = std::make_unique<SincronizacionPeriodica>(
             enlace, dao, [this] { ++alertas; }, tiempos);
         ::testing::internal::CaptureStdout();

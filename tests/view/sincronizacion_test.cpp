@@ -75,6 +75,7 @@ public:
     bool rondaTerminada() const override { return perdido; }
     bool servidorPerdido() const override { return perdido; }
     uint64_t peticionesSinRespuesta() const override { return sinRespuesta; }
+    std::chrono::milliseconds tiempoPeticion() const override { return {}; }
 
     size_t sondeos = 0;
     int ejecuciones = 0;
@@ -418,17 +419,6 @@ public:
     int32_t iniciarConexion() override { throw 7; }
 };
 
-class VistaMuda : public TareaConexionInicial::Vista {
-public:
-    void pedirMensaje(const QString&) override {}
-    void pedirAlertaErrorBD() override { ++alertasBD; }
-    void pedirAlertaSinConexion() override {}
-    void pedirAlertaAvisoSinConexion() override {}
-    void pedirPantallasPrincipales() override { ++pantallas; }
-    int pantallas = 0;
-    int alertasBD = 0;
-};
-
 TEST_F(Sincronizacion, UnaFallaCualquieraTerminaLaTareaSinSalirDeSuHilo) {
     EnlaceQueLanza lanza;
     ::testing::internal::CaptureStderr();
@@ -438,12 +428,12 @@ TEST_F(Sincronizacion, UnaFallaCualquieraTerminaLaTareaSinSalirDeSuHilo) {
         EXPECT_TRUE(esperar([&] { return !periodica.enCurso(); }));
     }
     TareaConexionInicial::Estado estado;
-    VistaMuda vista;
+    VistaArranque vista;
     Espera espera(0.0);
     TareaConexionInicial inicial(lanza, dao, estado, vista, espera);
     EXPECT_NO_THROW(inicial.ejecutar());
     ::testing::internal::GetCapturedStderr();
-    EXPECT_EQ(vista.pantallas, 0);
-    EXPECT_EQ(vista.alertasBD, 1) << "start-up does not stop without a word";
+    EXPECT_EQ(vista.pantallas.load(), 0);
+    EXPECT_EQ(vista.alertasBD.load(), 1) << "start-up does not stop without a word";
     EXPECT_EQ(alertas, 0);
 }

@@ -109,6 +109,16 @@ std::shared_ptr<FichajeDuplicado> leerFichaje(const Statement& fila, int c) {
     return f;
 }
 
+std::shared_ptr<AsientoComando> leerAsiento(const Statement& fila, int c) {
+    auto a = std::make_shared<AsientoComando>();
+    a->setIdAsientoComando(fila.int64(c));
+    a->setIdComando(static_cast<int32_t>(fila.int64(c + 1)));
+    a->setComando(fila.optText(c + 2).value_or(QString()));
+    a->setEjecutado(fila.boolean(c + 3));
+    a->setRespuesta(fila.optText(c + 4));
+    return a;
+}
+
 namespace {
 
 // One stored value: NULL, an integer, a text or bytes.
@@ -220,6 +230,15 @@ Fila describir(const Entidad& entidad) {
     if (auto* f = dynamic_cast<const FichajeDuplicado*>(&entidad)) {
         return {"fichaje_duplicado", "id_fichaje_duplicado", f->getIdFichajeDuplicado(),
                 {{"tiempo", valor(f->getTiempo())}}};
+    }
+    if (auto* a = dynamic_cast<const AsientoComando*>(&entidad)) {
+        return {"asiento_comando",
+                "id_asiento_comando",
+                a->getIdAsientoComando(),
+                {{"id_comando", valor(a->getIdComando())},
+                 {"comando", Valor(a->getComando())},
+                 {"ejecutado", valor(a->isEjecutado())},
+                 {"respuesta", valor(a->getRespuesta())}}};
     }
     if (auto* p = dynamic_cast<const Pais*>(&entidad)) {
         return {"pais",
@@ -351,6 +370,7 @@ std::optional<int64_t> idDe(const Entidad& entidad) {
     if (auto* e = dynamic_cast<const Adms*>(&entidad)) return e->getIdAdms();
     if (auto* e = dynamic_cast<const FichajeDuplicado*>(&entidad)) return e->getIdFichajeDuplicado();
     if (auto* e = dynamic_cast<const Pais*>(&entidad)) return e->getIdPais();
+    if (auto* e = dynamic_cast<const AsientoComando*>(&entidad)) return e->getIdAsientoComando();
     return std::nullopt;
 }
 
@@ -363,6 +383,7 @@ void asignarId(Entidad& entidad, std::optional<int64_t> id) {
     if (auto* e = dynamic_cast<Adms*>(&entidad)) return e->setIdAdms(id);
     if (auto* e = dynamic_cast<FichajeDuplicado*>(&entidad)) return e->setIdFichajeDuplicado(id);
     if (auto* e = dynamic_cast<Pais*>(&entidad)) return e->setIdPais(id);
+    if (auto* e = dynamic_cast<AsientoComando*>(&entidad)) return e->setIdAsientoComando(id);
 }
 
 }  // namespace mapeo

@@ -20,24 +20,55 @@ void exigir(const std::shared_ptr<Entidad>& entidad) {
     if (!entidad) throw std::invalid_argument("PersistenceExecutor: entidad nula");
 }
 
-// Runs `trabajo` in a write transaction of its own. A DatabaseError rolls back and yields
-// `fallo`; any other exception leaves (closing the session rolls back).
+thread_local PersistenceExecutor::Junto* juntoDelHilo = nullptr;
+
+}  // namespace
+
+PersistenceExecutor::Junto::Junto(QList<Escritura> escrituras) : m_escrituras(std::move(escrituras)) {
+    for (const Escritura& e : m_escrituras) {
+        exigir(e.entidad);
+        if (e.palabra != QLatin1String("save") && e.palabra != QLatin1String("update") &&
+            e.palabra != QLatin1String("delete"))
+            throw std::invalid_argument("PersistenceExecutor::Junto: palabra no admitida");
+    }
+    m_anterior = juntoDelHilo;
+    juntoDelHilo = this;
+}
+
+PersistenceExecutor::Junto::~Junto() {
+    juntoDelHilo = m_anterior;
+}
+
+// Runs `trabajo` in a write transaction of its own, with this thread's Junto. A DatabaseError
+// rolls back and yields `fallo`; any other exception leaves (closing the session rolls back).
 template <class R, class F>
-R enTransaccion(R fallo, F&& trabajo) {
+R PersistenceExecutor::enTransaccion(R fallo, F&& trabajo) {
     std::optional<Session> sesion;
     try {
         sesion.emplace(BaseDatosUtil::getSessionFactory()->openSession());
         sesion->beginImmediate();
         R resultado = trabajo(*sesion);
+        std::vector<std::pair<Entidad*, int64_t>> ids;
+        if (juntoDelHilo && !juntoDelHilo->m_hecho) {
+            for (const Escritura& e : juntoDelHilo->m_escrituras) {
+                if (e.palabra == QLatin1String("save")) {
+                    ids.emplace_back(e.entidad.get(), mapeo::insertar(*sesion, *e.entidad));
+                } else if (e.palabra == QLatin1String("update")) {
+                    mapeo::actualizar(*sesion, *e.entidad);
+                } else {
+                    mapeo::borrar(*sesion, *e.entidad);
+                }
+            }
+        }
         sesion->commit();
+        if (juntoDelHilo) juntoDelHilo->m_hecho = true;
+        for (const auto& [entidad, id] : ids) mapeo::asignarId(*entidad, id);
         return resultado;
     } catch (const DatabaseError&) {
         if (sesion) sesion->rollback();
         return fallo;
     }
 }
-
-}  // namespace
 
 PersistenceExecutor::Resultado PersistenceExecutor::ejecutar(const QString& palabra, std::shared_ptr<Entidad> entidad,
                                                              const QList<std::shared_ptr<Entidad>>& lista) {

@@ -84,6 +84,27 @@ public:
     };
     static bool ejecutarJuntas(const QList<Escritura>& escrituras);
 
+    // While one lives, the next write transaction of this thread also makes its writes ("save",
+    // "update" or "delete", in order) before it commits, so that they are committed with it or
+    // not at all: a record that must never be stored without the change it records, nor that
+    // change without it. A transaction that fails leaves them for the next one of this thread;
+    // saved entities carry their new ids once committed.
+    class Junto {
+    public:
+        explicit Junto(QList<Escritura> escrituras);
+        ~Junto();
+        Junto(const Junto&) = delete;
+        Junto& operator=(const Junto&) = delete;
+        // Committed with a transaction.
+        bool hecho() const { return m_hecho; }
+
+    private:
+        friend class PersistenceExecutor;
+        QList<Escritura> m_escrituras;
+        bool m_hecho = false;
+        Junto* m_anterior = nullptr;
+    };
+
     // In one transaction under the same lock: reads the employee's stored `nombres` and
     // `apellidos` and writes back what `reescribir` makes of each; no other column is written.
     // False when the row is not there or the write failed.
@@ -93,6 +114,10 @@ public:
     PersistenceExecutor() = delete;
 
 private:
+    // One write transaction with this thread's Junto.
+    template <class R, class F>
+    static R enTransaccion(R fallo, F&& trabajo);
+
     static int64_t saveObject(const std::shared_ptr<Entidad>& entidad);
     static bool updateObject(const std::shared_ptr<Entidad>& entidad);
     static bool deleteObject(const std::shared_ptr<Entidad>& entidad);

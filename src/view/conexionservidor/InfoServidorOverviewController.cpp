@@ -4,6 +4,7 @@
 #include "Espera.h"
 #include "HiloFondo.h"
 #include "MainApp.h"
+#include "SincronizacionPeriodica.h"
 #include "ui_InfoServidorOverview.h"
 #include "util/Consola.h"
 
@@ -96,11 +97,13 @@ void InfoServidorOverviewController::handleEnviarRegistroAsistencia() {
 
 void InfoServidorOverviewController::handleConsultarComandos() {
     // The execution runs also when the poll found nothing. Each press is a round of its own:
-    // a command served again whose reply still waits for acknowledgement is answered again.
+    // a command served again whose reply the server has not taken is answered again. Its time
+    // is a periodic round's, the wait for commands running meanwhile included.
     lanzar([](ClienteConexion& c) {
         c.nuevaRondaComandos();
+        const PlazoComandos plazo(TiemposSincronizacion{}.comandos, ClienteConexion::tiempoPeticion());
         c.consultarComandosAEjecutar();
-        c.ejecutarComandos();
+        c.ejecutarComandos(plazo);
     });
 }
 

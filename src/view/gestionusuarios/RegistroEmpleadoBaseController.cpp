@@ -348,6 +348,14 @@ void RegistroEmpleadoBaseController::handleRegistrarEmpleado() {
 
     // 6-7
     if (!guardar()) {
+        // No two employees share a code: a server command that stored this one since the check
+        // above makes the database refuse the save, and the user hears it as such.
+        const auto ahora = colaboradores.empleadoDAO->obtenerEmpleadoPorCodigo(e.getCodigo());
+        if (ahora && ahora->getIdEmpleado()) {
+            mostrarAlertaErrorCodigoRecibido();
+            mostrarAlertaNuevoRegistro();
+            return;
+        }
         mostrarAlertaRegistroFallido();
         return;
     }
