@@ -129,10 +129,9 @@ struct LoginOverviewController::Estado {
     // lock, so that a closing on one thread never switches identification on under something
     // another thread has just opened.
     std::mutex bloqueo;
+    // Each from the press that asks for its dialog until that dialog has closed.
     std::atomic<bool> alertaAdminAbierta{false};
     std::atomic<bool> alertaClaveAbierta{false};
-    // Counts the password dialogs asked for: the mark goes only with the dialog it was set for.
-    uint64_t dialogosClave = 0;
     // Numbers the clockings that took the screen. A clocking's result lines and pause are its
     // own: the lines of an earlier one are never shown over a later one, and the pause of an
     // earlier one that ends meanwhile ends nothing.
@@ -209,26 +208,22 @@ struct LoginOverviewController::Estado {
         buzon.publicar([alerta](LoginOverviewController& c) { (c.*alerta)(); });
     }
 
-    uint64_t abrirDialogoClave() {
+    // One dialog of the screen at a time: a press that reaches the screen while one is asked for
+    // or open (clicks queued while the window was busy) asks for nothing. False then.
+    bool pedirDialogo(std::atomic<bool>& marca) {
         std::lock_guard lock(bloqueo);
-        alertaClaveAbierta = true;
+        if (alertaAdminAbierta || alertaClaveAbierta) return false;
+        marca = true;
         fs->setEstado_identificando(false);
-        return ++dialogosClave;
+        return true;
     }
-    uint64_t dialogoClaveActual() {
+    bool abrirDialogoClave() { return pedirDialogo(alertaClaveAbierta); }
+    void cerrarDialogoClave() {
         std::lock_guard lock(bloqueo);
-        return dialogosClave;
-    }
-    void cerrarDialogoClave(uint64_t dialogo) {
-        std::lock_guard lock(bloqueo);
-        if (dialogosClave == dialogo) alertaClaveAbierta = false;
+        alertaClaveAbierta = false;
         reanudarSiLibre();
     }
-    void abrirDialogoAdmin() {
-        std::lock_guard lock(bloqueo);
-        alertaAdminAbierta = true;
-        fs->setEstado_identificando(false);
-    }
+    bool abrirDialogoAdmin() { return pedirDialogo(alertaAdminAbierta); }
     // The menu is being entered: the dialog goes without giving identification back.
     void cerrarDialogoAdmin(bool reanudar) {
         std::lock_guard lock(bloqueo);
@@ -671,7 +666,7 @@ void LoginOverviewController::mostrarAlertaErrorRegistro() {
 void LoginOverviewController::handleMarcacionClave() {
     // Identification off from the press on: a finger given once the dialog is asked for is no
     // clocking.
-    estado->abrirDialogoClave();
+    if (!estado->abrirDialogoClave()) return;
     estado->buzon.publicar([](LoginOverviewController& c) { c.mostrarAlertaRegistroClave(); });
 }
 
@@ -684,11 +679,10 @@ void LoginOverviewController::mostrarAlertaRegistroClave() {
         return registrarMarcacionClave(codigo, clave, tipo);
     });
     std::shared_ptr<Estado> e = estado;
-    const uint64_t esteDialogo = e->dialogoClaveActual();
     // However it closes, identification comes back only once nothing else holds it: not
     // inside a clocking's pause (an accepted clocking's own, or one that was running when the
     // dialog opened).
-    connect(dialogo, &QDialog::finished, this, [e, esteDialogo] { e->cerrarDialogoClave(esteDialogo); });
+    connect(dialogo, &QDialog::finished, this, [e] { e->cerrarDialogoClave(); });
     dialogoActual = dialogo;
     dialogo->show();
 }
@@ -755,7 +749,7 @@ void LoginOverviewController::entrarAlMenu(bool conUltimaActividad) {
 }
 
 void LoginOverviewController::handleOpcionesAvanzadas() {
-    estado->abrirDialogoAdmin();
+    if (!estado->abrirDialogoAdmin()) return;
     // A count that could not be read does not let anybody in unverified.
     if (estado->empleadoDAO->obtenerCantidadAdmins() != 0) {
         estado->buzon.publicar([](LoginOverviewController& c) { c.mostrarAlertaLogin(); });

@@ -742,6 +742,99 @@ TEST_F(Clave, CancelarLaVerificacionVuelveAIdentificarEmpleados) {
     EXPECT_FALSE(pantalla->isAlertaAdminAbierta());
 }
 
+// Two clicks on one of the lower buttons that reach a busy window: both are queued before the
+// event loop runs either, so the second is handled before the dialog the first asked for has
+// shown. One dialog opens, and a finger given under it is that dialog's: the administrator's
+// opens the menu, an employee's is no clocking; nothing is saved.
+struct CasoDosPeticiones {
+    const char* nombre;
+    const char* boton;
+    const char* titulo;
+    bool administrador;
+};
+
+class DosPeticiones : public Clave, public ::testing::WithParamInterface<CasoDosPeticiones> {
+protected:
+    static QList<DialogoCodigoClave*> dialogosVisibles() {
+        QList<DialogoCodigoClave*> r;
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* d = qobject_cast<DialogoCodigoClave*>(w);
+            if (d && d->isVisible()) r.append(d);
+        }
+        return r;
+    }
+    // Waits until everything posted so far, and whatever that posts in turn, has run.
+    static bool esperarColaVacia() {
+        auto hecho = std::make_shared<bool>(false);
+        QObject contexto;
+        QMetaObject::invokeMethod(
+            &contexto,
+            [&contexto, hecho] {
+                QMetaObject::invokeMethod(
+                    &contexto, [hecho] { *hecho = true; }, Qt::QueuedConnection);
+            },
+            Qt::QueuedConnection);
+        return QTest::qWaitFor([hecho] { return *hecho; }, 5000);
+    }
+    void pulsarYAtender(const std::string& dedo) {
+        const uint64_t antes = fs->getCapturasAtendidas();
+        pulsar(dedo);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return fs->getCapturasAtendidas() > antes; }, 5000))
+            << "the reader did not deal with the press of " << dedo;
+    }
+};
+
+TEST_P(DosPeticiones, UnSoloDialogoYLaHuellaEsDeEseDialogo) {
+    const CasoDosPeticiones& c = GetParam();
+    AppPrueba& a = iniciarApp();
+    empleadoConHuella(9, "jefa", true);
+    empleadoConHuella(7, "ana");
+    LoginOverviewController& p = crearPantallaConectada(&a);
+    auto* boton = p.findChild<QPushButton*>(QString::fromLatin1(c.boton));
+    ASSERT_NE(boton, nullptr);
+    for (int i = 0; i < 2; ++i)
+        QMetaObject::invokeMethod(
+            boton, [boton] { boton->click(); }, Qt::QueuedConnection);
+    ASSERT_TRUE(esperarColaVacia());
+    ASSERT_FALSE(dialogosVisibles().isEmpty());
+    EXPECT_EQ(dialogosVisibles().size(), 1)
+        << "one dialog per request, whatever reaches the window meanwhile";
+    EXPECT_EQ(dialogosVisibles().first()->windowTitle(), QString::fromUtf8(c.titulo));
+
+    // Should more have opened, the person gives up the one on top, as they would.
+    while (dialogosVisibles().size() > 1) {
+        dialogosVisibles().last()->reject();
+        QCoreApplication::processEvents();
+    }
+    EXPECT_FALSE(fs->isEstado_identificando()) << "no finger is identified while a dialog is open";
+    if (c.administrador) {
+        EXPECT_TRUE(fs->isEstado_identificando_admin());
+        pulsar("jefa");
+        EXPECT_TRUE(
+            QTest::qWaitFor([&] { return a.llamadas.contains(QStringLiteral("showMenuOverview")); }, 5000))
+            << "the administrator's finger did not open the menu";
+        EXPECT_TRUE(QTest::qWaitFor([] { return dialogosVisibles().isEmpty(); }, 2000))
+            << "a dialog was left open";
+    } else {
+        ASSERT_NO_FATAL_FAILURE(pulsarYAtender("ana"));
+        ASSERT_TRUE(esperarColaVacia());
+        EXPECT_EQ(dialogosVisibles().size(), 1) << "the dialog is still open";
+        EXPECT_EQ(resultado(), QStringLiteral("|"));
+        dialogosVisibles().first()->reject();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return fs->isEstado_identificando(); }, 2000));
+        EXPECT_FALSE(p.isAlertaClaveAbierta());
+    }
+    ASSERT_TRUE(HiloFondo::esperarTodos(std::chrono::seconds(10)));
+    EXPECT_TRUE(registros().isEmpty()) << "a finger given under a dialog was clocked";
+}
+
+INSTANTIATE_TEST_SUITE_P(Botones, DosPeticiones,
+                         ::testing::Values(CasoDosPeticiones{"opciones_avanzadas", "buttonAdmin",
+                                                             "Verificación de administrador", true},
+                                           CasoDosPeticiones{"marcacion_con_contrasena", "buttonClave",
+                                                             "Marcación de usuario", false}),
+                         [](const auto& info) { return std::string(info.param.nombre); });
+
 // A count of administrators that cannot be read.
 class EmpleadoDAOSinCuenta : public EmpleadoDAO {
 public:
