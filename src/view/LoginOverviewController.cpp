@@ -304,7 +304,8 @@ LoginOverviewController::LoginOverviewController(Colaboradores c, QWidget* paren
     e.pausaResultado = std::move(c.pausaResultado);
 
     // The result lines show the employee's name as stored, which may come from the server.
-    for (QLabel* l : {ui->regSucc, ui->verSuccNombre, ui->verSuccTipo, ui->verSuccHora})
+    for (QLabel* l :
+         std::initializer_list<QLabel*>{ui->regSucc, ui->verSuccNombre, ui->verSuccTipo, ui->verSuccHora})
         l->setTextFormat(Qt::PlainText);
     ui->btnConectarSensor->setIcon(IconoFuente::icono(IconoFuente::kSync, kTamanoGlifoSync));
     ui->buttonClave->setFont(Estilo::fuenteIconos(kTamanoGlifoBoton));
@@ -458,7 +459,9 @@ void LoginOverviewController::ponerResultado(const std::shared_ptr<RegistroAsist
 }
 
 void LoginOverviewController::ponerLimpio() {
-    for (QLabel* l : {ui->regSucc, ui->verSuccNombre, ui->verSuccTipo, ui->verSuccHora}) l->clear();
+    for (QLabel* l :
+         std::initializer_list<QLabel*>{ui->regSucc, ui->verSuccNombre, ui->verSuccTipo, ui->verSuccHora})
+        l->clear();
 }
 
 void LoginOverviewController::mostrarValidandoRegistro() {

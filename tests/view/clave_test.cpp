@@ -2,6 +2,7 @@
 // way into the menu by fingerprint or by code and password.
 #include "MainAppEspia.h"
 #include "MarcacionPrueba.h"
+#include "TextoVisible.h"
 
 #include <algorithm>
 #include <condition_variable>
@@ -587,6 +588,41 @@ TEST_F(Clave, UnNombreConMarcasSeMuestraTalCual) {
     ASSERT_NE(contenido, nullptr);
     EXPECT_TRUE(contenido->text().contains(nombres + u' ' + apellidos));
     EXPECT_EQ(contenido->textFormat(), Qt::PlainText);
+}
+
+// The result lines show a name as long as the forms take it whole, wrapped beside "Registro
+// exitoso: " when one line cannot hold it; a short name stays on one line.
+TEST_F(Clave, ElNombreMasLargoSeMuestraEnteroEnElResultado) {
+    ASSERT_EQ(TextoVisible::kNombresLargos.size(), 40);
+    ASSERT_EQ(TextoVisible::kApellidosLargos.size(), 40);
+    auto t = tiemposCortos();
+    t.resultadoMs = 20000;  // the lines stay while they are looked at
+    LoginOverviewController::fijarTiempos(t);
+    guardarClave(
+        instalacion->insertarEmpleado(7, TextoVisible::kNombresLargos, TextoVisible::kApellidosLargos),
+        QStringLiteral("1234"));
+    guardarClave(instalacion->insertarEmpleado(8, QStringLiteral("LUIS"), QStringLiteral("SOTO")),
+                 QStringLiteral("5678"));
+    LoginOverviewController& p = crearPantallaConectada();
+    // As wide as the program's window gives it, which does not grow.
+    p.setFixedWidth(820);
+    auto* nombre = p.findChild<QLabel*>(QStringLiteral("verSuccNombre"));
+    ASSERT_NE(nombre, nullptr);
+    for (const auto& [codigo, clave] : {std::pair{"7", "1234"}, std::pair{"8", "5678"}}) {
+        SCOPED_TRACE(codigo);
+        DialogoCodigoClave* d = abrir(&LoginOverviewController::handleMarcacionClave);
+        ASSERT_NE(d, nullptr);
+        escribir(d, QString::fromLatin1(codigo), QString::fromLatin1(clave));
+        QTest::mouseClick(d->botonAceptar(), Qt::LeftButton);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !p.getDialogoActual(); }, 2000));
+        // The screen lays itself out again for the new lines.
+        EXPECT_TRUE(TextoVisible::esperarEtiquetaEntera(nombre));
+        for (const char* n : {"regSucc", "verSuccNombre", "verSuccTipo", "verSuccHora"})
+            EXPECT_TRUE(TextoVisible::etiquetaEntera(p.findChild<QLabel*>(QString::fromLatin1(n)))) << n;
+        ASSERT_TRUE(resultado().startsWith(QStringLiteral("Registro exitoso: ")));
+    }
+    EXPECT_EQ(nombre->text(), QStringLiteral("LUIS SOTO"));
+    EXPECT_LT(nombre->height(), 2 * nombre->fontMetrics().lineSpacing()) << "a short name is wrapped";
 }
 
 TEST_F(Clave, SinVentanaGuardadaLaMarcacionPorClaveUsaDiezMinutos) {
