@@ -164,7 +164,14 @@ private:
         const QRect ocupado(despejar->mapToGlobal(contenido.topLeft()), contenido.size());
         if (y > ocupado.bottom() + kSeparacion || y + alto + kSeparacion <= ocupado.top()) return y;
         const int abajo = ocupado.bottom() + 1 + kSeparacion;
-        if (abajo + alto <= limite.bottom() + 1) return abajo;
+        if (abajo + alto <= limite.bottom() + 1) {
+            // A window manager that frames the alert only once it is placed may put its contents,
+            // not its frame, where asked: its title bar, as high as the reference window's,
+            // would come over the screen's text.
+            if (referencia && frameGeometry() == geometry())
+                return abajo + referencia->geometry().top() - referencia->frameGeometry().top();
+            return abajo;
+        }
         const int arriba = ocupado.top() - kSeparacion - alto;
         if (arriba >= limite.top()) return arriba;
         return y;
