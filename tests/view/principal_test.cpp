@@ -231,16 +231,6 @@ protected:
     }
     std::string vistas() const { return mostradas.join(u' ').toStdString(); }
 
-    // The rules as stored, counting how often the header reads them.
-    class ReglasContadas : public EstadoAutomaticoRegistroDAO {
-    public:
-        QList<std::shared_ptr<EstadoAutomaticoRegistro>> obtenerListaEstadoAutomaticoRegistro() override {
-            ++lecturas;
-            return EstadoAutomaticoRegistroDAO::obtenerListaEstadoAutomaticoRegistro();
-        }
-        std::atomic<int> lecturas{0};
-    };
-
     std::shared_ptr<ReglasContadas> reglas = std::make_shared<ReglasContadas>();
     LoginOverviewController* login = nullptr;
     QStringList mostradas;
