@@ -1390,9 +1390,10 @@ TEST_F(ArranqueConexion, ElArranqueCargaLaPantallaDeConexionYAlFinalElPieYLaCabe
 // not read (fpreader-press says so) and becomes no clocking nobody saw. Once answered, a finger
 // clocks with its result on view.
 TEST_F(ArranqueConexion, UnaPulsacionConElAvisoSinConexionAbiertoNoSeLeeNiSeMarca) {
-    // The result stays long enough to be looked at on a busy machine.
+    // The result stays long enough to be looked at on a busy machine: 10 s, also under this
+    // fixture's shortened pauses.
     auto t = tiemposCortos();
-    t.resultadoMs = 10000;
+    t.resultadoMs = static_cast<int>(10000 / Espera::escalaPorDefecto());
     LoginOverviewController::fijarTiempos(t);
     instalacion->ejecutarSql("UPDATE system_data SET inicioOffline = 1");
     servidorCaido();
