@@ -177,6 +177,7 @@ void ConexionServidorOverviewController::mostrarAlertaSinConexion() {
         Alertas::Boton{QStringLiteral("Iniciar sin conexión"), QMessageBox::ActionRole,
                        QStringLiteral("botonIniciarSinConexion")},
     };
+    a.despejar = this;
     QPointer<ConexionServidorOverviewController> vivo(this);
     const Alertas::Respuesta r = Alertas::mostrar(a, ventana());
     if (!vivo) return;
@@ -566,11 +567,12 @@ void ConexionServidorOverviewController::mostrarAlertaGuardadoFallido() {
 // ---- Fatal and warning alerts of start-up ----
 
 void ConexionServidorOverviewController::mostrarAlertaErrorBD() {
-    Alertas::mostrarFatal(
+    Alertas::Alerta a =
         alertaAceptar(Alertas::Tipo::Error, QStringLiteral("Error de escritura"),
                       QStringLiteral("Ha ocurrido un error durante el acceso a su información."),
-                      QStringLiteral("El programa debe cerrarse")),
-        Salida::Causa::ErrorEscritura, false, ventana());
+                      QStringLiteral("El programa debe cerrarse"));
+    a.despejar = this;
+    Alertas::mostrarFatal(a, Salida::Causa::ErrorEscritura, false, ventana());
 }
 
 void ConexionServidorOverviewController::mostrarAlertaErrorDriverNotFound() {
@@ -581,6 +583,7 @@ void ConexionServidorOverviewController::mostrarAlertaErrorDriverNotFound() {
         QStringLiteral("Si el problema persiste, comuníquese con el soporte técnico de su proveedor del "
                        "sistema de asistencia."));
     a.botones = {Alertas::Boton{QStringLiteral("Salir"), QMessageBox::RejectRole, QString()}};
+    a.despejar = this;
     // The reader is not touched: its library is what failed.
     Alertas::mostrarFatal(a, Salida::Causa::ErrorInstalacion, false, ventana());
 }

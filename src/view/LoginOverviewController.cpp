@@ -129,10 +129,9 @@ struct LoginOverviewController::Estado {
     // lock, so that a closing on one thread never switches identification on under something
     // another thread has just opened.
     std::mutex bloqueo;
+    // Each from the press that asks for its dialog until that dialog has closed.
     std::atomic<bool> alertaAdminAbierta{false};
     std::atomic<bool> alertaClaveAbierta{false};
-    // Counts the password dialogs asked for: the mark goes only with the dialog it was set for.
-    uint64_t dialogosClave = 0;
     // Numbers the clockings that took the screen. A clocking's result lines and pause are its
     // own: the lines of an earlier one are never shown over a later one, and the pause of an
     // earlier one that ends meanwhile ends nothing.
@@ -209,26 +208,22 @@ struct LoginOverviewController::Estado {
         buzon.publicar([alerta](LoginOverviewController& c) { (c.*alerta)(); });
     }
 
-    uint64_t abrirDialogoClave() {
+    // One dialog of the screen at a time: a press that reaches the screen while one is asked for
+    // or open (clicks queued while the window was busy) asks for nothing. False then.
+    bool pedirDialogo(std::atomic<bool>& marca) {
         std::lock_guard lock(bloqueo);
-        alertaClaveAbierta = true;
+        if (alertaAdminAbierta || alertaClaveAbierta) return false;
+        marca = true;
         fs->setEstado_identificando(false);
-        return ++dialogosClave;
+        return true;
     }
-    uint64_t dialogoClaveActual() {
+    bool abrirDialogoClave() { return pedirDialogo(alertaClaveAbierta); }
+    void cerrarDialogoClave() {
         std::lock_guard lock(bloqueo);
-        return dialogosClave;
-    }
-    void cerrarDialogoClave(uint64_t dialogo) {
-        std::lock_guard lock(bloqueo);
-        if (dialogosClave == dialogo) alertaClaveAbierta = false;
+        alertaClaveAbierta = false;
         reanudarSiLibre();
     }
-    void abrirDialogoAdmin() {
-        std::lock_guard lock(bloqueo);
-        alertaAdminAbierta = true;
-        fs->setEstado_identificando(false);
-    }
+    bool abrirDialogoAdmin() { return pedirDialogo(alertaAdminAbierta); }
     // The menu is being entered: the dialog goes without giving identification back.
     void cerrarDialogoAdmin(bool reanudar) {
         std::lock_guard lock(bloqueo);
@@ -309,7 +304,8 @@ LoginOverviewController::LoginOverviewController(Colaboradores c, QWidget* paren
     e.pausaResultado = std::move(c.pausaResultado);
 
     // The result lines show the employee's name as stored, which may come from the server.
-    for (QLabel* l : {ui->regSucc, ui->verSuccNombre, ui->verSuccTipo, ui->verSuccHora})
+    for (QLabel* l :
+         std::initializer_list<QLabel*>{ui->regSucc, ui->verSuccNombre, ui->verSuccTipo, ui->verSuccHora})
         l->setTextFormat(Qt::PlainText);
     ui->btnConectarSensor->setIcon(IconoFuente::icono(IconoFuente::kSync, kTamanoGlifoSync));
     ui->buttonClave->setFont(Estilo::fuenteIconos(kTamanoGlifoBoton));
@@ -463,7 +459,9 @@ void LoginOverviewController::ponerResultado(const std::shared_ptr<RegistroAsist
 }
 
 void LoginOverviewController::ponerLimpio() {
-    for (QLabel* l : {ui->regSucc, ui->verSuccNombre, ui->verSuccTipo, ui->verSuccHora}) l->clear();
+    for (QLabel* l :
+         std::initializer_list<QLabel*>{ui->regSucc, ui->verSuccNombre, ui->verSuccTipo, ui->verSuccHora})
+        l->clear();
 }
 
 void LoginOverviewController::mostrarValidandoRegistro() {
@@ -671,7 +669,7 @@ void LoginOverviewController::mostrarAlertaErrorRegistro() {
 void LoginOverviewController::handleMarcacionClave() {
     // Identification off from the press on: a finger given once the dialog is asked for is no
     // clocking.
-    estado->abrirDialogoClave();
+    if (!estado->abrirDialogoClave()) return;
     estado->buzon.publicar([](LoginOverviewController& c) { c.mostrarAlertaRegistroClave(); });
 }
 
@@ -684,11 +682,10 @@ void LoginOverviewController::mostrarAlertaRegistroClave() {
         return registrarMarcacionClave(codigo, clave, tipo);
     });
     std::shared_ptr<Estado> e = estado;
-    const uint64_t esteDialogo = e->dialogoClaveActual();
     // However it closes, identification comes back only once nothing else holds it: not
     // inside a clocking's pause (an accepted clocking's own, or one that was running when the
     // dialog opened).
-    connect(dialogo, &QDialog::finished, this, [e, esteDialogo] { e->cerrarDialogoClave(esteDialogo); });
+    connect(dialogo, &QDialog::finished, this, [e] { e->cerrarDialogoClave(); });
     dialogoActual = dialogo;
     dialogo->show();
 }
@@ -755,7 +752,7 @@ void LoginOverviewController::entrarAlMenu(bool conUltimaActividad) {
 }
 
 void LoginOverviewController::handleOpcionesAvanzadas() {
-    estado->abrirDialogoAdmin();
+    if (!estado->abrirDialogoAdmin()) return;
     // A count that could not be read does not let anybody in unverified.
     if (estado->empleadoDAO->obtenerCantidadAdmins() != 0) {
         estado->buzon.publicar([](LoginOverviewController& c) { c.mostrarAlertaLogin(); });

@@ -118,30 +118,67 @@ void PrincipalOverviewController::pasoReloj() {
     const std::optional<QDateTime> servidor = sesion.getFechaHoraServidor();
     // Before the first handshake or offline start there is no time to show.
     if (!servidor) return;
+    const VariablesSesion::FijacionReloj fijacion = sesion.getFijacionReloj();
+    std::optional<RelojCabecera::Fijacion> nueva;
+    if (fijacion.numero != fijacionVista && fijacion.fecha)
+        nueva = RelojCabecera::Fijacion{*fijacion.fecha, fijacion.momento};
+    const QDateTime hora = reloj.paso(*servidor, nueva, std::chrono::steady_clock::now());
+    // A set that comes meanwhile is the next step's to read.
+    sesion.avanzarRelojes(hora, fijacion.numero);
+    fijacionVista = fijacion.numero;
+
     const int32_t zona = sesion.isOffline() ? 0 : sesion.getTimeZoneMinute();
-    const QDateTime mostrada = UtilCalendar::sumarFecha(*servidor, 0, 0, 0, zona, 1);
+    const QDateTime mostrada = UtilCalendar::sumarFecha(hora, 0, 0, 0, zona, 0);
     ultimaMostrada = mostrada;
     ui->horas->setText(mostrada.toString(QStringLiteral("HH")));
     ui->minutos->setText(mostrada.toString(QStringLiteral("mm")));
     ui->segundos->setText(mostrada.toString(QStringLiteral("ss")));
-    sesion.sumarSegFechaHora();
-    if (ui->segundos->text() == QLatin1String("00")) actualizarTipoRegistro();
+    aplicarMinutos(mostrada);
+}
+
+namespace {
+
+QDateTime inicioDelMinuto(const QDateTime& hora) {
+    return hora.addSecs(-hora.time().second());
+}
+
+// However far the shown time jumps, a day's worth of minutes holds every start a rule can have.
+constexpr int kMinutosDeUnDia = 24 * 60;
+
+}  // namespace
+
+void PrincipalOverviewController::aplicarMinutos(const QDateTime& mostrada) {
+    const QDateTime minuto = inicioDelMinuto(mostrada);
+    if (!minutoAplicado) minutoAplicado = inicioDelMinuto(mostrada.addSecs(-1));
+    if (minuto > *minutoAplicado) {
+        // Every minute the shown time has passed into, once, whatever seconds were drawn.
+        QList<QDateTime> minutos;
+        QDateTime m = std::max(minutoAplicado->addSecs(60), minuto.addSecs(-60 * (kMinutosDeUnDia - 1)));
+        for (; m <= minuto; m = m.addSecs(60)) minutos.append(m);
+        minutoAplicado = minuto;
+        evaluarMinutos(minutos);
+    } else if (minuto < minutoAplicado->addSecs(-60)) {
+        // The clock was set back further than the minute before: its minutes come again.
+        minutoAplicado = minuto;
+    }
 }
 
 void PrincipalOverviewController::actualizarTipoRegistro() {
-    // The thread compares with the texts as this step left them.
-    const QString horas = ui->horas->text();
-    const QString minutos = ui->minutos->text();
+    if (ultimaMostrada.isValid()) evaluarMinutos({inicioDelMinuto(ultimaMostrada)});
+}
+
+void PrincipalOverviewController::evaluarMinutos(const QList<QDateTime>& minutos) {
     std::shared_ptr<EstadoAutomaticoRegistroDAO> dao = estadoAutomaticoRegistroDAO;
     std::shared_ptr<Buzon<PrincipalOverviewController>> destino = buzon;
-    HiloFondo::lanzar([dao, destino, horas, minutos] {
+    HiloFondo::lanzar([dao, destino, minutos] {
         VariablesSesion& sesion = VariablesSesion::getInstance();
         try {
-            const std::optional<QDateTime> reloj = sesion.getFechaHoraReloj();
-            if (reloj) {
-                const int32_t hoy = UtilCalendar::obtieneNumeroDiaSemana(*reloj);
-                const auto reglas = TipoRegistroAutomatico::desde(dao->obtenerListaEstadoAutomaticoRegistro());
-                if (const auto tipo = TipoRegistroAutomatico::tipoDelMinuto(reglas, hoy, horas, minutos)) {
+            const auto reglas = TipoRegistroAutomatico::desde(dao->obtenerListaEstadoAutomaticoRegistro());
+            // In order: the rule of the latest minute that has one is the one in force.
+            for (const QDateTime& m : minutos) {
+                if (const auto tipo = TipoRegistroAutomatico::tipoDelMinuto(
+                        reglas, UtilCalendar::obtieneNumeroDiaSemana(m), m.toString(QStringLiteral("HH")),
+                        m.toString(QStringLiteral("mm")))) {
                     sesion.setTipoRegistroDefault(*tipo);
                 }
             }

@@ -1,15 +1,18 @@
 #pragma once
 
 #include <QDateTime>
+#include <QList>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <thread>
 
 #include "Espera.h"
 #include "HiloFondo.h"
+#include "RelojCabecera.h"
 
 class BreadCrumbBar;
 class ClienteConexion;
@@ -25,8 +28,8 @@ class PrincipalOverview;
 }
 
 // The running header: logo, caption, the clock and the breadcrumb of the screen on view.
-// Its one-second tick advances the session clocks and, at second "00", re-evaluates the
-// automatic record type, which the clocking screen then applies.
+// Its one-second tick advances the session clocks and, once for each minute the shown time
+// passes into, re-evaluates the automatic record type, which the clocking screen then applies.
 class PrincipalOverviewController : public QWidget {
     Q_OBJECT
 public:
@@ -60,7 +63,8 @@ public:
     // "Error Base de datos": ends the program once answered.
     void mostrarAlertaErrorBD();
 
-    // One step of the clock (GUI thread): show the next second and advance the session clocks.
+    // One step of the clock (GUI thread): show the next second and advance the session clocks;
+    // each minute the shown time passes into gets its automatic record type once.
     void pasoReloj();
     QDateTime getUltimaHoraMostrada() const { return ultimaMostrada; }
 
@@ -75,6 +79,10 @@ public:
     static void fijarPeriodoReloj(std::chrono::milliseconds periodo);
 
 private:
+    void aplicarMinutos(const QDateTime& mostrada);
+    // The automatic record type of these minutes of the shown time, in order, on a thread of its own.
+    void evaluarMinutos(const QList<QDateTime>& minutos);
+
     std::unique_ptr<Ui::PrincipalOverview> ui;
     MainApp* mainApp = nullptr;
     QPointer<LoginOverviewController> loginOverviewController;
@@ -85,6 +93,11 @@ private:
     std::unique_ptr<SincronizacionPeriodica> sincronizacion;
     std::shared_ptr<Buzon<PrincipalOverviewController>> buzon;
     QDateTime ultimaMostrada;
+    RelojCabecera reloj;
+    // The last set of the session's clock a step has read.
+    uint64_t fijacionVista = 0;
+    // The start of the latest minute of the shown time whose rule has been applied.
+    std::optional<QDateTime> minutoAplicado;
 
     Espera esperaReloj;
     std::thread hiloReloj;

@@ -127,6 +127,29 @@ TEST(VariablesSesion, UnaHoraInvalidaDejaElRelojAusente) {
     EXPECT_FALSE(s.getFechaHoraReloj());
 }
 
+// The header clock's step writes both clocks, not as a set; a set that came after the one the
+// step read wins over the step.
+TEST(VariablesSesion, ElPasoDelRelojNoPisaUnaFijacionPosterior) {
+    SesionPrueba s;
+    s.setTimeZoneMinute(-240);
+    const auto antes = std::chrono::steady_clock::now();
+    s.setFechaHoraServidor(local(2024, 6, 10, 10, 0, 0));
+    const VariablesSesion::FijacionReloj f = s.getFijacionReloj();
+    EXPECT_EQ(texto(f.fecha), texto(local(2024, 6, 10, 10)));
+    EXPECT_GE(f.momento, antes);
+    EXPECT_LE(f.momento, std::chrono::steady_clock::now());
+
+    EXPECT_TRUE(s.avanzarRelojes(local(2024, 6, 10, 10, 0, 1, 400), f.numero));
+    EXPECT_EQ(texto(s.getFechaHoraServidor()), texto(local(2024, 6, 10, 10, 0, 1)));
+    EXPECT_EQ(texto(s.getFechaHoraReloj()), texto(local(2024, 6, 10, 6, 0, 1)));
+    EXPECT_EQ(s.getFijacionReloj().numero, f.numero) << "a step is no set";
+
+    s.setFechaHoraServidor(local(2024, 6, 10, 10, 0, 30));
+    EXPECT_GT(s.getFijacionReloj().numero, f.numero);
+    EXPECT_FALSE(s.avanzarRelojes(local(2024, 6, 10, 10, 0, 2), f.numero));
+    EXPECT_EQ(texto(s.getFechaHoraServidor()), texto(local(2024, 6, 10, 10, 0, 30)));
+}
+
 TEST(VariablesSesion, SumarUnSegundo) {
     struct Caso {
         const char* nombre;

@@ -2,6 +2,7 @@
 // way into the menu by fingerprint or by code and password.
 #include "MainAppEspia.h"
 #include "MarcacionPrueba.h"
+#include "TextoVisible.h"
 
 #include <algorithm>
 #include <condition_variable>
@@ -589,6 +590,41 @@ TEST_F(Clave, UnNombreConMarcasSeMuestraTalCual) {
     EXPECT_EQ(contenido->textFormat(), Qt::PlainText);
 }
 
+// The result lines show a name as long as the forms take it whole, wrapped beside "Registro
+// exitoso: " when one line cannot hold it; a short name stays on one line.
+TEST_F(Clave, ElNombreMasLargoSeMuestraEnteroEnElResultado) {
+    ASSERT_EQ(TextoVisible::kNombresLargos.size(), 40);
+    ASSERT_EQ(TextoVisible::kApellidosLargos.size(), 40);
+    auto t = tiemposCortos();
+    t.resultadoMs = 20000;  // the lines stay while they are looked at
+    LoginOverviewController::fijarTiempos(t);
+    guardarClave(
+        instalacion->insertarEmpleado(7, TextoVisible::kNombresLargos, TextoVisible::kApellidosLargos),
+        QStringLiteral("1234"));
+    guardarClave(instalacion->insertarEmpleado(8, QStringLiteral("LUIS"), QStringLiteral("SOTO")),
+                 QStringLiteral("5678"));
+    LoginOverviewController& p = crearPantallaConectada();
+    // As wide as the program's window gives it, which does not grow.
+    p.setFixedWidth(820);
+    auto* nombre = p.findChild<QLabel*>(QStringLiteral("verSuccNombre"));
+    ASSERT_NE(nombre, nullptr);
+    for (const auto& [codigo, clave] : {std::pair{"7", "1234"}, std::pair{"8", "5678"}}) {
+        SCOPED_TRACE(codigo);
+        DialogoCodigoClave* d = abrir(&LoginOverviewController::handleMarcacionClave);
+        ASSERT_NE(d, nullptr);
+        escribir(d, QString::fromLatin1(codigo), QString::fromLatin1(clave));
+        QTest::mouseClick(d->botonAceptar(), Qt::LeftButton);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !p.getDialogoActual(); }, 2000));
+        // The screen lays itself out again for the new lines.
+        EXPECT_TRUE(TextoVisible::esperarEtiquetaEntera(nombre));
+        for (const char* n : {"regSucc", "verSuccNombre", "verSuccTipo", "verSuccHora"})
+            EXPECT_TRUE(TextoVisible::etiquetaEntera(p.findChild<QLabel*>(QString::fromLatin1(n)))) << n;
+        ASSERT_TRUE(resultado().startsWith(QStringLiteral("Registro exitoso: ")));
+    }
+    EXPECT_EQ(nombre->text(), QStringLiteral("LUIS SOTO"));
+    EXPECT_LT(nombre->height(), 2 * nombre->fontMetrics().lineSpacing()) << "a short name is wrapped";
+}
+
 TEST_F(Clave, SinVentanaGuardadaLaMarcacionPorClaveUsaDiezMinutos) {
     auto e = instalacion->insertarEmpleado(7);
     guardarClave(e, QStringLiteral("1234"));
@@ -741,6 +777,99 @@ TEST_F(Clave, CancelarLaVerificacionVuelveAIdentificarEmpleados) {
     EXPECT_TRUE(fs->isEstado_identificando());
     EXPECT_FALSE(pantalla->isAlertaAdminAbierta());
 }
+
+// Two clicks on one of the lower buttons that reach a busy window: both are queued before the
+// event loop runs either, so the second is handled before the dialog the first asked for has
+// shown. One dialog opens, and a finger given under it is that dialog's: the administrator's
+// opens the menu, an employee's is no clocking; nothing is saved.
+struct CasoDosPeticiones {
+    const char* nombre;
+    const char* boton;
+    const char* titulo;
+    bool administrador;
+};
+
+class DosPeticiones : public Clave, public ::testing::WithParamInterface<CasoDosPeticiones> {
+protected:
+    static QList<DialogoCodigoClave*> dialogosVisibles() {
+        QList<DialogoCodigoClave*> r;
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* d = qobject_cast<DialogoCodigoClave*>(w);
+            if (d && d->isVisible()) r.append(d);
+        }
+        return r;
+    }
+    // Waits until everything posted so far, and whatever that posts in turn, has run.
+    static bool esperarColaVacia() {
+        auto hecho = std::make_shared<bool>(false);
+        QObject contexto;
+        QMetaObject::invokeMethod(
+            &contexto,
+            [&contexto, hecho] {
+                QMetaObject::invokeMethod(
+                    &contexto, [hecho] { *hecho = true; }, Qt::QueuedConnection);
+            },
+            Qt::QueuedConnection);
+        return QTest::qWaitFor([hecho] { return *hecho; }, 5000);
+    }
+    void pulsarYAtender(const std::string& dedo) {
+        const uint64_t antes = fs->getCapturasAtendidas();
+        pulsar(dedo);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return fs->getCapturasAtendidas() > antes; }, 5000))
+            << "the reader did not deal with the press of " << dedo;
+    }
+};
+
+TEST_P(DosPeticiones, UnSoloDialogoYLaHuellaEsDeEseDialogo) {
+    const CasoDosPeticiones& c = GetParam();
+    AppPrueba& a = iniciarApp();
+    empleadoConHuella(9, "jefa", true);
+    empleadoConHuella(7, "ana");
+    LoginOverviewController& p = crearPantallaConectada(&a);
+    auto* boton = p.findChild<QPushButton*>(QString::fromLatin1(c.boton));
+    ASSERT_NE(boton, nullptr);
+    for (int i = 0; i < 2; ++i)
+        QMetaObject::invokeMethod(
+            boton, [boton] { boton->click(); }, Qt::QueuedConnection);
+    ASSERT_TRUE(esperarColaVacia());
+    ASSERT_FALSE(dialogosVisibles().isEmpty());
+    EXPECT_EQ(dialogosVisibles().size(), 1)
+        << "one dialog per request, whatever reaches the window meanwhile";
+    EXPECT_EQ(dialogosVisibles().first()->windowTitle(), QString::fromUtf8(c.titulo));
+
+    // Should more have opened, the person gives up the one on top, as they would.
+    while (dialogosVisibles().size() > 1) {
+        dialogosVisibles().last()->reject();
+        QCoreApplication::processEvents();
+    }
+    EXPECT_FALSE(fs->isEstado_identificando()) << "no finger is identified while a dialog is open";
+    if (c.administrador) {
+        EXPECT_TRUE(fs->isEstado_identificando_admin());
+        pulsar("jefa");
+        EXPECT_TRUE(
+            QTest::qWaitFor([&] { return a.llamadas.contains(QStringLiteral("showMenuOverview")); }, 5000))
+            << "the administrator's finger did not open the menu";
+        EXPECT_TRUE(QTest::qWaitFor([] { return dialogosVisibles().isEmpty(); }, 2000))
+            << "a dialog was left open";
+    } else {
+        ASSERT_NO_FATAL_FAILURE(pulsarYAtender("ana"));
+        ASSERT_TRUE(esperarColaVacia());
+        EXPECT_EQ(dialogosVisibles().size(), 1) << "the dialog is still open";
+        EXPECT_EQ(resultado(), QStringLiteral("|"));
+        dialogosVisibles().first()->reject();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return fs->isEstado_identificando(); }, 2000));
+        EXPECT_FALSE(p.isAlertaClaveAbierta());
+    }
+    ASSERT_TRUE(HiloFondo::esperarTodos(std::chrono::seconds(10)));
+    EXPECT_TRUE(registros().isEmpty()) << "a finger given under a dialog was clocked";
+}
+
+INSTANTIATE_TEST_SUITE_P(Botones, DosPeticiones,
+                         ::testing::Values(CasoDosPeticiones{"opciones_avanzadas", "buttonAdmin",
+                                                             "Verificación de administrador", true},
+                                           CasoDosPeticiones{"marcacion_con_contrasena", "buttonClave",
+                                                             "Marcación de usuario", false}),
+                         [](const auto& info) { return std::string(info.param.nombre); });
 
 // A count of administrators that cannot be read.
 class EmpleadoDAOSinCuenta : public EmpleadoDAO {

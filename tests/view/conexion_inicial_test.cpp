@@ -1390,9 +1390,10 @@ TEST_F(ArranqueConexion, ElArranqueCargaLaPantallaDeConexionYAlFinalElPieYLaCabe
 // not read (fpreader-press says so) and becomes no clocking nobody saw. Once answered, a finger
 // clocks with its result on view.
 TEST_F(ArranqueConexion, UnaPulsacionConElAvisoSinConexionAbiertoNoSeLeeNiSeMarca) {
-    // The result stays long enough to be looked at on a busy machine.
+    // The result stays long enough to be looked at on a busy machine: 10 s, also under this
+    // fixture's shortened pauses.
     auto t = tiemposCortos();
-    t.resultadoMs = 10000;
+    t.resultadoMs = static_cast<int>(10000 / Espera::escalaPorDefecto());
     LoginOverviewController::fijarTiempos(t);
     instalacion->ejecutarSql("UPDATE system_data SET inicioOffline = 1");
     servidorCaido();
@@ -1448,5 +1449,66 @@ TEST_F(ArranqueConexion, UnaPulsacionConElAvisoSinConexionAbiertoNoSeLeeNiSeMarc
     app.reset();
     VariablesSesion::getFS().FreeSensor();
 }
+
+// The start-up alerts leave the connection screen readable: they stand clear of its spinner and
+// its text, in the program's window and over the screen alone, with no window manager to place
+// them (the tests have none), centred across the window as before.
+struct CasoAlertaDeArranque {
+    const char* nombre;
+    const char* titulo;
+    bool enVentana;  // the program's window with a server that does not answer; else the screen
+                     // alone without the reader's library
+};
+
+class AlertaDeArranque : public ArranqueConexion,
+                         public ::testing::WithParamInterface<CasoAlertaDeArranque> {};
+
+TEST_P(AlertaDeArranque, DejaLeerElTextoYElIndicadorDeLaPantalla) {
+    const CasoAlertaDeArranque& c = GetParam();
+    FS::Opciones o;
+    o.rutaBiblioteca = QDir(carpeta()).filePath(QStringLiteral("no-existe.so"));
+    FS sinBiblioteca(o);
+    QString titulo;
+    QStringList tapados;
+    int corrimiento = -1;
+    dialogos.alAparecer([&](QWidget* d) {
+        QWidget* pantalla = c.enVentana ? (app ? app->getPantallaCentral() : nullptr) : conexion.get();
+        titulo = d->windowTitle();
+        const QRect alerta = d->frameGeometry();
+        for (const char* nombre : {"indicador", "mensaje"}) {
+            auto* w = pantalla ? pantalla->findChild<QWidget*>(QString::fromLatin1(nombre)) : nullptr;
+            if (!w || alerta.intersects(QRect(w->mapToGlobal(QPoint(0, 0)), w->size())))
+                tapados.append(nombre);
+        }
+        if (pantalla)
+            corrimiento = std::abs(alerta.center().x() - pantalla->window()->frameGeometry().center().x());
+        d->findChild<QAbstractButton*>(QStringLiteral("botonSalir"))->click();
+    });
+    ::testing::internal::CaptureStderr();
+    if (c.enVentana) {
+        servidorCaido();
+        app = std::make_unique<MainAppEspia>();
+        app->start();
+    } else {
+        iniciar(&sinBiblioteca);
+    }
+    ASSERT_TRUE(esperarFin());
+    ASSERT_TRUE(dialogos.esperar());
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(titulo, QString::fromUtf8(c.titulo));
+    EXPECT_TRUE(tapados.isEmpty()) << "the alert covers " << tapados.join(QStringLiteral(", ")).toStdString();
+    EXPECT_LE(corrimiento, 1) << "the alert is not centred across the window";
+    conexion.reset();
+    app.reset();
+    if (c.enVentana) VariablesSesion::getFS().FreeSensor();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Alertas, AlertaDeArranque,
+    ::testing::Values(CasoAlertaDeArranque{"error_de_conexion", "Error de conexión", true},
+                      CasoAlertaDeArranque{"error_de_instalacion", "Error de instalación", false}),
+    [](const ::testing::TestParamInfo<CasoAlertaDeArranque>& info) {
+        return std::string(info.param.nombre);
+    });
 
 }  // namespace

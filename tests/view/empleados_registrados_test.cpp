@@ -310,9 +310,13 @@ TEST_F(TablaEmpleados, EliminarUnEmpleadoBorraSusHuellasRegistrosYFilaYAvisaAlSe
 
     ASSERT_TRUE(esperarLineas(2));
     EXPECT_EQ(lineasRecibidas(), (QStringList{"DEL_FP PIN=7\tDesk=1", "DEL_USER PIN=7\tDesk=1"}));
-    // The check stays with the removed employee until the next action.
-    EXPECT_EQ(codigosMarcados(), QList<int32_t>{7});
-    EXPECT_EQ(acciones(), todas(true));
+    // The check went with the row: no action is left that could open the deleted employee and
+    // take it for one the server deleted.
+    EXPECT_TRUE(codigosMarcados().isEmpty());
+    EXPECT_EQ(acciones(), todas(false));
+    EXPECT_TRUE(pantalla->isMarcarTodos());
+    pantalla->handleEditarInformacion();
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 
 // The database refuses the records' deletion: the employee stays whole (fingerprints
@@ -419,6 +423,12 @@ TEST_F(TablaEmpleados, UnEmpleadoConMarcacionesSinEnviarNoSeEliminaHastaQueElSer
         }
         EXPECT_EQ(lineasRecibidas(), caso.lineas);
         EXPECT_EQ(RegistroAsistenciaLocalDAO().obtenerRegistrosPendientes()->size(), 3);
+        // Only the deleted rows take their checks with them.
+        QList<int32_t> siguenMarcados;
+        for (int32_t c : caso.marcados) {
+            if (caso.quedan.contains(c)) siguenMarcados.append(c);
+        }
+        EXPECT_EQ(codigosMarcados(), siguenMarcados);
     }
 
     // The server takes them with the next synchronisation; then both go.

@@ -10,6 +10,7 @@
 #include <QTimer>
 
 #include "NubePrueba.h"
+#include "TextoVisible.h"
 #include "gestionusuarios/DialogoInformacionPersonal.h"
 
 namespace {
@@ -115,6 +116,29 @@ TEST_F(InformacionPersonal, UnIdentificadorNacionalNoOfreceTipoDeIdentificacion)
     EXPECT_EQ(guardado(7)->getClaveRegistro(), QStringLiteral("1234"));
     EXPECT_TRUE(HiloFondo::esperarTodos(std::chrono::seconds(5)));
     EXPECT_TRUE(lineasRecibidas().isEmpty());
+}
+
+// The dialog shows the stored names whole, however long the forms let them be, for either kind
+// of identification: its fields, and the dialog with them, are as wide as the names need.
+TEST_F(InformacionPersonal, LosNombresMasLargosSeMuestranEnteros) {
+    crear(7, TextoVisible::kNombresLargos, TextoVisible::kApellidosLargos, QStringLiteral("12.345.678-5"),
+          QStringLiteral("1234"), 1);
+    auto pasaporte = crearConPasaporte(8, QStringLiteral("AB123"), 1);
+    pasaporte->setNombres(TextoVisible::kNombresLargos);
+    pasaporte->setApellidos(TextoVisible::kApellidosLargos);
+    ASSERT_TRUE(PersistenceExecutor::ejecutar(QStringLiteral("update"), pasaporte).ok());
+    abrir();
+    for (int32_t codigo : {7, 8}) {
+        SCOPED_TRACE(codigo);
+        editar(codigo, [&](Dialogo& d) {
+            for (QLineEdit* c : {d.getCampoNombres(), d.getCampoApellidos()}) {
+                EXPECT_TRUE(TextoVisible::campoEntero(c));
+                EXPECT_TRUE(TextoVisible::campoDesdeElInicio(c));
+            }
+            EXPECT_EQ(d.getCampoNombres()->text(), TextoVisible::kNombresLargos);
+            EXPECT_EQ(d.getCampoApellidos()->text(), TextoVisible::kApellidosLargos);
+        });
+    }
 }
 
 TEST_F(InformacionPersonal, UnPasaportePuedeCambiarseAlIdentificadorNacional) {

@@ -8,7 +8,10 @@
 
 #include <QLineEdit>
 #include <QPushButton>
+#include "ClienteConexion.h"
 #include "PrincipalOverviewController.h"
+#include "RelojCabecera.h"
+#include "bean/EstadoAutomaticoRegistroDAO.h"
 
 namespace {
 
@@ -17,6 +20,38 @@ public:
     void showConexionServidorOverview() override {}
 };
 
+// The header's clock by itself: steps one second apart, and a set of the clock half a step after
+// the previous one (or as given). The shown time moves only as far as the set's second requires:
+// where a set lands between two steps neither holds nor skips a second.
+TEST(RelojCabecera, UnaFijacionMueveLaHoraSoloLoQueSuSegundoExige) {
+    using namespace std::chrono;
+    const QDateTime s(QDate(2024, 1, 10), QTime(10, 0, 5));
+    const struct {
+        const char* nombre;
+        QDateTime fecha;
+        int msTrasElPaso;
+        const char* mostrada;
+    } casos[] = {
+        {"the server's second is the clock's", s, 500, "10:00:06"},
+        {"the server's next second began between the steps", s.addSecs(1), 500, "10:00:06"},
+        {"the reply brings the second before", s.addSecs(-1), 200, "10:00:06"},
+        {"the server is five seconds ahead", s.addSecs(5), 500, "10:00:10"},
+        {"the server is ten seconds behind", s.addSecs(-10), 500, "09:59:56"},
+        {"the computer's time, to the millisecond", s.addMSecs(2300), 500, "10:00:07"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        RelojCabecera reloj;
+        const steady_clock::time_point t0 = steady_clock::time_point{} + seconds(100);
+        ASSERT_EQ(reloj.paso(s.addSecs(-1), std::nullopt, t0), s)
+            << "the first step: the session's clock and a second";
+        const QDateTime h = reloj.paso(s, RelojCabecera::Fijacion{c.fecha, t0 + milliseconds(c.msTrasElPaso)},
+                                       t0 + seconds(1));
+        EXPECT_EQ(h.toString(QStringLiteral("HH:mm:ss")), QString::fromLatin1(c.mostrada));
+        EXPECT_EQ(reloj.paso(h, std::nullopt, t0 + seconds(2)), h.addSecs(1)) << "then one second a step";
+    }
+}
+
 class Cabecera : public MarcacionPrueba {
 protected:
     void TearDown() override {
@@ -24,8 +59,8 @@ protected:
         PrincipalOverviewController::fijarPeriodoReloj(std::chrono::milliseconds(1000));
         MarcacionPrueba::TearDown();
     }
-    PrincipalOverviewController& crearCabecera() {
-        cabecera = std::make_unique<PrincipalOverviewController>();
+    PrincipalOverviewController& crearCabecera(PrincipalOverviewController::Colaboradores c = {}) {
+        cabecera = std::make_unique<PrincipalOverviewController>(std::move(c));
         cabecera->iniciarBreadCrumbBar();
         cabecera->show();
         return *cabecera;
@@ -149,6 +184,83 @@ TEST_F(Cabecera, ElTipoAutomaticoDelMinutoSeAplicaALas0800) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return texto("tipoReg") == QLatin1String("Salida"); }, 5000));
     EXPECT_EQ(VariablesSesion::getInstance().getTipoRegistroDefault(), 1);
     EXPECT_EQ(login.getTipoRegistro(), 1);
+}
+
+// The rules as stored, counting how often the header reads them.
+class ReglasContadas : public EstadoAutomaticoRegistroDAO {
+public:
+    QList<std::shared_ptr<EstadoAutomaticoRegistro>> obtenerListaEstadoAutomaticoRegistro() override {
+        ++lecturas;
+        return EstadoAutomaticoRegistroDAO::obtenerListaEstadoAutomaticoRegistro();
+    }
+    std::atomic<int> lecturas{0};
+};
+
+// Handshakes whose Date moves the clock over the start of 07:04, the minute of a rule: the
+// rule is applied once the shown time is in that minute, whatever seconds were drawn, and only
+// once, also when the clock comes back over the minute's start.
+class MinutoDelHandshake : public Cabecera {
+protected:
+    void SetUp() override {
+        Cabecera::SetUp();
+        guardarRegla(3, 0, QTime(6, 0));                                         // Wednesday 06:00: "Entrada"
+        guardarRegla(3, 1, QTime(7, 4));                                         // Wednesday 07:04: "Salida"
+        fijarRelojServidor(QDateTime(ahora().date(), QTime(11, 3, 58)), false);  // local 07:03:58
+        login = &crearPantalla();
+        PrincipalOverviewController::Colaboradores col;
+        col.estadoAutomaticoRegistroDAO = reglas;
+        crearCabecera(col).setLoginOverviewController(login);
+        ASSERT_EQ(texto("tipoReg"), QStringLiteral("Entrada"));
+    }
+    // The session's clocks set by a real handshake whose Date is `hora` (server time).
+    void handshake(QTime hora) {
+        servidor.responder(
+            QStringLiteral("GET"), QStringLiteral("/iclock/cdata"),
+            RespuestaGuion::ok("GET OPTION FROM: TEST-0001\nDelay=30\nTimeZone=-240\n")
+                .conFecha(ServidorAsistenciaPrueba::fechaHttp(QDateTime(ahora().date(), hora))));
+        ASSERT_EQ(ClienteConexion().iniciarConexion(), 200);
+    }
+    void pasos(int n) {
+        for (int i = 0; i < n; ++i) {
+            cabecera->pasoReloj();
+            mostradas.append(hora());
+        }
+    }
+    bool esperarSalida() {
+        return QTest::qWaitFor([&] { return texto("tipoReg") == QLatin1String("Salida"); }, 5000);
+    }
+    std::string vistas() const { return mostradas.join(u' ').toStdString(); }
+
+    std::shared_ptr<ReglasContadas> reglas = std::make_shared<ReglasContadas>();
+    LoginOverviewController* login = nullptr;
+    QStringList mostradas;
+};
+
+TEST_F(MinutoDelHandshake, UnDateQueSaltaElCeroDelMinutoAplicaSuRegla) {
+    pasos(1);
+    ASSERT_EQ(mostradas, QStringList{QStringLiteral("07:03:59")});
+    // The server's Date comes with the new minute's first second gone.
+    ASSERT_NO_FATAL_FAILURE(handshake(QTime(11, 4, 1)));
+    pasos(2);
+    EXPECT_FALSE(mostradas.contains(QStringLiteral("07:04:00"))) << "the Date was to skip it: " << vistas();
+    ASSERT_TRUE(esperarSalida()) << "the 07:04 rule was not applied; shown: " << vistas();
+    EXPECT_EQ(login->getTipoRegistro(), 1);
+    ASSERT_TRUE(HiloFondo::esperarTodos(std::chrono::seconds(10)));
+    EXPECT_EQ(reglas->lecturas, 1) << vistas();
+}
+
+TEST_F(MinutoDelHandshake, UnDateQueVuelveSobreElInicioDelMinutoNoLoAplicaDeNuevo) {
+    pasos(2);
+    ASSERT_EQ(mostradas.last(), QStringLiteral("07:04:00"));
+    ASSERT_TRUE(esperarSalida());
+    ASSERT_TRUE(HiloFondo::esperarTodos(std::chrono::seconds(10)));
+    ASSERT_EQ(reglas->lecturas, 1);
+    // The server's Date sets the clock back to before the minute began.
+    ASSERT_NO_FATAL_FAILURE(handshake(QTime(11, 3, 58)));
+    pasos(4);
+    EXPECT_GE(mostradas.last(), QStringLiteral("07:04:01")) << vistas();
+    ASSERT_TRUE(HiloFondo::esperarTodos(std::chrono::seconds(10)));
+    EXPECT_EQ(reglas->lecturas, 1) << "the minute's rules were applied again; shown: " << vistas();
 }
 
 TEST_F(Cabecera, UnTipoElegidoAManoNoCambiaAlCambiarElTipoAutomatico) {

@@ -1,11 +1,12 @@
-#include "LectorPrueba.h"
-#include "SpoolPrueba.h"
 #include "EstadoSensorCodes.h"
 #include "FS.h"
 #include "HiloFondo.h"
+#include "LectorPrueba.h"
 #include "MainAppEspia.h"
 #include "PruebaGui.h"
 #include "ServidorAsistenciaPrueba.h"
+#include "SpoolPrueba.h"
+#include "TextoVisible.h"
 #include "bean/EmpleadoDAO.h"
 #include "bean/HuellaDigitalDAO.h"
 #include "gestionusuarios/RegistrarHuellasOverviewController.h"
@@ -152,6 +153,7 @@ protected:
         ASSERT_NE(b, nullptr) << nombre;
         QTest::mouseClick(b, Qt::LeftButton);
     }
+    QLabel* nombre() const { return pantalla->findChild<QLabel*>(QStringLiteral("nombre")); }
     QString campo(const char* nombre) const {
         auto* c = pantalla->findChild<QLineEdit*>(QString::fromLatin1(nombre));
         return c ? c->text() : QStringLiteral("<sin %1>").arg(QString::fromLatin1(nombre));
@@ -186,6 +188,7 @@ protected:
 TEST_F(RegistrarHuellas, MuestraAlEmpleadoYLaCantidadQueTraeDeLaTabla) {
     empleado->setCantidadHuellas(3);
     crearPantalla();
+    ASSERT_NE(nombre(), nullptr);
     EXPECT_EQ(pantalla->findChild<QLabel*>(QStringLiteral("titulo"))->text(),
               QStringLiteral("Registro de huellas"));
     EXPECT_EQ(pantalla->findChild<QLabel*>(QStringLiteral("labelCodigo"))->text(), QStringLiteral("Código:"));
@@ -193,11 +196,14 @@ TEST_F(RegistrarHuellas, MuestraAlEmpleadoYLaCantidadQueTraeDeLaTabla) {
     EXPECT_EQ(pantalla->findChild<QLabel*>(QStringLiteral("labelCantidadHuellas"))->text(),
               QStringLiteral("Huellas ingresadas:"));
     EXPECT_EQ(campo("codigo"), QStringLiteral("41"));
-    EXPECT_EQ(campo("nombre"), QStringLiteral("Marta Fuentes Lagos"));
+    EXPECT_EQ(nombre()->text(), QStringLiteral("Marta Fuentes Lagos"));
     EXPECT_EQ(campo("cantidadHuellas"), QStringLiteral("3"));
-    for (const char* c : {"codigo", "nombre", "cantidadHuellas"}) {
+    for (const char* c : {"codigo", "cantidadHuellas"}) {
         EXPECT_TRUE(pantalla->findChild<QLineEdit*>(QString::fromLatin1(c))->isReadOnly()) << c;
     }
+    // The name is read only too, as a text that wraps when one line cannot hold it.
+    EXPECT_FALSE(nombre()->textInteractionFlags() & Qt::TextEditable);
+    EXPECT_EQ(nombre()->textFormat(), Qt::PlainText);
     const struct {
         const char* nombre;
         const char* texto;
@@ -208,6 +214,25 @@ TEST_F(RegistrarHuellas, MuestraAlEmpleadoYLaCantidadQueTraeDeLaTabla) {
                   QString::fromUtf8(b.texto));
     }
     EXPECT_EQ(fs->getDispositivo(), 0) << "la pantalla no abre el lector hasta que se pide una huella";
+}
+
+// A name as long as the forms take it is shown whole beside "Nombre:", over as many lines as it
+// needs, and a short one on one line.
+TEST_F(RegistrarHuellas, ElNombreMasLargoSeMuestraEntero) {
+    auto largo =
+        instalacion->insertarEmpleado(42, TextoVisible::kNombresLargos, TextoVisible::kApellidosLargos);
+    crearPantalla(nullptr, largo);
+    // As wide as the program's window gives it, which does not grow.
+    pantalla->setFixedWidth(820);
+    ASSERT_NE(nombre(), nullptr);
+    EXPECT_EQ(nombre()->text(), TextoVisible::kNombresLargos + u' ' + TextoVisible::kApellidosLargos);
+    EXPECT_TRUE(TextoVisible::esperarEtiquetaEntera(nombre()));
+
+    crearPantalla();
+    pantalla->setFixedWidth(820);
+    EXPECT_TRUE(TextoVisible::esperarEtiquetaEntera(nombre()));
+    EXPECT_LT(nombre()->height(), 2 * nombre()->fontMetrics().lineSpacing() + 2 * nombre()->frameWidth() + 8)
+        << "a short name is wrapped";
 }
 
 TEST_F(RegistrarHuellas, TresPulsacionesDeUnDedoDanUnaHuellaNuevaConSuImagenYSuNumero) {

@@ -86,7 +86,9 @@ TEST_F(Sincronizacion, LoQueUnaRondaNoAlcanzaLoEjecutaLaSiguienteEnOrden) {
         int cantidad;
         RespuestaGuion respuesta;
     } casos[] = {
-        {"respuestas contestadas", 200, RespuestaGuion::ok("OK")},
+        // Each reply takes a little while, so that 200 of them outlast a round's time for
+        // commands however fast the machine is.
+        {"respuestas contestadas", 200, RespuestaGuion::ok("OK").conDemora(std::chrono::milliseconds(5))},
         {"respuestas que no llegan", 6, RespuestaGuion::ok().conDemora(std::chrono::seconds(60))},
     };
     int primero = 1;

@@ -93,7 +93,25 @@ void VariablesSesion::setFechaHoraReloj(const QDateTime& fecha) {
 }
 
 void VariablesSesion::setFechaHoraServidor(const QDateTime& fecha) {
-    fechaHoraServidor_.set(fecha.isValid() ? std::optional<QDateTime>(fecha) : std::nullopt);
+    const std::optional<QDateTime> nueva = fecha.isValid() ? std::optional<QDateTime>(fecha) : std::nullopt;
+    std::lock_guard lock(fechaHoraServidor_.mutex());
+    fechaHoraServidor_.valorBloqueado() = nueva;
+    fijacion_ = FijacionReloj{nueva, std::chrono::steady_clock::now(), fijacion_.numero + 1};
+}
+
+VariablesSesion::FijacionReloj VariablesSesion::getFijacionReloj() const {
+    std::lock_guard lock(fechaHoraServidor_.mutex());
+    return fijacion_;
+}
+
+bool VariablesSesion::avanzarRelojes(const QDateTime& servidor, uint64_t numero) {
+    if (!servidor.isValid()) return false;
+    std::lock_guard lock(fechaHoraServidor_.mutex());
+    if (fijacion_.numero != numero) return false;
+    fechaHoraServidor_.valorBloqueado() = UtilCalendar::sumarFecha(servidor, 0, 0, 0, 0, 0);
+    // The local clock's own lock, inside this one only here.
+    setFechaHoraReloj(servidor);
+    return true;
 }
 
 void VariablesSesion::sumarSegFechaHora() {

@@ -6,6 +6,7 @@
 #include <QSet>
 #include <QString>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -63,6 +64,19 @@ class VariablesSesion {
     void setFechaHoraServidor(const QDateTime& fecha);
     // Both clocks one second on, in whole seconds; a clock not yet set stays absent.
     void sumarSegFechaHora();
+    // The last time the server clock was set (a handshake's Date, an offline start): the time
+    // given, the moment it was given and how many sets there have been. The header's clock tells
+    // by it how far a set moves the time it shows.
+    struct FijacionReloj {
+        std::optional<QDateTime> fecha;
+        std::chrono::steady_clock::time_point momento{};
+        uint64_t numero = 0;
+    };
+    FijacionReloj getFijacionReloj() const;
+    // The header clock's step: the server clock to `servidor` and the local clock to it as
+    // setFechaHoraReloj puts it, both in whole seconds; not a set. Unless the server clock was
+    // set after set `numero`: then nothing changes and the result is false.
+    bool avanzarRelojes(const QDateTime& servidor, uint64_t numero);
 
     bool isConectado() const { return conectado_.load(); }
     void setConectado(bool v) { conectado_.store(v); }
@@ -152,6 +166,8 @@ class VariablesSesion {
     std::atomic<int32_t> timeZoneMinute_{-240};
     Campo<std::optional<QDateTime>> fechaHoraReloj_{std::nullopt};
     Campo<std::optional<QDateTime>> fechaHoraServidor_{std::nullopt};
+    // Under the lock of fechaHoraServidor_.
+    FijacionReloj fijacion_;
     std::atomic<bool> conectado_{false};
     std::atomic<int32_t> tipoRegistroDefault_{0};
     std::atomic<bool> fsIniciado_{false};

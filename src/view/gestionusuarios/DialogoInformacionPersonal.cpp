@@ -5,6 +5,7 @@
 #include "ui_DialogoInformacionPersonal.h"
 #include "util/Alertas.h"
 #include "util/FormulariosUtil.h"
+#include "util/TextoEntero.h"
 #include "util/TextoUtil.h"
 #include "util/ValidadorUtil.h"
 
@@ -12,6 +13,9 @@
 #include <QFocusEvent>
 #include <QLocale>
 #include <QPushButton>
+
+#include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -44,8 +48,13 @@ DialogoInformacionPersonal::DialogoInformacionPersonal(const std::shared_ptr<Emp
     connect(aceptar, &QPushButton::clicked, this, &DialogoInformacionPersonal::handleAceptar);
     connect(ui->botones, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
-    ui->nombres->setText(empleado->getNombres().value_or(QString()));
-    ui->apellidos->setText(empleado->getApellidos().value_or(QString()));
+    // The stored names are shown whole: the fields, and the dialog with them, are as wide as
+    // they need.
+    for (auto [campo, texto] : {std::pair{ui->nombres, empleado->getNombres()},
+                                std::pair{ui->apellidos, empleado->getApellidos()}}) {
+        TextoEntero::poner(campo, texto.value_or(QString()));
+        campo->setMinimumWidth(std::max(campo->minimumWidth(), TextoEntero::anchoPara(campo, campo->text())));
+    }
     ui->identificador->setText(rutActual);
     ui->pasaporte->setText(rutActual);
     ui->privilegios->setCurrentText(empleado->isAdministradorReloj() ? QString::fromLatin1(kTextoAdministrador)
@@ -63,14 +72,14 @@ DialogoInformacionPersonal::DialogoInformacionPersonal(const std::shared_ptr<Emp
         ui->labelTipoIdentificacion->hide();
         ui->tipoIdentificacion->hide();
         mostrarIdentificador(true);
-        resize(kAncho, kAltoNacional);
+        resize(std::max(kAncho, minimumSizeHint().width()), kAltoNacional);
     } else {
         ui->tipoIdentificacion->addItems({nombreIdentificador, QString::fromLatin1(kTextoPasaporte)});
         ui->tipoIdentificacion->setCurrentIndex(1);
         mostrarIdentificador(false);
         connect(ui->tipoIdentificacion, &QComboBox::currentTextChanged, this,
                 [this](const QString& tipo) { mostrarIdentificador(tipo != QLatin1String(kTextoPasaporte)); });
-        resize(kAncho, kAltoPasaporte);
+        resize(std::max(kAncho, minimumSizeHint().width()), kAltoPasaporte);
     }
 
     connect(ui->usoClave, &QComboBox::currentTextChanged, this, [this](const QString& uso) {
@@ -164,8 +173,9 @@ void DialogoInformacionPersonal::alSalirIdentificador() {
     // Blocks the window while it runs; no answer leaves the names as they are.
     const std::optional<BuscaRutBean> persona = opciones.consultaRut(*formateado);
     if (!persona) return;
-    ui->nombres->setText(FormulariosUtil::formateaTexto(persona->getNombres(), opciones.usaMayus));
-    ui->apellidos->setText(FormulariosUtil::formateaTexto(persona->getApellidos(), opciones.usaMayus));
+    TextoEntero::poner(ui->nombres, FormulariosUtil::formateaTexto(persona->getNombres(), opciones.usaMayus));
+    TextoEntero::poner(ui->apellidos,
+                       FormulariosUtil::formateaTexto(persona->getApellidos(), opciones.usaMayus));
 }
 
 void DialogoInformacionPersonal::alSalirPasaporte() {

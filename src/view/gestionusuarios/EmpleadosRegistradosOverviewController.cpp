@@ -605,8 +605,23 @@ void EmpleadosRegistradosOverviewController::handleEliminarEmpleado() {
         }
         if (!conRegistrosSinEnviar.isEmpty()) mostrarAlertaRegistrosSinEnviar(conRegistrosSinEnviar);
         if (fallida) mostrarAlertaGuardadoFallido();
-        // The checks and buttons stay: a later action meets the existence check.
+        soltarQuitados();
     });
+}
+
+void EmpleadosRegistradosOverviewController::soltarQuitados() {
+    // An employee deleted here leaves the checks with its row: no action may find it later and
+    // take it for one the server deleted.
+    const ListaEmpleados filas = modelo->getEmpleados();
+    empleadosSeleccionados.removeIf(
+        [&filas](const std::shared_ptr<Empleado>& e) { return !filas.contains(e); });
+    if (empleadoSeleccionado && !filas.contains(empleadoSeleccionado)) empleadoSeleccionado.reset();
+    if (empleadosSeleccionados.isEmpty()) {
+        ui->checkButton->setText(glifoSinMarcar());
+        marcarTodos = true;
+    }
+    actualizarBotones();
+    refrescarColumnaCheck();
 }
 
 // ---- Deleting fingerprints ----

@@ -126,6 +126,8 @@ private:
     // the employee has clockings the server has not accepted: they would be lost for good, so
     // it stays whole and `sinEnviar` says how many there are (otherwise 0).
     bool eliminarDeBase(const std::shared_ptr<Empleado>& empleado, int& sinEnviar);
+    // The checks and buttons once the deleted employees' rows are gone.
+    void soltarQuitados();
     // The employees kept for their unsent clockings, each with how many.
     void mostrarAlertaRegistrosSinEnviar(const QList<QPair<std::shared_ptr<Empleado>, int>>& empleados);
     // A push on a thread of its own, with a copy of the employee as it is now.

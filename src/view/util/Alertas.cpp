@@ -110,6 +110,8 @@ class Caja : public QMessageBox {
 public:
     using QMessageBox::QMessageBox;
 
+    void setDespejar(QWidget* pantalla) { despejar = pantalla; }
+
 protected:
     void showEvent(QShowEvent* evento) override {
         QMessageBox::showEvent(evento);
@@ -145,6 +147,7 @@ private:
             tamano += referencia->frameGeometry().size() - referencia->geometry().size();
         }
         QPoint esquina = zona.center() - QPoint(tamano.width() / 2, tamano.height() / 2);
+        esquina.setY(claroDe(esquina.y(), tamano.height(), referencia ? zona & escritorio : escritorio));
         esquina.setX(std::clamp(esquina.x(), escritorio.left(),
                                 std::max(escritorio.left(), escritorio.right() + 1 - tamano.width())));
         esquina.setY(std::clamp(esquina.y(), escritorio.top(),
@@ -152,7 +155,33 @@ private:
         move(esquina);
     }
 
+    // The top edge of an alert of `alto` whose centred place is `y`: below the contents of the
+    // screen to keep clear, or above them, when centred it would cover them and there is room
+    // for it inside `limite`; otherwise centred.
+    int claroDe(int y, int alto, const QRect& limite) const {
+        if (!despejar || !despejar->isVisible() || despejar->childrenRect().isEmpty()) return y;
+        const QRect contenido = despejar->childrenRect();
+        const QRect ocupado(despejar->mapToGlobal(contenido.topLeft()), contenido.size());
+        if (y > ocupado.bottom() + kSeparacion || y + alto + kSeparacion <= ocupado.top()) return y;
+        const int abajo = ocupado.bottom() + 1 + kSeparacion;
+        if (abajo + alto <= limite.bottom() + 1) {
+            // A window manager that frames the alert only once it is placed may put its contents,
+            // not its frame, where asked: its title bar, as high as the reference window's,
+            // would come over the screen's text.
+            if (referencia && frameGeometry() == geometry())
+                return abajo + referencia->geometry().top() - referencia->frameGeometry().top();
+            return abajo;
+        }
+        const int arriba = ocupado.top() - kSeparacion - alto;
+        if (arriba >= limite.top()) return arriba;
+        return y;
+    }
+
+    // Between the screen's contents and an alert beside them.
+    static constexpr int kSeparacion = 16;
+
     QPointer<QWidget> referencia;
+    QPointer<QWidget> despejar;
 };
 
 }  // namespace
@@ -167,6 +196,7 @@ QIcon iconoVentana() {
 
 QMessageBox* crear(const Alerta& alerta, QWidget* padre) {
     auto* caja = new Caja(padre);
+    caja->setDespejar(alerta.despejar);
     caja->setWindowModality(Qt::ApplicationModal);
     caja->setIcon(iconoDe(alerta.tipo));
     caja->setWindowTitle(alerta.titulo);

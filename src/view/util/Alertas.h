@@ -31,6 +31,9 @@ struct Alerta {
     QString contenido;  // empty: no content
     QList<Boton> botones;
     QMessageBox::StandardButtons estandar = QMessageBox::NoButton;
+    // A screen whose contents stay readable under the alert: it stands below them, or above
+    // them, where it would cover them centred.
+    QWidget* despejar = nullptr;
 };
 
 // The answer to an alert: the index in `botones` of the own button pressed (-1 for none) or
@@ -58,8 +61,9 @@ inline constexpr int kMarcoTitulo = 160;
 // Builds the alert, modal to the whole application, without showing it. Without own or
 // standard buttons it gets the toolkit's OK (a confirmation: OK and Cancel). The caller owns it.
 // Blanks at the start of a line of its texts are not shown. It opens centred on the window of
-// `padre` (without one: on the main window, or on the screen when there is none yet) and stays
-// centred while that window is moved, as a window manager does once it places the window.
+// `padre` (without one: on the main window, or on the screen when there is none yet), clear of
+// the contents of `despejar`, and keeps that place while that window is moved, as a window
+// manager does once it places the window.
 QMessageBox* crear(const Alerta& alerta, QWidget* padre = nullptr);
 
 // Shows the alert and waits for the answer.
