@@ -15,16 +15,13 @@ struct CasoSenal {
     const char* nombre;
     int senal;
     int segunda;   // sent right after the first, while the program ends
-    bool enRonda;  // else during the clocking's display
+    bool enRonda;  // while a round sends a clocking, else during a clocking's display
 };
 
 class Senales : public TerminalConServidor, public ::testing::WithParamInterface<CasoSenal> {};
 
 TEST_P(Senales, TerminaComoAlCerrarLaVentanaYGuardaLaMarcacion) {
     const CasoSenal& caso = GetParam();
-    const QByteArray ana = plantillaDe(QStringLiteral("ana-indice"),
-                                       QDir(carpeta.path()).filePath(QStringLiteral("enrolamiento")));
-    ASSERT_FALSE(ana.isEmpty());
     // A round every second.
     const RespuestaGuion handshake =
         RespuestaGuion::ok(
@@ -32,19 +29,31 @@ TEST_P(Senales, TerminaComoAlCerrarLaVentanaYGuardaLaMarcacion) {
             .conFecha(ServidorAsistenciaPrueba::fechaHttp(kHoraServidor));
     servidor.responder(QStringLiteral("GET"), QStringLiteral("/iclock/cdata"), handshake);
     instalar(bibliotecaLector());
-    instalacion->insertarHuella(instalacion->insertarEmpleado(7, QStringLiteral("ANA")), 0, ana);
+    const auto ana = instalacion->insertarEmpleado(7, QStringLiteral("ANA"));
+    if (!caso.enRonda) {
+        const QByteArray plantilla = plantillaDe(
+            QStringLiteral("ana-indice"), QDir(carpeta.path()).filePath(QStringLiteral("enrolamiento")));
+        ASSERT_FALSE(plantilla.isEmpty());
+        instalacion->insertarHuella(ana, 0, plantilla);
+    }
+    const auto subidas = [&] {
+        return servidor.peticiones(QStringLiteral("POST"), QStringLiteral("/iclock/cdata")).size();
+    };
 
     arrancar(QString());
     ASSERT_TRUE(esperarHasta([&] { return handshakes() >= 2; }, 60000)) << proceso.readAll().toStdString();
-    // The clocking reached the server: its record is saved and its display runs for 4 s.
-    const bool marcado = marcarConLaHerramienta(QStringLiteral("ana-indice"));
-    bool enCurso = true;
-    if (marcado && caso.enRonda) {
-        // The next handshake is held: the round waits for it until the signal.
-        const size_t antes = handshakes();
-        servidor.encolar(QStringLiteral("GET"), QStringLiteral("/iclock/cdata"),
-                         RespuestaGuion(handshake).conDemora(std::chrono::seconds(100)));
-        enCurso = esperarHasta([&] { return handshakes() > antes; }, 60000);
+    bool listo = false;
+    if (caso.enRonda) {
+        // A clocking made meanwhile: a round sends it, and the server holds that upload until
+        // the signal.
+        const size_t antes = subidas();
+        servidor.encolar(QStringLiteral("POST"), QStringLiteral("/iclock/cdata"),
+                         RespuestaGuion::ok().conDemora(std::chrono::seconds(100)));
+        instalacion->insertarRegistro(ana, kHoraServidor.addSecs(30));
+        listo = esperarHasta([&] { return subidas() > antes; }, 60000);
+    } else {
+        // The clocking reached the server: its record is saved and its display runs for 4 s.
+        listo = marcarConLaHerramienta(QStringLiteral("ana-indice"));
     }
     const auto pid = static_cast<pid_t>(proceso.processId());
     ::kill(pid, caso.senal);
@@ -56,8 +65,8 @@ TEST_P(Senales, TerminaComoAlCerrarLaVentanaYGuardaLaMarcacion) {
     }
     servidor.soltarDemoras();
     const QString consola = QString::fromUtf8(proceso.readAll());
-    ASSERT_TRUE(marcado) << consola.toStdString();
-    ASSERT_TRUE(enCurso) << "no round began";
+    ASSERT_TRUE(listo) << (caso.enRonda ? "no round sent the clocking: " : "no clocking: ")
+                       << consola.toStdString();
     ASSERT_TRUE(termino) << "the program did not end: " << consola.toStdString();
 
     EXPECT_EQ(proceso.exitStatus(), QProcess::NormalExit) << "killed by the signal";
