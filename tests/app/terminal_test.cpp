@@ -59,7 +59,12 @@ protected:
         ASSERT_FALSE(binarios.isEmpty());
         ASSERT_TRUE(QFile::exists(binarios + "/bin/terminal"));
         ASSERT_TRUE(QFile::exists(binarios + "/lib/libconductorproceso.so"));
-        const QDir dir(instalacion.ruta());
+        ASSERT_NO_FATAL_FAILURE(ponerIcono(instalacion.ruta()));
+    }
+
+    // The window icon in an installation.
+    static void ponerIcono(const QString& carpeta) {
+        const QDir dir(carpeta);
         ASSERT_TRUE(dir.mkpath("mvr"));
         ASSERT_TRUE(QFile::copy(qEnvironmentVariable("TERMINAL_SOURCE_DIR") + "/mvr/Marvistelo.png",
                                 dir.filePath("mvr/Marvistelo.png")));
@@ -159,14 +164,11 @@ TEST_F(Terminal, SinPoderAbrirLaBaseMuestraErrorDeLecturaYTerminaConSuEstadoSinP
         // Each case in an installation of its own.
         InstalacionTemporal propia{InstalacionTemporal::opcionesPorDefecto(),
                                    InstalacionTemporal::Origen::Initdb};
-        const QDir dir(propia.ruta());
-        ASSERT_TRUE(dir.mkpath("mvr"));
-        ASSERT_TRUE(QFile::copy(qEnvironmentVariable("TERMINAL_SOURCE_DIR") + "/mvr/Marvistelo.png",
-                                dir.filePath("mvr/Marvistelo.png")));
+        ASSERT_NO_FATAL_FAILURE(ponerIcono(propia.ruta()));
         ASSERT_NO_FATAL_FAILURE(caso.romper(propia));
 
         const Ejecucion e = ejecutar({{"CONDUCTOR_BOTON", "Aceptar"}}, propia.ruta(), {}, caso.soloLectura);
-        ::chmod(QFile::encodeName(dir.filePath(datos)).constData(), 0700);
+        ::chmod(QFile::encodeName(QDir(propia.ruta()).filePath(datos)).constData(), 0700);
 
         ASSERT_TRUE(e.termino) << e.consola.toStdString();
         EXPECT_EQ(e.estado, QProcess::NormalExit);
@@ -296,10 +298,7 @@ TEST_F(Terminal, CadaFinEnUnaAlertaFatalTerminaConElEstadoDeSuCausa) {
         // Each case in an installation of its own.
         InstalacionTemporal propia{InstalacionTemporal::opcionesPorDefecto(),
                                    InstalacionTemporal::Origen::Initdb};
-        const QDir dir(propia.ruta());
-        ASSERT_TRUE(dir.mkpath("mvr"));
-        ASSERT_TRUE(QFile::copy(qEnvironmentVariable("TERMINAL_SOURCE_DIR") + "/mvr/Marvistelo.png",
-                                dir.filePath("mvr/Marvistelo.png")));
+        ASSERT_NO_FATAL_FAILURE(ponerIcono(propia.ruta()));
         ServidorAsistenciaPrueba servidor;
         atenderTodo(servidor);
         PuertoCerrado sinServidor;
