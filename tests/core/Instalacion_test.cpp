@@ -131,8 +131,9 @@ TEST(Instalacion, LoQueDejoUnaInstalacionInterrumpidaNoEsUnaInstalacion) {
     QTemporaryDir dir{CarpetasPrueba::plantilla()};
     const QDir raiz(dir.path());
     ASSERT_TRUE(raiz.mkpath(QStringLiteral("data")) && raiz.mkpath(QStringLiteral("config")));
-    for (const char* archivo : {"config/terminal.ini", "config/terminal.ini.nuevo", "data/data.db.nueva",
-                                "data/data.db.nueva-wal"}) {
+    for (const char* archivo :
+         {"config/terminal.ini", "config/terminal.ini.nuevo", "config/terminal.ini.nuevo.aB3xYz",
+          "data/data.db.nueva", "data/data.db.nueva-wal"}) {
         QFile f(raiz.filePath(QString::fromLatin1(archivo)));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("[database]\nkey=otra\n");

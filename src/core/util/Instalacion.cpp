@@ -168,8 +168,14 @@ void colocarSinReemplazar(const QString& desde, const QString& hacia) {
     if (rc != 0) noSeColoco(hacia);
 }
 
-void quitarBase(const QString& ruta) {
-    for (const char* sufijo : {"", "-wal", "-shm", "-journal"}) QFile::remove(ruta + QLatin1String(sufijo));
+// A file made aside and whatever was made beside it under its name (the engine's log, the
+// settings writer's own temporary file).
+void quitarAparte(const QString& ruta) {
+    const QFileInfo archivo(ruta);
+    QDir carpeta = archivo.dir();
+    for (const QString& nombre :
+         carpeta.entryList({archivo.fileName() + QLatin1Char('*')}, QDir::Files | QDir::Hidden))
+        carpeta.remove(nombre);
 }
 
 void escribirAjustes(const QString& ruta, const QString& clave, const OpcionesInstalacion& o) {
@@ -274,8 +280,8 @@ void crear(const QString& carpeta, const OpcionesInstalacion& opciones) {
     // left (a settings file, files made aside) is no installation and is made again.
     const QString baseNueva = rutaBase + QLatin1String(".nueva");
     const QString ajustesNuevos = rutaAjustes + QLatin1String(".nuevo");
-    quitarBase(baseNueva);
-    QFile::remove(ajustesNuevos);
+    quitarAparte(baseNueva);
+    quitarAparte(ajustesNuevos);
     try {
         const QString clave = generarClave();
         {
@@ -308,8 +314,8 @@ void crear(const QString& carpeta, const OpcionesInstalacion& opciones) {
         colocarSinReemplazar(baseNueva, rutaBase);
         asegurarCarpetaEnDisco(datos);
     } catch (...) {
-        quitarBase(baseNueva);
-        QFile::remove(ajustesNuevos);
+        quitarAparte(baseNueva);
+        quitarAparte(ajustesNuevos);
         throw;
     }
 }
