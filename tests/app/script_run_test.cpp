@@ -394,8 +394,12 @@ TEST_F(ScriptRun, UnaInstalacionInterrumpidaNoImpideLaSiguienteCorrida) {
             ASSERT_TRUE(esperarArchivo(QStringLiteral("instalando"))) << "initdb did not begin";
             QThread::usleep(static_cast<unsigned long>(momentoUs));
             // Ctrl-C reaches every process of the run.
-            ::kill(-static_cast<pid_t>(primera->processId()), SIGINT);
+            const auto grupo = static_cast<pid_t>(primera->processId());
+            ::kill(-grupo, SIGINT);
             esperarFin(*primera);
+            // A demo server caught starting may outlive the signals; this test is about the
+            // installation, so nothing of the run cut short outlives it.
+            ::kill(-grupo, SIGKILL);
             QFile::remove(ruta(QStringLiteral("terminal.txt")));
 
             siguiente = correr(puerto);
