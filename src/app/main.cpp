@@ -7,6 +7,7 @@ int main(int argc, char** argv) {
     QApplication aplicacion(argc, argv);
     Entorno::prepararAplicacion();
     MainApp mainApp;
+    mainApp.atenderSenales();
     mainApp.start();
     return aplicacion.exec();
 }

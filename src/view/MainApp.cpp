@@ -436,6 +436,10 @@ void MainApp::cerrarPrograma() { Salida::terminar(true); }
 
 void MainApp::cerrarProgramaNoDriver() { Salida::terminar(false); }
 
+void MainApp::atenderSenales() {
+    Salida::atenderSenales(this, [this] { cerrarPrograma(); });
+}
+
 void MainApp::mostrarAvisoDeArranque(const std::function<void()>& mostrar) {
     const QPointer<MainApp> vivo(this);
     ++avisosDeArranque;

@@ -99,6 +99,9 @@ public:
 
     void cerrarPrograma();
     void cerrarProgramaNoDriver();
+    // From now on SIGTERM, SIGINT and SIGHUP (a service manager's stop, a shutdown, Ctrl-C, a
+    // closed terminal) end the program as closing its window does, from the event loop.
+    void atenderSenales();
     void mostrarAlertaErrorBD();
 
     // Shows an alert of start-up (`mostrar` shows it and returns once it is answered) over the

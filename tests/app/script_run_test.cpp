@@ -12,12 +12,18 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -34,6 +40,26 @@ QByteArray leer(const QString& ruta) {
     QFile f(ruta);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
+
+// A socket of this process listening on 127.0.0.1:`puerto`; -1 when the port is taken.
+int escuchar(int puerto) {
+    const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in direccion{};
+    direccion.sin_family = AF_INET;
+    direccion.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    direccion.sin_port = htons(static_cast<uint16_t>(puerto));
+    const int si = 1;
+    ::setsockopt(s, SOL_SOCKET, SO_REUSEADDR, &si, sizeof(si));
+    if (s < 0 || ::bind(s, reinterpret_cast<sockaddr*>(&direccion), sizeof(direccion)) != 0 ||
+        ::listen(s, 4) != 0) {
+        if (s >= 0) ::close(s);
+        return -1;
+    }
+    return s;
+}
+
+// No TERMINAL_DEMO_PUERTO in the run's environment.
+constexpr int kSinPuertoDemo = 0;
 
 struct Resultado {
     int codigo = -1;
@@ -77,10 +103,12 @@ protected:
     }
 
     // The stand-in terminal asks for the handshake on 127.0.0.1:`puerto` and keeps the reply;
-    // with `retener` it then writes `ejecutando` and runs until the test says `seguir`.
+    // with `retener` it then writes `ejecutando` and runs until the test says `seguir`. Like the
+    // terminal it holds the installation's lock while it runs.
     void terminalQueLlamaA(int puerto, bool retener = false) {
         QByteArray guion =
             "#!/bin/bash\n"
+            "exec 8>>data/terminal.lock; flock -n 8 || exit 2\n"
             "exec 3<>/dev/tcp/127.0.0.1/" +
             QByteArray::number(puerto) +
             " || exit 0\n"
@@ -102,14 +130,14 @@ protected:
         ASSERT_TRUE(escribir(ruta(QStringLiteral("herramientas/cmake")), guion, true));
     }
 
-    // scripts/run with TERMINAL_DEMO_PUERTO as given (left out when absent).
-    Resultado correr(std::optional<int> puertoDemo) {
+    // scripts/run with TERMINAL_DEMO_PUERTO as given (left out when kSinPuertoDemo).
+    Resultado correr(int puertoDemo) {
         std::unique_ptr<QProcess> p = empezar(puertoDemo);
         return p ? esperarFin(*p) : Resultado{-1, QStringLiteral("bash did not start")};
     }
 
     // scripts/run started in a session of its own; null when bash did not start.
-    std::unique_ptr<QProcess> empezar(std::optional<int> puertoDemo) {
+    std::unique_ptr<QProcess> empezar(int puertoDemo) {
         auto p = std::make_unique<QProcess>();
         QProcessEnvironment entorno = QProcessEnvironment::systemEnvironment();
         for (const QString& k : entorno.keys()) {
@@ -118,7 +146,8 @@ protected:
         }
         entorno.insert(QStringLiteral("PATH"), ruta(QStringLiteral("herramientas")) + QLatin1Char(':') +
                                                    entorno.value(QStringLiteral("PATH")));
-        if (puertoDemo) entorno.insert(QStringLiteral("TERMINAL_DEMO_PUERTO"), QString::number(*puertoDemo));
+        if (puertoDemo != kSinPuertoDemo)
+            entorno.insert(QStringLiteral("TERMINAL_DEMO_PUERTO"), QString::number(puertoDemo));
         p->setProcessEnvironment(entorno);
         p->setWorkingDirectory(dir.path());
         p->setChildProcessModifier([] { ::setsid(); });
@@ -145,7 +174,8 @@ protected:
     void vaciar() {
         for (const char* carpeta : {"data", "config", "demo-server", "spool", "retenida"})
             QDir(ruta(QString::fromLatin1(carpeta))).removeRecursively();
-        for (const char* archivo : {"terminal.txt", "cmake.log", "construyendo", "ejecutando", "seguir"})
+        for (const char* archivo :
+             {"terminal.txt", "cmake.log", "construyendo", "ejecutando", "seguir", "instalando"})
             QFile::remove(ruta(QString::fromLatin1(archivo)));
     }
 
@@ -187,7 +217,7 @@ TEST_F(ScriptRun, ElServidorDeDemostracionEscuchaDondeLlamaLaInstalacion) {
                 ASSERT_NO_FATAL_FAILURE(instalar(QStringLiteral("http://127.0.0.1"), puerto));
             }
             ASSERT_NO_FATAL_FAILURE(terminalQueLlamaA(puerto));
-            r = correr(c.puertoDemo ? std::optional<int>(puerto) : std::nullopt);
+            r = correr(c.puertoDemo ? puerto : kSinPuertoDemo);
             respuesta = leer(ruta(QStringLiteral("terminal.txt")));
             if (r.codigo == 0 || !r.error.contains(QStringLiteral("cannot listen"))) break;
         }
@@ -223,7 +253,7 @@ TEST_F(ScriptRun, NoArrancaElServidorDeDemostracionDondeLaInstalacionNoLlama) {
         ASSERT_NO_FATAL_FAILURE(instalar(c.direccion, puerto));
         ASSERT_NO_FATAL_FAILURE(terminalQueLlamaA(c.otroPuertoDemo ? otro : puerto));
 
-        const Resultado r = correr(c.otroPuertoDemo ? std::optional<int>(otro) : std::nullopt);
+        const Resultado r = correr(c.otroPuertoDemo ? otro : kSinPuertoDemo);
         EXPECT_NE(r.codigo, 0);
         EXPECT_TRUE(r.error.contains(c.aviso.arg(puerto))) << r.error.toStdString();
         EXPECT_TRUE(r.error.contains(QStringLiteral("Moving the demo server's port")))
@@ -243,7 +273,7 @@ TEST_F(ScriptRun, ConUnaTerminalEnEjecucionEnLaCarpetaNoArrancaNada) {
     auto terminal = std::make_unique<Instalacion::Ocupacion>(dir.path());
     ASSERT_EQ(terminal->estado(), Instalacion::Ocupacion::Estado::Propia);
 
-    const Resultado r = correr(std::nullopt);
+    const Resultado r = correr(kSinPuertoDemo);
     EXPECT_NE(r.codigo, 0);
     EXPECT_TRUE(r.error.contains(QStringLiteral("Ya hay una terminal en ejecución en esta carpeta")))
         << r.error.toStdString();
@@ -253,7 +283,7 @@ TEST_F(ScriptRun, ConUnaTerminalEnEjecucionEnLaCarpetaNoArrancaNada) {
     // Once that terminal has ended, its lock file left behind stops nothing.
     terminal.reset();
     ASSERT_TRUE(QFileInfo::exists(Instalacion::rutaBloqueo(dir.path())));
-    const Resultado otra = correr(std::nullopt);
+    const Resultado otra = correr(kSinPuertoDemo);
     EXPECT_EQ(otra.codigo, 0) << otra.error.toStdString();
     EXPECT_TRUE(leer(ruta(QStringLiteral("terminal.txt"))).contains("GET OPTION FROM: SN1"))
         << otra.error.toStdString();
@@ -276,8 +306,10 @@ TEST_F(ScriptRun, UnaSegundaCorridaMientrasLaPrimeraConstruyeOEjecutaNoTocaNada)
         const int puerto = puertoLibre();
         ASSERT_NE(puerto, 0);
         // While it builds the first run has no installation yet; it makes one on its port.
-        if (!c.construyendo) ASSERT_NO_FATAL_FAILURE(instalar(QStringLiteral("http://127.0.0.1"), puerto));
-        const std::optional<int> puertoDemo = c.construyendo ? std::optional<int>(puerto) : std::nullopt;
+        if (!c.construyendo) {
+            ASSERT_NO_FATAL_FAILURE(instalar(QStringLiteral("http://127.0.0.1"), puerto));
+        }
+        const int puertoDemo = c.construyendo ? puerto : kSinPuertoDemo;
         ASSERT_NO_FATAL_FAILURE(cmakeQueRetiene(c.construyendo));
         ASSERT_NO_FATAL_FAILURE(terminalQueLlamaA(puerto, !c.construyendo));
 
@@ -315,6 +347,130 @@ TEST_F(ScriptRun, UnaSegundaCorridaMientrasLaPrimeraConstruyeOEjecutaNoTocaNada)
                 << "the running demo server's log was emptied";
         }
     }
+}
+
+// Ctrl-C while the first scripts/run makes the installation, at moments spread over the time
+// initdb takes: whatever it left, the next scripts/run starts the terminal.
+TEST_F(ScriptRun, UnaInstalacionInterrumpidaNoImpideLaSiguienteCorrida) {
+    const QString initdb = qEnvironmentVariable("TERMINAL_BINARY_DIR") + QStringLiteral("/bin/initdb");
+    // initdb says when it begins to make the installation.
+    ASSERT_TRUE(QFile::remove(ruta(QStringLiteral("build/bin/initdb"))));
+    ASSERT_TRUE(escribir(ruta(QStringLiteral("build/bin/initdb")),
+                         "#!/bin/sh\n[ \"$1\" = --mostrar-servidor ] || : >instalando\nexec " +
+                             QFile::encodeName(initdb) + " \"$@\"\n",
+                         true));
+    // How long one takes here and now.
+    QTemporaryDir aparte{CarpetasPrueba::plantilla()};
+    QElapsedTimer reloj;
+    reloj.start();
+    {
+        QProcess p;
+        p.setWorkingDirectory(aparte.path());
+        p.start(initdb,
+                {QStringLiteral("--serial"), QStringLiteral("SN1"), QStringLiteral("--pais"),
+                 QStringLiteral("152"), QStringLiteral("--servidor"), QStringLiteral("http://127.0.0.1"),
+                 QStringLiteral("--puerto"), QStringLiteral("1")});
+        ASSERT_TRUE(p.waitForFinished(60000));
+        ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    }
+    const qint64 duracionMs = std::max<qint64>(reloj.elapsed(), 10);
+
+    constexpr int kMomentos = 12;
+    for (int k = 0; k < kMomentos; ++k) {
+        // A random moment within the k-th of kMomentos parts of that time.
+        const qint64 momentoUs =
+            (k * duracionMs * 1000 + QRandomGenerator::global()->bounded(duracionMs * 1000)) / kMomentos;
+        SCOPED_TRACE(QStringLiteral("Ctrl-C %1 ms into initdb").arg(momentoUs / 1000.0).toStdString());
+        Resultado siguiente;
+        bool listo = false;
+        // Another program may take the free port before the demo server binds it: try another.
+        for (int intento = 0; intento < 3 && !listo; ++intento) {
+            vaciar();
+            const int puerto = puertoLibre();
+            ASSERT_NE(puerto, 0);
+            ASSERT_NO_FATAL_FAILURE(terminalQueLlamaA(puerto));
+            std::unique_ptr<QProcess> primera = empezar(puerto);
+            ASSERT_NE(primera, nullptr);
+            ASSERT_TRUE(esperarArchivo(QStringLiteral("instalando"))) << "initdb did not begin";
+            QThread::usleep(static_cast<unsigned long>(momentoUs));
+            // Ctrl-C reaches every process of the run.
+            const auto grupo = static_cast<pid_t>(primera->processId());
+            ::kill(-grupo, SIGINT);
+            esperarFin(*primera);
+            // A demo server caught starting may outlive the signals; this test is about the
+            // installation, so nothing of the run cut short outlives it.
+            ::kill(-grupo, SIGKILL);
+            QFile::remove(ruta(QStringLiteral("terminal.txt")));
+
+            siguiente = correr(puerto);
+            listo = siguiente.codigo == 0 || !siguiente.error.contains(QStringLiteral("cannot listen"));
+        }
+        EXPECT_EQ(siguiente.codigo, 0) << siguiente.error.toStdString();
+        EXPECT_TRUE(leer(ruta(QStringLiteral("terminal.txt"))).contains("GET OPTION FROM: SN1"))
+            << "the terminal got no handshake: " << siguiente.error.toStdString();
+    }
+}
+
+// The shell of a scripts/run killed while its terminal runs leaves its demo server behind:
+// once that terminal has ended, a new run ends it and starts its own. Whatever else holds the
+// port stops the run as before, and a process that is not the folder's demo server is never
+// ended.
+TEST_F(ScriptRun, UnServidorDeDemostracionQueQuedoDeUnaCorridaMatadaNoImpideLaSiguiente) {
+    vaciar();
+    const int puerto = puertoLibre();
+    ASSERT_NE(puerto, 0);
+    ASSERT_NO_FATAL_FAILURE(instalar(QStringLiteral("http://127.0.0.1"), puerto));
+    ASSERT_NO_FATAL_FAILURE(terminalQueLlamaA(puerto, true));
+    std::unique_ptr<QProcess> primera = empezar(kSinPuertoDemo);
+    ASSERT_NE(primera, nullptr);
+    const auto grupo = static_cast<pid_t>(primera->processId());
+    // Whatever the run left goes with the test.
+    const std::unique_ptr<void, std::function<void(void*)>> limpiar(
+        reinterpret_cast<void*>(1), [grupo](void*) { ::kill(-grupo, SIGKILL); });
+    ASSERT_TRUE(esperarArchivo(QStringLiteral("ejecutando"))) << "the first run's terminal did not start";
+    ::kill(grupo, SIGKILL);
+    ASSERT_TRUE(primera->waitForFinished(30000));
+
+    // Its terminal goes on: a new run touches nothing.
+    const Resultado mientras = correr(kSinPuertoDemo);
+    EXPECT_NE(mientras.codigo, 0);
+    EXPECT_TRUE(mientras.error.contains(QStringLiteral("Ya hay una terminal en ejecución en esta carpeta")))
+        << mientras.error.toStdString();
+
+    // That terminal ends; its demo server still holds the port.
+    escribir(ruta(QStringLiteral("seguir")), "");
+    QElapsedTimer reloj;
+    reloj.start();
+    while (Instalacion::Ocupacion(dir.path()).estado() != Instalacion::Ocupacion::Estado::Propia) {
+        ASSERT_LT(reloj.elapsed(), 60000) << "the first run's terminal did not end";
+        QThread::msleep(20);
+    }
+    const int libre = escuchar(puerto);
+    if (libre >= 0) ::close(libre);
+    ASSERT_LT(libre, 0) << "the demo server left behind does not hold the port";
+
+    ASSERT_NO_FATAL_FAILURE(terminalQueLlamaA(puerto));
+    QFile::remove(ruta(QStringLiteral("terminal.txt")));
+    const Resultado siguiente = correr(kSinPuertoDemo);
+    EXPECT_EQ(siguiente.codigo, 0) << siguiente.error.toStdString();
+    EXPECT_TRUE(leer(ruta(QStringLiteral("terminal.txt"))).contains("GET OPTION FROM: SN1"))
+        << siguiente.error.toStdString();
+    EXPECT_TRUE(leer(ruta(QStringLiteral("demo-server/servidor.log"))).contains("listening on"))
+        << "the run did not start its own demo server";
+
+    // The port held by another program, and the recorded demo server's pid now another
+    // program's (this test's): the run stops with its message and ends nobody.
+    const int otro = escuchar(puerto);
+    ASSERT_GE(otro, 0) << "the port stayed taken after the run";
+    ASSERT_TRUE(
+        escribir(ruta(QStringLiteral("demo-server/servidor.pid")), QByteArray::number(::getpid()) + "\n"));
+    const Resultado ocupado = correr(kSinPuertoDemo);
+    ::close(otro);
+    EXPECT_NE(ocupado.codigo, 0);
+    EXPECT_TRUE(ocupado.error.contains(QStringLiteral("did not start on port %1").arg(puerto)))
+        << ocupado.error.toStdString();
+    EXPECT_TRUE(ocupado.error.contains(QStringLiteral("Moving the demo server's port")))
+        << ocupado.error.toStdString();
 }
 
 }  // namespace

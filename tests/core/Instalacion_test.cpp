@@ -17,6 +17,7 @@
 #include "bean/SystemDataDAO.h"
 #include "persistence/Lectura.h"
 #include "util/Ajustes.h"
+#include "util/BaseDatosUtil.h"
 #include "util/Instalacion.h"
 
 namespace {
@@ -122,6 +123,51 @@ TEST(Instalacion, NoSobrescribeUnaBaseExistente) {
                   .value(QStringLiteral("database/key"))
                   .toString(),
               claveAntes);
+}
+
+// Without data/data.db there is no installation, whatever an interrupted making left beside it:
+// a settings file with another key, files made aside. A new one is made whole over them.
+TEST(Instalacion, LoQueDejoUnaInstalacionInterrumpidaNoEsUnaInstalacion) {
+    QTemporaryDir dir{CarpetasPrueba::plantilla()};
+    const QDir raiz(dir.path());
+    ASSERT_TRUE(raiz.mkpath(QStringLiteral("data")) && raiz.mkpath(QStringLiteral("config")));
+    for (const char* archivo :
+         {"config/terminal.ini", "config/terminal.ini.nuevo", "config/terminal.ini.nuevo.aB3xYz",
+          "data/data.db.nueva", "data/data.db.nueva-wal"}) {
+        QFile f(raiz.filePath(QString::fromLatin1(archivo)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("[database]\nkey=otra\n");
+    }
+
+    Instalacion::crear(dir.path(), InstalacionTemporal::opcionesPorDefecto());
+
+    for (const char* carpeta : {"data", "config"}) {
+        EXPECT_TRUE(QDir(raiz.filePath(QString::fromLatin1(carpeta)))
+                        .entryList({QStringLiteral("*.nuev*")})
+                        .isEmpty())
+            << "files made aside were left in " << carpeta;
+    }
+    EXPECT_EQ(modo(raiz.filePath(QStringLiteral("config/terminal.ini"))), 0600);
+    const QString anterior = QDir::currentPath();
+    QDir::setCurrent(dir.path());
+    BaseDatosUtil::reiniciar();
+    const auto sd = SystemDataDAO().obtenerSystemData();
+    BaseDatosUtil::reiniciar();
+    QDir::setCurrent(anterior);
+    ASSERT_TRUE(sd) << "the new installation does not open with its settings file";
+    EXPECT_EQ(sd->getSerialNumber(), QStringLiteral("TEST-0001"));
+}
+
+// A running terminal (or another making) holds the installation's lock: nothing is made.
+TEST(Instalacion, NoSeHaceMientrasOtroTieneLaCarpeta) {
+    QTemporaryDir dir{CarpetasPrueba::plantilla()};
+    ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("data")));
+    const Instalacion::Ocupacion otro(dir.path());
+    ASSERT_EQ(otro.estado(), Instalacion::Ocupacion::Estado::Propia);
+    EXPECT_THROW(Instalacion::crear(dir.path(), InstalacionTemporal::opcionesPorDefecto()),
+                 std::runtime_error);
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("data/data.db"))));
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("config/terminal.ini"))));
 }
 
 TEST(Instalacion, OpcionesNoValidasNoDejanNada) {

@@ -1,4 +1,5 @@
 #include "util/Alertas.h"
+#include "MainApp.h"
 #include "PruebaGui.h"
 #include "gestionusuarios/InscripcionHuellas.h"
 
@@ -9,6 +10,9 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
+#include <QTimer>
+
+#include <signal.h>
 
 #include <memory>
 
@@ -213,6 +217,52 @@ TEST_F(AlertasPrueba, CerrarLaVentanaDeLaAlertaDeBaseDeDatosTambienTermina) {
     Alertas::mostrarFatal(Alertas::errorBaseDatos(), Salida::Causa::ErrorLectura, false);
     ASSERT_TRUE(dialogos.esperar());
     EXPECT_EQ(fin.veces, 1);
+}
+
+// A service manager's stop, Ctrl-C and a closed terminal end the program as closing its window
+// does: status 0, the reader closed.
+TEST_F(AlertasPrueba, UnaSenalDeTerminoTerminaComoCerrarLaVentana) {
+    MainApp app;
+    app.atenderSenales();
+    for (const int senal : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(senal);
+        const int antes = fin.veces;
+        ASSERT_EQ(::raise(senal), 0);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return fin.veces > antes; }, 10000)) << "the signal ended nothing";
+        EXPECT_EQ(fin.veces, antes + 1);
+        EXPECT_EQ(fin.estado, 0);
+        EXPECT_TRUE(fin.lectorCerrado);
+    }
+}
+
+// While a fatal alert waits for its answer, a signal ends the program with that alert's status:
+// the failure has happened, whichever way the program then ends.
+TEST_F(AlertasPrueba, UnaSenalConUnaAlertaFatalAbiertaTerminaConElEstadoDeLaAlerta) {
+    MainApp app;
+    app.atenderSenales();
+    Alerta a = conBotones({{QStringLiteral("Aceptar")}});
+    a.tipo = Tipo::Error;
+    a.contenido = QStringLiteral("El programa debe cerrarse");
+    int estadoDeLaSenal = -1;
+    bool lectorDeLaSenal = true;
+    dialogos.alAparecer([&](QWidget* dialogo) {
+        ::raise(SIGTERM);
+        // Answered once the signal's end has come, from the alert's own event loop.
+        auto* caja = qobject_cast<QMessageBox*>(dialogo);
+        auto* sondeo = new QTimer(caja);
+        QObject::connect(sondeo, &QTimer::timeout, caja, [&, caja, sondeo] {
+            if (fin.veces == 0) return;
+            sondeo->stop();
+            estadoDeLaSenal = fin.estado;
+            lectorDeLaSenal = fin.lectorCerrado;
+            caja->buttons().first()->click();
+        });
+        sondeo->start(10);
+    });
+    Alertas::mostrarFatal(a, Salida::Causa::ErrorEscritura, false);
+    ASSERT_TRUE(dialogos.esperar());
+    EXPECT_EQ(estadoDeLaSenal, static_cast<int>(Salida::Causa::ErrorEscritura));
+    EXPECT_FALSE(lectorDeLaSenal) << "the alert leaves the reader alone";
 }
 
 // ---- How alerts are drawn: width, lines, default button, place ----

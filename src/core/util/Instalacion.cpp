@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sqlcipher/sqlite3.h>
+#include <stdio.h>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -82,6 +83,17 @@ public:
         if (rc != SQLITE_DONE) fallar(rc, QStringLiteral("No se pudo preparar la base de datos"));
     }
 
+    // Closes the file with everything in it: the write-ahead log is emptied into it and goes,
+    // so the file alone is the whole database.
+    void cerrar() {
+        exec("PRAGMA wal_checkpoint(TRUNCATE)");
+        const int rc = sqlite3_close(m_db);
+        if (rc != SQLITE_OK) fallar(rc, QStringLiteral("No se pudo cerrar la base de datos"));
+        m_db = nullptr;
+        if (QFileInfo(m_ruta + QLatin1String("-wal")).size() > 0)
+            throw DatabaseError(QStringLiteral("No se pudo completar la base de datos ") + m_ruta);
+    }
+
     void conservar() { m_conservar = true; }
     sqlite3* db() const { return m_db; }
 
@@ -114,6 +126,56 @@ void validar(const OpcionesInstalacion& o) {
         if (clave.trimmed().isEmpty() || claveNormalizada(clave) == QLatin1String(Ajustes::kClaveBaseDatos))
             throw std::invalid_argument("Ajuste no admitido: " + clave.toStdString());
     }
+}
+
+// What `ruta` holds, on the disk before it is put in place.
+void asegurarEnDisco(const QString& ruta) {
+    const int fd = ::open(QFile::encodeName(ruta).constData(), O_RDONLY | O_CLOEXEC);
+    const bool ok = fd >= 0 && ::fsync(fd) == 0;
+    if (fd >= 0) ::close(fd);
+    if (!ok) throw std::runtime_error(("No se pudo escribir en el disco " + ruta).toStdString());
+}
+
+// A folder's new names on the disk; a file system that cannot do it for folders is let be.
+void asegurarCarpetaEnDisco(const QString& ruta) {
+    const int fd = ::open(QFile::encodeName(ruta).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+[[noreturn]] void noSeColoco(const QString& hacia) {
+    throw std::runtime_error(
+        ("No se pudo poner en su lugar " + hacia + ": " + QString::fromLocal8Bit(std::strerror(errno)))
+            .toStdString());
+}
+
+void reemplazar(const QString& desde, const QString& hacia) {
+    if (::rename(QFile::encodeName(desde).constData(), QFile::encodeName(hacia).constData()) != 0)
+        noSeColoco(hacia);
+}
+
+// One step that never replaces a file already there: the database of a whole installation.
+void colocarSinReemplazar(const QString& desde, const QString& hacia) {
+    const QByteArray origen = QFile::encodeName(desde);
+    const QByteArray destino = QFile::encodeName(hacia);
+    int rc = ::renameat2(AT_FDCWD, origen.constData(), AT_FDCWD, destino.constData(), RENAME_NOREPLACE);
+    if (rc != 0 && (errno == EINVAL || errno == ENOSYS)) {
+        // A file system without that rename: a link is just as atomic and fails on an existing name.
+        rc = ::link(origen.constData(), destino.constData());
+        if (rc == 0) ::unlink(origen.constData());
+    }
+    if (rc != 0) noSeColoco(hacia);
+}
+
+// A file made aside and whatever was made beside it under its name (the engine's log, the
+// settings writer's own temporary file).
+void quitarAparte(const QString& ruta) {
+    const QFileInfo archivo(ruta);
+    QDir carpeta = archivo.dir();
+    for (const QString& nombre :
+         carpeta.entryList({archivo.fileName() + QLatin1Char('*')}, QDir::Files | QDir::Hidden))
+        carpeta.remove(nombre);
 }
 
 void escribirAjustes(const QString& ruta, const QString& clave, const OpcionesInstalacion& o) {
@@ -192,34 +254,70 @@ void crear(const QString& carpeta, const OpcionesInstalacion& opciones) {
     const QString datos = raiz.filePath(QStringLiteral("data"));
     const QString config = raiz.filePath(QStringLiteral("config"));
     const QString rutaBase = raiz.filePath(QStringLiteral("data/data.db"));
-    if (QFileInfo::exists(rutaBase))
-        throw std::runtime_error(("Ya existe una base de datos en " + rutaBase + "; no se sobrescribe").toStdString());
+    const QString rutaAjustes = raiz.filePath(QStringLiteral("config/terminal.ini"));
+    const auto yaExiste = [&] {
+        return std::runtime_error(
+            ("Ya existe una base de datos en " + rutaBase + "; no se sobrescribe").toStdString());
+    };
+    if (QFileInfo::exists(rutaBase)) throw yaExiste();
     crearCarpeta(datos);
     crearCarpeta(config);
     QFile::setPermissions(datos, kCarpetaDueno);
     QFile::setPermissions(config, kCarpetaDueno);
 
-    const QString clave = generarClave();
-    {
-        NuevaBase base(rutaBase);
-        base.clave(clave.toUtf8());
-        base.exec(Cifrado::kTamanoPagina);
-        base.exec("PRAGMA journal_mode=WAL");
-        base.exec("PRAGMA foreign_keys=ON");
-        base.exec("BEGIN IMMEDIATE");
-        base.exec(kEsquemaSql);
-        Esquema::actualizar(base.db());
-        base.insertar(
-            "INSERT INTO system_data (usa_mayus, id_pais, serial_number, inicioOffline) VALUES (1, ?, ?, ?)",
-            {QVariant::fromValue<qlonglong>(opciones.pais), opciones.serial.trimmed(),
-             QVariant::fromValue<qlonglong>(opciones.inicioOffline ? 1 : 0)});
-        base.insertar("INSERT INTO adms (direccion, puerto) VALUES (?, ?)",
-                      {opciones.servidor.trimmed(), QVariant::fromValue<qlonglong>(opciones.puerto)});
-        base.exec("COMMIT");
-        escribirAjustes(raiz.filePath(QStringLiteral("config/terminal.ini")), clave, opciones);
-        base.conservar();
+    // One maker at a time, and no terminal opens an installation while it is being made.
+    const Ocupacion ocupacion(carpeta);
+    if (ocupacion.estado() == Ocupacion::Estado::Ajena)
+        throw std::runtime_error(
+            ("Una terminal o una instalación en curso usa la carpeta " + carpeta).toStdString());
+    if (ocupacion.estado() == Ocupacion::Estado::SinBloqueo)
+        throw std::runtime_error(
+            ("No se pudo abrir " + rutaBloqueo(carpeta) + ": " + ocupacion.error()).toStdString());
+    if (QFileInfo::exists(rutaBase)) throw yaExiste();
+
+    // Both files are made aside and put in place last, the database the very last: an
+    // installation is whole once data/data.db exists. Without it, what an interrupted making
+    // left (a settings file, files made aside) is no installation and is made again.
+    const QString baseNueva = rutaBase + QLatin1String(".nueva");
+    const QString ajustesNuevos = rutaAjustes + QLatin1String(".nuevo");
+    quitarAparte(baseNueva);
+    quitarAparte(ajustesNuevos);
+    try {
+        const QString clave = generarClave();
+        {
+            NuevaBase base(baseNueva);
+            base.clave(clave.toUtf8());
+            base.exec(Cifrado::kTamanoPagina);
+            base.exec("PRAGMA journal_mode=WAL");
+            base.exec("PRAGMA foreign_keys=ON");
+            base.exec("BEGIN IMMEDIATE");
+            base.exec(kEsquemaSql);
+            Esquema::actualizar(base.db());
+            base.insertar(
+                "INSERT INTO system_data (usa_mayus, id_pais, serial_number, inicioOffline) "
+                "VALUES (1, ?, ?, ?)",
+                {QVariant::fromValue<qlonglong>(opciones.pais), opciones.serial.trimmed(),
+                 QVariant::fromValue<qlonglong>(opciones.inicioOffline ? 1 : 0)});
+            base.insertar("INSERT INTO adms (direccion, puerto) VALUES (?, ?)",
+                          {opciones.servidor.trimmed(), QVariant::fromValue<qlonglong>(opciones.puerto)});
+            base.exec("COMMIT");
+            base.cerrar();
+            base.conservar();
+        }
+        if (!QFile::setPermissions(baseNueva, kSoloDueno))
+            throw std::runtime_error(("No se pudieron fijar los permisos de " + baseNueva).toStdString());
+        escribirAjustes(ajustesNuevos, clave, opciones);
+        asegurarEnDisco(baseNueva);
+        asegurarEnDisco(ajustesNuevos);
+        reemplazar(ajustesNuevos, rutaAjustes);
+        asegurarCarpetaEnDisco(config);
+        colocarSinReemplazar(baseNueva, rutaBase);
+        asegurarCarpetaEnDisco(datos);
+    } catch (...) {
+        quitarAparte(baseNueva);
+        quitarAparte(ajustesNuevos);
+        throw;
     }
-    QFile::setPermissions(rutaBase, kSoloDueno);
 }
 
 }  // namespace Instalacion

@@ -21,7 +21,10 @@ struct OpcionesInstalacion {
 namespace Instalacion {
 
 // Throws std::runtime_error (DatabaseError for the database) and refuses to touch an
-// existing database. Nothing secret appears in a message.
+// existing database. Whole or not at all, whatever ends the process: both files are made aside
+// and the database is put in place last, in one step, so an installation exists once
+// data/data.db does; what an interrupted making left without it is made again. Holds the
+// installation's lock (Ocupacion) while it works. Nothing secret appears in a message.
 void crear(const QString& carpeta, const OpcionesInstalacion& opciones);
 
 // The two-word database key: 32 hexadecimal digits, a blank, 11 letters, from the system's

@@ -1,8 +1,14 @@
 #include "util/SessionFactory.h"
 
 #include <sqlcipher/sqlite3.h>
+#include <unistd.h>
 
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
 #include <condition_variable>
+#include <cstring>
 #include <mutex>
 #include <string>
 #include <unordered_map>
@@ -98,6 +104,17 @@ std::unique_ptr<Conexion> abrir(const QString& ruta, const QByteArray& clave) {
         conexion->exec("PRAGMA synchronous=FULL");
         conexion->exec("PRAGMA foreign_keys=ON");
     } catch (const DatabaseError& e) {
+        // The engine writes beside the file (its log and shared memory): a folder or a file it
+        // cannot write fails here as a wrong key would.
+        for (const QString& destino : {QFileInfo(ruta).absolutePath(), ruta}) {
+            if (::access(QFile::encodeName(destino).constData(), W_OK) == 0) continue;
+            const QString motivo = QString::fromLocal8Bit(std::strerror(errno));
+            throw DatabaseError(
+                QStringLiteral("La base de datos %1 no se puede abrir: no se puede escribir en %2 %3 (%4)")
+                    .arg(ruta, destino == ruta ? QStringLiteral("el archivo") : QStringLiteral("la carpeta"),
+                         destino, motivo),
+                e.codigoMotor());
+        }
         throw DatabaseError(QStringLiteral("La base de datos %1 no se puede leer (clave incorrecta o archivo dañado): %2")
                                 .arg(ruta, QString::fromUtf8(e.what())),
                             e.codigoMotor());

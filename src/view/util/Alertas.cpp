@@ -280,6 +280,7 @@ void cerrarDespues(QMessageBox* caja, int ms) {
 }
 
 void mostrarFatal(const Alerta& alerta, Salida::Causa causa, bool cerrarLector, QWidget* padre) {
+    Salida::anunciar(cerrarLector, causa);
     mostrar(alerta, padre);
     Salida::terminar(cerrarLector, causa);
 }

@@ -1,7 +1,10 @@
 // Loaded with LD_PRELOAD into the real program by the tests that run it. Once the
 // application object exists it watches the program as a user would:
 //   CONDUCTOR_INFORME   file that receives one JSON object per line for what it saw
-//   CONDUCTOR_BOTON     text of the button to press on each modal dialog (default: close it)
+//   CONDUCTOR_BOTON     text of the button to press on each modal dialog (default: close it);
+//                       texts separated by "|" press the first of them that the dialog has
+//   CONDUCTOR_CAMPOS    NAME=TEXT pairs separated by ";": before pressing, a dialog's text field
+//                       of that object name gets that text, as if typed
 //   CONDUCTOR_CERRAR_MS close the main window once it has been on view, with no dialog,
 //                       for this many milliseconds
 //   CONDUCTOR_CERRAR_CON close the main window, when no dialog is on view, once this file
@@ -16,8 +19,10 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
+#include <QStringList>
 #include <QTimer>
 #include <QWidget>
 
@@ -89,7 +94,12 @@ QJsonObject describirDialogo(QWidget* d) {
 class Conductor : public QObject {
 public:
     Conductor() {
-        boton = qEnvironmentVariable("CONDUCTOR_BOTON");
+        botones = qEnvironmentVariable("CONDUCTOR_BOTON").split(QLatin1Char('|'), Qt::SkipEmptyParts);
+        for (const QString& par :
+             qEnvironmentVariable("CONDUCTOR_CAMPOS").split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+            const qsizetype igual = par.indexOf(QLatin1Char('='));
+            if (igual > 0) campos.append({par.left(igual), par.mid(igual + 1)});
+        }
         bool ok = false;
         cerrarMs = qEnvironmentVariableIntValue("CONDUCTOR_CERRAR_MS", &ok);
         if (!ok) cerrarMs = -1;
@@ -126,8 +136,12 @@ private:
     }
 
     void responder(QWidget* dialogo) {
-        if (!boton.isEmpty()) {
-            for (QAbstractButton* b : dialogo->findChildren<QAbstractButton*>()) {
+        for (const auto& [nombre, texto] : campos) {
+            if (auto* campo = dialogo->findChild<QLineEdit*>(nombre)) campo->setText(texto);
+        }
+        const QList<QAbstractButton*> propios = dialogo->findChildren<QAbstractButton*>();
+        for (const QString& boton : botones) {
+            for (QAbstractButton* b : propios) {
                 if (sinMnemonico(b->text()) == boton) {
                     b->click();
                     return;
@@ -140,7 +154,8 @@ private:
     QTimer sondeo;
     QElapsedTimer quieto;
     QPointer<QWidget> atendido;
-    QString boton;
+    QStringList botones;
+    QList<QPair<QString, QString>> campos;
     QString archivoCierre;
     int cerrarMs = -1;
     bool cerrado = false;
