@@ -1,6 +1,7 @@
 // The command poll, the execution of every command and its replies, against a scripted server.
 
 #include "ComandosPrueba.h"
+#include "PlantillaPrueba.h"
 
 TEST_F(Comandos, ConsultaLlevaCuentasEIpYCuentaLosComandosEncolados) {
     auto e = entorno.instalacion.insertarEmpleado(1);
@@ -801,11 +802,14 @@ TEST_F(Comandos, PlantillaBase64NoCanonicaNoSeGuarda) {
 }
 
 // Canonical Base64 of bytes the reader cannot take as a template is refused like text that does
-// not decode: stored over a finger, it would replace it with something that never matches.
+// not decode: stored over a finger, it would replace it with something that never matches. So
+// is a template whose header and checksum are well-formed and whose features are all zero.
 TEST_F(Comandos, BytesQueNoSonPlantillaNoSeGuardanNiReemplazanElDedo) {
     auto ana = entorno.instalacion.insertarEmpleado(3, "Ana", "Paz");
     const QByteArray indice = plantillaDe("ana-indice-bueno");
     const QByteArray otroIndice = plantillaDe("ana-indice-nuevo");
+    QByteArray sinRasgos = indice;
+    PlantillaPrueba::sinRasgos(reinterpret_cast<uint8_t*>(sinRasgos.data()));
     const auto guardada = entorno.instalacion.insertarHuella(ana, 1, indice);
     const int64_t id = *guardada->getIdHuellaDigital();
     sesion.iniciarSesion();
@@ -820,6 +824,7 @@ TEST_F(Comandos, BytesQueNoSonPlantillaNoSeGuardanNiReemplazanElDedo) {
     const Caso casos[] = {
         {"tres bytes", "QUJD", "-12", indice},
         {"Base64 no canónico", "QR==", "-12", indice},
+        {"rasgos en cero", sinRasgos.toBase64(), "-12", indice},
         {"una plantilla", otroIndice.toBase64(), "0", otroIndice},
     };
     int numeroComando = 190;
