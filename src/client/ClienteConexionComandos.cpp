@@ -80,15 +80,14 @@ bool esComando(const QString& texto, const char* palabra) {
 }
 
 void llenarCacheComandos(FS& fs, HuellaDigitalDAO& dao) {
-    fs.llenarCacheComandos([&dao] { return dao.obtenerTodasLasHuellas(); });
+    fs.llenarCacheComandos(dao);
 }
 
 // Every stored fingerprint in the reader's cache, opened when it is not, and in the commands'
-// own cache, where the run judges the templates it receives.
+// own cache, where the run judges the templates it receives. Both are kept current by every
+// single change, so a run fills only what they lack: its cost does not grow with the table.
 void prepararCache(FS& fs, HuellaDigitalDAO& dao) {
-    fs.iniciarBD();
-    fs.llenarCache([&dao] { return dao.obtenerListaHuellasDigitales(); });
-    llenarCacheComandos(fs, dao);
+    fs.ponerCachesAlDia(dao);
 }
 
 // The stored fingerprint a received template is: the matched id (above 0, with the row in

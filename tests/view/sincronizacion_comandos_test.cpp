@@ -75,21 +75,33 @@ TEST_F(Sincronizacion, UnComandoNuevoEnCadaConsultaNoRetieneLaRondaNiLoMarcado) 
 
 // One poll that serves more commands than a round has time for, their replies answered or left
 // to time out: each round runs what it can, the next one first runs what the last one left,
-// in the order served, until every command has run once.
+// in the order served, until every command has run once. Where the replies are answered, the
+// server holds one of them past the round's time, so the time runs out however fast the
+// commands run.
 TEST_F(Sincronizacion, LoQueUnaRondaNoAlcanzaLoEjecutaLaSiguienteEnOrden) {
-    instalacion->limitarPeticiones(400);
     const struct {
         const char* caso;
         int cantidad;
         RespuestaGuion respuesta;
+        int limiteMs;  // of each request
+        int retenida;  // the command (counted from 1) whose reply comes 600 ms late; 0: none
     } casos[] = {
-        {"respuestas contestadas", 200, RespuestaGuion::ok("OK")},
-        {"respuestas que no llegan", 6, RespuestaGuion::ok().conDemora(std::chrono::seconds(60))},
+        {"respuestas contestadas", 200, RespuestaGuion::ok("OK"), 5000, 20},
+        {"respuestas que no llegan", 6, RespuestaGuion::ok().conDemora(std::chrono::seconds(60)), 400, 0},
     };
     int primero = 1;
     for (const auto& c : casos) {
         SCOPED_TRACE(c.caso);
         servidor.olvidarPeticiones();
+        instalacion->limitarPeticiones(c.limiteMs);
+        if (c.retenida != 0) {
+            const QString retenida = QStringLiteral("ID=%1&").arg(primero + c.retenida - 1);
+            servidor.responderSi(
+                [retenida](const PeticionRecibida& p) {
+                    return p.ruta == QLatin1String("/iclock/devicecmd") && p.texto().startsWith(retenida);
+                },
+                RespuestaGuion::ok("OK").conDemora(std::chrono::milliseconds(600)));
+        }
         QByteArray cola;
         for (int id = primero; id < primero + c.cantidad; ++id)
             cola += "C:" + QByteArray::number(id) + ":DATA_PC USER PIN=" + QByteArray::number(id) +
