@@ -408,14 +408,29 @@ TEST_F(Comandos, DataPcUserCreaYActualiza) {
     EXPECT_EQ(e->getClaveRegistro(), QString());
     EXPECT_FALSE(e->isUsaClave());
     EXPECT_EQ(EmpleadoDAO().obtenerCantidadEmpleados(), 1);
-    const auto mapa = sesion.getHuellasMapBD();
-    ASSERT_TRUE(mapa.contains(*h->getIdHuellaDigital()));
-    EXPECT_EQ(mapa.value(*h->getIdHuellaDigital())->getEmpleado()->getNombres(), QStringLiteral("Ana"));
-    ASSERT_TRUE(sesion.getHuellasListBD());
-    EXPECT_EQ(sesion.getHuellasListBD()->size(), 1);
+    // The list and the map hold one fingerprint object, which names the updated employee.
+    const auto nombreEnSesion = [&] {
+        const auto mapa = sesion.getHuellasMapBD();
+        const auto lista = sesion.getHuellasListBD();
+        EXPECT_TRUE(mapa.contains(*h->getIdHuellaDigital()));
+        EXPECT_TRUE(lista && lista->size() == 1);
+        if (!lista || lista->size() != 1 || lista->first() != mapa.value(*h->getIdHuellaDigital()))
+            return QString();
+        return lista->first()->getEmpleado()->getNombres().value_or(QString());
+    };
+    EXPECT_EQ(nombreEnSesion(), QStringLiteral("Ana"));
 
     // Nothing the pending send would upload back.
     EXPECT_TRUE(EmpleadoDAO().obtenerEmpleadosPendientes()->isEmpty());
+
+    // With the fingerprint table unreadable, which fingerprints are the employee's is read from
+    // the session itself.
+    entorno.instalacion.ejecutarSql("ALTER TABLE huella_digital RENAME TO huella_rota");
+    cuerpos = ejecutar(
+        "C:22:DATA_PC USER PIN=55\tNombre=Eva\tApellido=Paz\tPri=0\tPasswd=\tUsePasswd=0\tRut=P123"
+        "\tIsRut=0\tDesk=1\n");
+    ASSERT_EQ(cuerpos, QStringList{"ID=22&Return=0&CMD=DATA"});
+    EXPECT_EQ(nombreEnSesion(), QStringLiteral("Eva"));
 }
 
 TEST_F(Comandos, DataPcUserQueNoCalzaNoTieneRespuesta) {
