@@ -10,20 +10,16 @@
 // Each configuration is best run in a process of its own (--benchmark_filter), so that what
 // an earlier one left allocated does not count in the next one's peak.
 
-#include "BibliotecaLector.h"
-#include "CarpetasPrueba.h"
 #include "ClienteConexion.h"
 #include "InstalacionTemporal.h"
 #include "LibroComandos.h"
+#include "PulsacionLector.h"
 #include "ServidorAsistenciaPrueba.h"
-#include "SpoolPrueba.h"
 #include "bean/HuellaDigitalDAO.h"
 #include "util/VariablesSesion.h"
 
 #include <benchmark/benchmark.h>
 #include <QCoreApplication>
-#include <QFile>
-#include <QTemporaryDir>
 
 #include <algorithm>
 #include <chrono>
@@ -50,35 +46,6 @@ OpcionesInstalacion opciones(const ServidorAsistenciaPrueba& servidor) {
     return o;
 }
 
-// Presses of distinct fingers on the simulated reader, as the library's templates.
-std::vector<QByteArray> plantillas(int cantidad) {
-    const auto lib = BibliotecaLector::cargar(BibliotecaLector::rutaPorDefecto(), nullptr);
-    if (!lib) return {};
-    QTemporaryDir spool{CarpetasPrueba::plantilla()};
-    lib->Configure("spool", QFile::encodeName(spool.path()).constData());
-    lib->Configure("noDevice", "0");
-    lib->Configure("readFailureEvery", "0");
-    lib->Init();
-    const int64_t d = lib->OpenDevice(0);
-    int32_t ancho = 0, alto = 0, tam[1] = {4};
-    lib->GetParameters(d, LHD_PARAM_IMAGE_WIDTH, reinterpret_cast<uint8_t*>(&ancho), tam);
-    tam[0] = 4;
-    lib->GetParameters(d, LHD_PARAM_IMAGE_HEIGHT, reinterpret_cast<uint8_t*>(&alto), tam);
-    std::vector<uint8_t> imagen(static_cast<size_t>(ancho) * static_cast<size_t>(alto));
-    std::vector<QByteArray> r;
-    for (int i = 0; i < cantidad; ++i) {
-        // Pressed once the reader is open: a press made before it opened is never read.
-        if (!SpoolPrueba::pulsar(spool.path(), "banco-" + std::to_string(i))) break;
-        std::vector<uint8_t> t(LHD_TEMPLATE_MAX);
-        int32_t largo[1] = {LHD_TEMPLATE_MAX};
-        if (lib->AcquireFingerprint(d, imagen.data(), t.data(), largo) != 0) break;
-        r.emplace_back(reinterpret_cast<const char*>(t.data()), largo[0]);
-    }
-    lib->CloseDevice(d);
-    lib->Configure("spool", nullptr);
-    return r;
-}
-
 // `empleados` employees with codes from kCodigoBase + 1; finger 0 for every one and finger 1 for
 // every second one.
 bool poblar(InstalacionTemporal& instalacion, int empleados) {
@@ -91,7 +58,9 @@ bool poblar(InstalacionTemporal& instalacion, int empleados) {
             .arg(kCodigoBase)
             .toUtf8()
             .constData());
-    const std::vector<QByteArray> dedos = plantillas(kDedos);
+    std::vector<std::string> nombres;
+    for (int i = 0; i < kDedos; ++i) nombres.push_back("banco-" + std::to_string(i));
+    const std::vector<QByteArray> dedos = PulsacionLector::plantillas(nombres);
     if (static_cast<int>(dedos.size()) != kDedos) return false;
     // The first employees' finger 0 through the write executor; the rest copy those rows.
     for (int i = 0; i < kDedos; ++i) {
