@@ -19,9 +19,11 @@
 #include <QRegularExpression>
 #include <QStringList>
 
+#include <algorithm>
 #include <stdexcept>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -80,15 +82,14 @@ bool esComando(const QString& texto, const char* palabra) {
 }
 
 void llenarCacheComandos(FS& fs, HuellaDigitalDAO& dao) {
-    fs.llenarCacheComandos([&dao] { return dao.obtenerTodasLasHuellas(); });
+    fs.llenarCacheComandos(dao);
 }
 
 // Every stored fingerprint in the reader's cache, opened when it is not, and in the commands'
-// own cache, where the run judges the templates it receives.
+// own cache, where the run judges the templates it receives. Both are kept current by every
+// single change, so a run fills only what they lack: its cost does not grow with the table.
 void prepararCache(FS& fs, HuellaDigitalDAO& dao) {
-    fs.iniciarBD();
-    fs.llenarCache([&dao] { return dao.obtenerListaHuellasDigitales(); });
-    llenarCacheComandos(fs, dao);
+    fs.ponerCachesAlDia(dao);
 }
 
 // The stored fingerprint a received template is: the matched id (above 0, with the row in
@@ -387,18 +388,36 @@ void ClienteConexion::datosUsuario(const Comando& c) {
         }
 
         // The session's fingerprints of this employee now point at the updated employee. Other
-        // threads read them, so changed fingerprints are copies and the collections new ones.
+        // threads read them, so changed fingerprints are copies. Only the employee's own are
+        // looked up (all of the session only when the table cannot say which), so the update
+        // does not grow with the number of stored fingerprints.
+        const auto propias = huellaDigitalDAO_.obtenerHuellasDeEmpleado(empleado);
         sesion().actualizarHuellasBD(
             [&](std::optional<VariablesSesion::ListaHuellas>& lista, VariablesSesion::MapaHuellas& mapa) {
-                for (auto it = mapa.begin(); it != mapa.end(); ++it) {
-                    const auto& h = it.value();
-                    if (h && h->getEmpleado() && h->getEmpleado()->getCodigo() == codigo) {
-                        auto copia = std::make_shared<HuellaDigital>(*h);
-                        copia->setEmpleado(empleado);
-                        it.value() = copia;
+                std::vector<std::pair<const HuellaDigital*, std::shared_ptr<HuellaDigital>>> copias;
+                const auto alEmpleado = [&](std::shared_ptr<HuellaDigital>& h) {
+                    if (!h || !h->getEmpleado() || h->getEmpleado()->getCodigo() != codigo) return;
+                    auto copia = std::make_shared<HuellaDigital>(*h);
+                    copia->setEmpleado(empleado);
+                    copias.emplace_back(h.get(), copia);
+                    h = std::move(copia);
+                };
+                if (propias) {
+                    for (const auto& p : *propias) {
+                        const auto it =
+                            p && p->getIdHuellaDigital() ? mapa.find(*p->getIdHuellaDigital()) : mapa.end();
+                        if (it != mapa.end()) alEmpleado(it.value());
                     }
+                } else {
+                    for (auto it = mapa.begin(); it != mapa.end(); ++it) alEmpleado(it.value());
                 }
-                lista = mapa.values();
+                // The list holds the map's fingerprints, each once.
+                if (!lista) return;
+                for (const auto& [anterior, copia] : copias) {
+                    const auto h = std::find_if(lista->begin(), lista->end(),
+                                                [anterior](const auto& x) { return x.get() == anterior; });
+                    if (h != lista->end()) *h = copia;
+                }
             });
     }
     responderOK(c.id, QStringLiteral("DATA"));

@@ -120,6 +120,9 @@ std::optional<Plantilla> leer(const uint8_t* origen) {
     Plantilla p;
     p.tipo = static_cast<TipoPlantilla>(tipo);
     std::memcpy(p.rasgos.data(), origen + kCabecera, kRasgos);
+    // Features that are all zero have no direction: such a template matches nothing, not even
+    // itself, so it is no template of a finger.
+    if (std::all_of(p.rasgos.begin(), p.rasgos.end(), [](int8_t r) { return r == 0; })) return std::nullopt;
     return p;
 }
 

@@ -33,7 +33,8 @@ Plantilla plantillaDePulsacion(const RasgosDedo& dedo, uint64_t semilla);
 // kLongitudPlantilla bytes.
 void escribir(const Plantilla& plantilla, uint8_t* destino);
 
-// Reads at most LHD_TEMPLATE_MAX bytes; absent when the bytes are not a valid template.
+// Reads at most LHD_TEMPLATE_MAX bytes; absent when the bytes are not a valid template (also a
+// well-formed one whose features are all zero).
 std::optional<Plantilla> leer(const uint8_t* origen);
 
 // Cosine of the angle between the two feature vectors: about 0.95 for two presses of

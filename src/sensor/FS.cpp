@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <limits>
 
 #include "EstadoSensorCodes.h"
 #include "PantallaMarcacion.h"
@@ -17,6 +18,7 @@
 #include "bean/HuellaDigital.h"
 #include "bean/HuellaDigitalDAO.h"
 #include "util/Ajustes.h"
+#include "util/BaseDatosUtil.h"
 #include "util/Consola.h"
 #include "util/VariablesSesion.h"
 
@@ -61,9 +63,12 @@ const AjusteLector kAjustesLector[] = {
     {"debug", "LHD_DEBUG", Ajustes::kLectorDepuracion},
 };
 
+// The cache keys are the low 32 bits of the fingerprint id.
+int32_t idCache(int64_t id) {
+    return static_cast<int32_t>(static_cast<uint32_t>(id & 0xFFFFFFFF));
+}
 int32_t idCache(const HuellaDigital& h) {
-    // The cache keys are the low 32 bits of the fingerprint id.
-    return static_cast<int32_t>(static_cast<uint32_t>(h.getIdHuellaDigital().value_or(0) & 0xFFFFFFFF));
+    return idCache(h.getIdHuellaDigital().value_or(0));
 }
 
 // Only the Base64 alphabet, with at most two "=" at the end.
@@ -196,6 +201,7 @@ int32_t FS::iniciarFS() {
         temporales_.clear();
     }
     cache_ = b->DBInit();
+    cacheDelLectorCambia();
     if (cache_ == 0) {
         cerrarTodo();
         return EstadoSensorCodes::ERROR_CACHE;
@@ -263,6 +269,7 @@ void FS::cerrarTodo() {
     if (cache_ != 0) {
         b->DBFree(cache_);
         cache_ = 0;
+        cacheDelLectorCambia();
     }
     {
         std::lock_guard lock(bloqueoTemporales_);
@@ -282,6 +289,7 @@ int64_t FS::iniciarBD() {
     std::lock_guard lock(bloqueoApertura_);
     if (cache_ == 0) {
         cache_ = b->DBInit();
+        cacheDelLectorCambia();
         if (cache_ != 0) b->DBSetParameter(cache_, LHD_DB_PARAM_SECURITY, 0);
     }
     return cache_;
@@ -293,6 +301,7 @@ void FS::freeBD() {
     if (b == nullptr || cache_ == 0) return;
     b->DBFree(cache_);
     cache_ = 0;
+    cacheDelLectorCambia();
     std::lock_guard lockTemporales(bloqueoTemporales_);
     temporales_.clear();
 }
@@ -324,13 +333,36 @@ void FS::aplicarCambios(int64_t cache, const Cambios& cambios) {
     for (const auto& [id, plantilla] : cambios) escribir(cache, id, plantilla ? &*plantilla : nullptr);
 }
 
+namespace {
+
+std::shared_ptr<SessionFactory> baseActual() {
+    try {
+        return BaseDatosUtil::getSessionFactory();
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+}  // namespace
+
 void FS::llenarCache(const std::function<std::optional<ListaHuellas>()>& leer) {
     // Single changes are noted from before the read on, so what is read cannot undo them.
     const auto cambios = anotarLlenado();
-    const auto terminar = [this, &cambios] {
+    uint64_t generacion = 0;
+    {
+        std::lock_guard lock(bloqueoLlenados_);
+        generacion = generacionLector_;
+    }
+    // A list read whole (the table's or the session's, which follows it) is all that is stored
+    // up to its highest id: a command run then takes in only what comes after.
+    std::optional<int64_t> hasta;
+    const auto terminar = [this, &cambios, &generacion, &hasta] {
+        const auto base = hasta ? baseActual() : nullptr;
         std::lock_guard lock(bloqueoLlenados_);
         std::erase(llenados_, cambios);
         aplicarCambios(cache_, *cambios);
+        if (hasta && cache_ != 0 && generacion == generacionLector_)
+            alDiaLector_ = {generacion, base, *hasta};
     };
     try {
         const std::optional<ListaHuellas> huellas = leer();
@@ -340,8 +372,15 @@ void FS::llenarCache(const std::function<std::optional<ListaHuellas>()>& leer) {
             gancho = alLlenarCache_;
         }
         if (gancho) gancho();
-        if (huellas) agregarGuardadas(cache_, *huellas);
+        if (huellas) {
+            agregarGuardadas(cache_, *huellas);
+            hasta = 0;
+            for (const auto& h : *huellas) {
+                if (h && h->getIdHuellaDigital()) hasta = std::max(*hasta, *h->getIdHuellaDigital());
+            }
+        }
     } catch (...) {
+        hasta.reset();
         terminar();
         throw;
     }
@@ -363,6 +402,9 @@ void FS::llenarCacheComandos(const std::function<std::optional<ListaHuellas>()>&
             std::erase(llenados_, cambios);
             if (llena) aplicarCambios(nueva, *cambios);
             anterior = cacheComandos_.exchange(llena ? nueva : 0);
+            // What a caller gave is not known to be the table.
+            ++generacionComandos_;
+            alDiaComandos_ = {};
         }
         if (!llena) b->DBFree(nueva);
         if (anterior != 0) b->DBFree(anterior);
@@ -376,6 +418,152 @@ void FS::llenarCacheComandos(const std::function<std::optional<ListaHuellas>()>&
         throw;
     }
     terminar(huellas.has_value());
+}
+
+void FS::llenarCacheComandos(HuellaDigitalDAO& dao) {
+    traerTabla(dao, std::nullopt, Falta{}, baseActual());
+}
+
+std::optional<FS::Falta> FS::falta(const AlDia& alDia, uint64_t generacion, int64_t cache,
+                                   const std::shared_ptr<SessionFactory>& base, int64_t ultimoId) {
+    if (cache == 0 || alDia.generacion != generacion || !base || alDia.base.lock() != base) return Falta{};
+    if (ultimoId > alDia.hasta) return Falta{false, alDia.hasta};
+    return std::nullopt;
+}
+
+void FS::ponerCachesAlDia(HuellaDigitalDAO& dao) {
+    const auto b = biblioteca();
+    if (!b) return;
+    iniciarBD();
+    std::shared_ptr<SessionFactory> base;
+    int64_t ultimoId = 0;
+    try {
+        base = BaseDatosUtil::getSessionFactory();
+        ultimoId = dao.obtenerUltimoIdDado();
+    } catch (...) {
+        // Not knowing what was stored since, the commands' cache cannot pass for current.
+        int64_t anterior = 0;
+        {
+            std::lock_guard lock(bloqueoLlenados_);
+            anterior = cacheComandos_.exchange(0);
+            ++generacionComandos_;
+            alDiaComandos_ = {};
+        }
+        if (anterior != 0) b->DBFree(anterior);
+        throw;
+    }
+    std::optional<Falta> lector, comandos;
+    {
+        std::lock_guard lock(bloqueoLlenados_);
+        if (cache_ != 0) lector = falta(alDiaLector_, generacionLector_, cache_, base, ultimoId);
+        comandos = falta(alDiaComandos_, generacionComandos_, cacheComandos_, base, ultimoId);
+    }
+    traerTabla(dao, lector, comandos, base);
+}
+
+void FS::traerTabla(HuellaDigitalDAO& dao, std::optional<Falta> lector, std::optional<Falta> comandos,
+                    const std::shared_ptr<SessionFactory>& base) {
+    const auto b = biblioteca();
+    if (!b) return;
+    // A commands' cache needed whole is filled aside and then put in place: an identification
+    // meanwhile still sees the old one.
+    int64_t nueva = 0;
+    if (comandos && comandos->entera) {
+        nueva = b->DBInit();
+        if (nueva == 0) {
+            comandos.reset();
+        } else {
+            b->DBSetParameter(nueva, LHD_DB_PARAM_SECURITY, 0);
+        }
+    }
+    if (!lector && !comandos) return;
+    const auto desdeDe = [](const std::optional<Falta>& f) { return f->entera ? int64_t{0} : f->desde; };
+    int64_t desde = std::numeric_limits<int64_t>::max();
+    if (lector) desde = desdeDe(lector);
+    if (comandos) desde = std::min(desde, desdeDe(comandos));
+
+    // Single changes are noted from before the read on, so what is read cannot undo them.
+    const auto cambios = anotarLlenado();
+    uint64_t generacionLector = 0, generacionComandos = 0;
+    int64_t cacheLector = 0, cacheComandos = 0;
+    {
+        std::lock_guard lock(bloqueoLlenados_);
+        generacionLector = generacionLector_;
+        generacionComandos = generacionComandos_;
+        cacheLector = cache_;
+        cacheComandos = nueva != 0 ? nueva : cacheComandos_.load();
+    }
+    // Every fingerprint stored up to this id is in what the read gives, or was deleted.
+    int64_t ultimoId = 0;
+    std::optional<HuellaDigitalDAO::Plantillas> plantillas;
+    const auto terminar = [&](bool leidas) {
+        const int64_t hasta =
+            std::max(ultimoId, leidas && !plantillas->empty() ? plantillas->back().first : 0);
+        int64_t liberar[2] = {0, 0};
+        {
+            std::lock_guard lock(bloqueoLlenados_);
+            std::erase(llenados_, cambios);
+            if (lector && generacionLector == generacionLector_ && cache_ != 0) {
+                aplicarCambios(cacheLector, *cambios);
+                if (leidas) alDiaLector_ = {generacionLector, base, std::max(desdeDe(lector), hasta)};
+            }
+            if (comandos && comandos->entera) {
+                // No read leaves no cache: no template passes for new.
+                if (leidas) aplicarCambios(nueva, *cambios);
+                liberar[0] = leidas ? 0 : nueva;
+                liberar[1] = cacheComandos_.exchange(leidas ? nueva : 0);
+                ++generacionComandos_;
+                alDiaComandos_ = leidas ? AlDia{generacionComandos_, base, hasta} : AlDia{};
+            } else if (comandos && generacionComandos == generacionComandos_) {
+                if (leidas) {
+                    aplicarCambios(cacheComandos, *cambios);
+                    alDiaComandos_.hasta = std::max(comandos->desde, hasta);
+                } else {
+                    // Without what was stored since, such a template would pass for new.
+                    liberar[0] = cacheComandos_.exchange(0);
+                    ++generacionComandos_;
+                    alDiaComandos_ = {};
+                }
+            }
+        }
+        for (const int64_t c : liberar) {
+            if (c != 0) b->DBFree(c);
+        }
+    };
+    try {
+        ultimoId = dao.obtenerUltimoIdDado();
+        plantillas = dao.obtenerPlantillasDesde(desde);
+        std::function<void()> gancho;
+        {
+            std::lock_guard lock(bloqueoGancho_);
+            gancho = alLlenarCache_;
+        }
+        if (gancho) gancho();
+        if (plantillas) {
+            if (lector) agregarPlantillas(cacheLector, *plantillas, desdeDe(lector));
+            if (comandos) agregarPlantillas(cacheComandos, *plantillas, desdeDe(comandos));
+        }
+    } catch (...) {
+        plantillas.reset();
+        terminar(false);
+        throw;
+    }
+    terminar(plantillas.has_value());
+}
+
+void FS::agregarPlantillas(int64_t cache, const HuellaDigitalDAO::Plantillas& plantillas, int64_t desde) {
+    const auto primera = std::upper_bound(plantillas.begin(), plantillas.end(), desde,
+                                          [](int64_t id, const auto& p) { return id < p.first; });
+    for (auto p = primera; p != plantillas.end(); ++p) {
+        const Bufer t = acolchar(p->second);
+        escribir(cache, idCache(p->first), &t);
+    }
+}
+
+void FS::cacheDelLectorCambia() {
+    std::lock_guard lock(bloqueoLlenados_);
+    ++generacionLector_;
+    alDiaLector_ = {};
 }
 
 void FS::agregarGuardadas(int64_t cache, const ListaHuellas& huellas) {
@@ -404,12 +592,22 @@ int32_t FS::escribir(int64_t cache, int32_t id, const Bufer* plantilla) {
     return plantilla ? b->DBAdd(cache, id, plantilla->data()) : b->DBDel(cache, id);
 }
 
-int32_t FS::cambiarUna(int32_t id, const Bufer* plantilla) {
+int32_t FS::cambiarUna(int64_t idHuella, const Bufer* plantilla) {
+    const int32_t id = idCache(idHuella);
     std::lock_guard lock(bloqueoLlenados_);
     const int32_t r = escribir(cache_, id, plantilla);
     escribir(cacheComandos_, id, plantilla);
     for (const auto& cambios : llenados_) {
         (*cambios)[id] = plantilla ? std::optional<Bufer>(*plantilla) : std::nullopt;
+    }
+    // The fingerprint stored right after the last one a cache took in: nothing lies between, so
+    // the cache is as current as it was.
+    if (plantilla) {
+        if (alDiaLector_.generacion == generacionLector_ && cache_ != 0 && idHuella == alDiaLector_.hasta + 1)
+            alDiaLector_.hasta = idHuella;
+        if (alDiaComandos_.generacion == generacionComandos_ && cacheComandos_ != 0 &&
+            idHuella == alDiaComandos_.hasta + 1)
+            alDiaComandos_.hasta = idHuella;
     }
     return r;
 }
@@ -419,7 +617,7 @@ int32_t FS::cargarTemplateEnMemoriaFromDB(const std::shared_ptr<HuellaDigital>& 
     if (lib_.load() == nullptr) return ReaderResponseCodes::ERROR_CACHE;
     if (!huella || !huella->getIdHuellaDigital()) return ReaderResponseCodes::ERROR_PARAMETRO;
     const Bufer t = acolchar(huella->getTemplateByte());
-    return cambiarUna(idCache(*huella), &t);
+    return cambiarUna(*huella->getIdHuellaDigital(), &t);
 }
 
 int32_t FS::siguienteIdTemporal() {
@@ -451,7 +649,7 @@ void FS::cargarTemplateEnMemoria(const std::shared_ptr<HuellaDigital>& huella) {
 
 void FS::borrarTemplateMemoria(const std::shared_ptr<HuellaDigital>& huella) {
     if (!huella || !huella->getIdHuellaDigital()) return;
-    cambiarUna(idCache(*huella), nullptr);
+    cambiarUna(*huella->getIdHuellaDigital(), nullptr);
 }
 
 void FS::borrarTemplateTemporalListMemoria(const ListaHuellas& huellas) {

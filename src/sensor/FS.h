@@ -20,12 +20,13 @@
 #include <vector>
 
 #include "BibliotecaLector.h"
+#include "bean/HuellaDigitalDAO.h"
 
 class HuellaDigital;
-class HuellaDigitalDAO;
 class PantallaMarcacion;
 class PantallaRegistroHuellas;
 class PantallaVerificacionAdmin;
+class SessionFactory;
 
 // The one way into the fingerprint reader: opens and closes it and its template cache,
 // runs the capture thread, enrols a finger by three presses, hands captures to the screen
@@ -105,6 +106,17 @@ public:
     // no template passes for new. Single changes of stored ids (cargarTemplateEnMemoriaFromDB,
     // borrarTemplateMemoria) reach it as they reach the reader's cache, also during its fill.
     void llenarCacheComandos(const std::function<std::optional<ListaHuellas>()>& leer);
+    // The same, from the fingerprint table.
+    void llenarCacheComandos(HuellaDigitalDAO& dao);
+    // What a command run needs at its start: the reader's cache (opened when it is not) and the
+    // commands' own, each holding every stored fingerprint. Single changes keep a cache current,
+    // so one that took in this database's table since it opened (a fill from the table or from
+    // the session list, which follows it) takes in only the fingerprints stored since (stored
+    // ids only grow), and one that did not is filled from the table; both from one read, with
+    // the care of a fill. With both current it reads one number. A read that fails leaves the
+    // reader's cache as it was and the commands without a cache; one that fails before it can
+    // tell what is lacking throws, also without a commands' cache.
+    void ponerCachesAlDia(HuellaDigitalDAO& dao);
     // As buscarHuellaEnMemoria, in the commands' cache; -7 while there is none.
     int32_t buscarHuellaComandos(const QByteArray& plantilla);
     int32_t cargarTemplateEnMemoriaFromDB(const std::shared_ptr<HuellaDigital>& huella);
@@ -247,12 +259,37 @@ private:
     // Adds (or with no template deletes) one id in the given cache; cambiarUna does it in both
     // caches and notes it for the fills.
     int32_t escribir(int64_t cache, int32_t id, const Bufer* plantilla);
-    int32_t cambiarUna(int32_t id, const Bufer* plantilla);
+    int32_t cambiarUna(int64_t idHuella, const Bufer* plantilla);
     // Registered before a fill reads, so what it read cannot undo a single change made since.
     std::shared_ptr<Cambios> anotarLlenado();
     void aplicarCambios(int64_t cache, const Cambios& cambios);
     // Each stored fingerprint under its own id.
     void agregarGuardadas(int64_t cache, const ListaHuellas& huellas);
+
+    // How far a cache took in the fingerprint table: the cache it filled (its generation: every
+    // new or freed cache is another one), the database it read and the highest stored id it
+    // read there. Under bloqueoLlenados_.
+    struct AlDia {
+        uint64_t generacion = 0;
+        std::weak_ptr<SessionFactory> base;
+        int64_t hasta = 0;
+    };
+    // What a cache lacks of the table: the fingerprints above `desde`, or all (`entera`).
+    struct Falta {
+        bool entera = true;
+        int64_t desde = 0;
+    };
+    static std::optional<Falta> falta(const AlDia& alDia, uint64_t generacion, int64_t cache,
+                                      const std::shared_ptr<SessionFactory>& base, int64_t ultimoId);
+    // Each under the low 32 bits of its id, those above `desde` alone.
+    void agregarPlantillas(int64_t cache, const HuellaDigitalDAO::Plantillas& plantillas, int64_t desde);
+    // Fills from one read of the table what each cache lacks (nothing when absent).
+    void traerTabla(HuellaDigitalDAO& dao, std::optional<Falta> lector, std::optional<Falta> comandos,
+                    const std::shared_ptr<SessionFactory>& base);
+    // Whenever the reader's cache is freed or a new one opens.
+    void cacheDelLectorCambia();
+    AlDia alDiaLector_, alDiaComandos_;
+    uint64_t generacionLector_ = 1, generacionComandos_ = 1;
     std::mutex bloqueoLlenados_;
     std::vector<std::shared_ptr<Cambios>> llenados_;
     std::mutex bloqueoGancho_;

@@ -1,6 +1,7 @@
 // The command poll, the execution of every command and its replies, against a scripted server.
 
 #include "ComandosPrueba.h"
+#include "PlantillaPrueba.h"
 
 TEST_F(Comandos, ConsultaLlevaCuentasEIpYCuentaLosComandosEncolados) {
     auto e = entorno.instalacion.insertarEmpleado(1);
@@ -410,14 +411,29 @@ TEST_F(Comandos, DataPcUserCreaYActualiza) {
     EXPECT_EQ(e->getClaveRegistro(), QString());
     EXPECT_FALSE(e->isUsaClave());
     EXPECT_EQ(EmpleadoDAO().obtenerCantidadEmpleados(), 1);
-    const auto mapa = sesion.getHuellasMapBD();
-    ASSERT_TRUE(mapa.contains(*h->getIdHuellaDigital()));
-    EXPECT_EQ(mapa.value(*h->getIdHuellaDigital())->getEmpleado()->getNombres(), QStringLiteral("Ana"));
-    ASSERT_TRUE(sesion.getHuellasListBD());
-    EXPECT_EQ(sesion.getHuellasListBD()->size(), 1);
+    // The list and the map hold one fingerprint object, which names the updated employee.
+    const auto nombreEnSesion = [&] {
+        const auto mapa = sesion.getHuellasMapBD();
+        const auto lista = sesion.getHuellasListBD();
+        EXPECT_TRUE(mapa.contains(*h->getIdHuellaDigital()));
+        EXPECT_TRUE(lista && lista->size() == 1);
+        if (!lista || lista->size() != 1 || lista->first() != mapa.value(*h->getIdHuellaDigital()))
+            return QString();
+        return lista->first()->getEmpleado()->getNombres().value_or(QString());
+    };
+    EXPECT_EQ(nombreEnSesion(), QStringLiteral("Ana"));
 
     // Nothing the pending send would upload back.
     EXPECT_TRUE(EmpleadoDAO().obtenerEmpleadosPendientes()->isEmpty());
+
+    // With the fingerprint table unreadable, which fingerprints are the employee's is read from
+    // the session itself.
+    entorno.instalacion.ejecutarSql("ALTER TABLE huella_digital RENAME TO huella_rota");
+    cuerpos = ejecutar(
+        "C:22:DATA_PC USER PIN=55\tNombre=Eva\tApellido=Paz\tPri=0\tPasswd=\tUsePasswd=0\tRut=P123"
+        "\tIsRut=0\tDesk=1\n");
+    ASSERT_EQ(cuerpos, QStringList{"ID=22&Return=0&CMD=DATA"});
+    EXPECT_EQ(nombreEnSesion(), QStringLiteral("Eva"));
 }
 
 TEST_F(Comandos, DataPcUserQueNoCalzaNoTieneRespuesta) {
@@ -804,11 +820,14 @@ TEST_F(Comandos, PlantillaBase64NoCanonicaNoSeGuarda) {
 }
 
 // Canonical Base64 of bytes the reader cannot take as a template is refused like text that does
-// not decode: stored over a finger, it would replace it with something that never matches.
+// not decode: stored over a finger, it would replace it with something that never matches. So
+// is a template whose header and checksum are well-formed and whose features are all zero.
 TEST_F(Comandos, BytesQueNoSonPlantillaNoSeGuardanNiReemplazanElDedo) {
     auto ana = entorno.instalacion.insertarEmpleado(3, "Ana", "Paz");
     const QByteArray indice = plantillaDe("ana-indice-bueno");
     const QByteArray otroIndice = plantillaDe("ana-indice-nuevo");
+    QByteArray sinRasgos = indice;
+    PlantillaPrueba::sinRasgos(reinterpret_cast<uint8_t*>(sinRasgos.data()));
     const auto guardada = entorno.instalacion.insertarHuella(ana, 1, indice);
     const int64_t id = *guardada->getIdHuellaDigital();
     sesion.iniciarSesion();
@@ -823,6 +842,7 @@ TEST_F(Comandos, BytesQueNoSonPlantillaNoSeGuardanNiReemplazanElDedo) {
     const Caso casos[] = {
         {"tres bytes", "QUJD", "-12", indice},
         {"Base64 no canónico", "QR==", "-12", indice},
+        {"rasgos en cero", sinRasgos.toBase64(), "-12", indice},
         {"una plantilla", otroIndice.toBase64(), "0", otroIndice},
     };
     int numeroComando = 190;

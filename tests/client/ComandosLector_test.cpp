@@ -66,9 +66,10 @@ TEST_F(Comandos, HuellaAgregadaMientrasSeRecargaLaSesionNoSePierde) {
     EXPECT_EQ(marcar("eva-pulgar"), 3);
 }
 
-// The screen fills the reader from the session list and a command execution from the table,
-// each from a list read a moment before the templates go in. A finger replaced by a command
-// before, during or after such a fill is identified by its new template only.
+// The screen fills the reader from the session list and a command execution from the table
+// (when the screen has not filled it yet), each from a list read a moment before the templates
+// go in. A finger replaced by a command before, during or after such a fill is identified by its
+// new template only.
 TEST_F(Comandos, DedoActualizadoAlLlenarElLectorMarcaConSuNuevaPlantilla) {
     enum class Orden { Antes, DuranteLaPantalla, DuranteOtraEjecucion, Despues };
     const Orden ordenes[] = {Orden::Antes, Orden::DuranteLaPantalla, Orden::DuranteOtraEjecucion,
@@ -104,6 +105,9 @@ TEST_F(Comandos, DedoActualizadoAlLlenarElLectorMarcaConSuNuevaPlantilla) {
                 break;
             case Orden::DuranteOtraEjecucion: {
                 abrirMarcacion();
+                // Opened again, and the screen has not filled it yet: the execution does.
+                fs.FreeSensor();
+                ASSERT_EQ(fs.iniciarFS(), EstadoSensorCodes::INICIADO);
                 ClienteConexion otro;
                 entorno.servidor.responder("/iclock/getrequest", RespuestaGuion::ok("C:150:CHECK_PC\n"));
                 ASSERT_EQ(otro.consultarComandosAEjecutar(), 1);
@@ -119,4 +123,55 @@ TEST_F(Comandos, DedoActualizadoAlLlenarElLectorMarcaConSuNuevaPlantilla) {
         EXPECT_EQ(marcar("nuevo-" + std::to_string(i)), codigo);
         EXPECT_EQ(marcar("viejo-" + std::to_string(i)), 0);
     }
+}
+
+// A run fills the caches it judges and keeps only when they are not current: with both current it
+// reads nothing of the fingerprint table, whatever the table holds and whatever its own commands
+// change. A finger stored without a word to them (as a screen's enrolment stores it) and a
+// reader's cache opened anew are taken in at the next run.
+TEST_F(Comandos, UnaEjecucionLeeLaTablaDeHuellasSoloSiSusCachesNoEstanAlDia) {
+    auto ana = entorno.instalacion.insertarEmpleado(1, "Ana", "Paz");
+    auto luis = entorno.instalacion.insertarEmpleado(2, "Luis", "Rey");
+    const QByteArray indiceAna = plantillaDe("ana-indice"), pulgarLuis = plantillaDe("luis-pulgar");
+    const QByteArray medioLuis = plantillaDe("luis-medio"), medioLuisOtraVez = plantillaDe("luis-medio");
+    entorno.instalacion.insertarHuella(ana, 1, indiceAna);
+    FS& fs = VariablesSesion::getFS();
+    int lecturas = 0;
+    fs.setAlLlenarCache([&] { ++lecturas; });
+
+    const struct {
+        const char* caso;
+        std::function<void()> antes;
+        QByteArray comandos;
+        int respuestas;
+        int lecturas;
+    } pasos[] = {
+        {"la primera", {}, "C:1:CHECK_PC\n", 1, 1},
+        {"al día", {}, "C:2:CHECK_PC\n", 1, 0},
+        {"con sus propios cambios",
+         {},
+         comandoHuella(3, 2, 0, pulgarLuis) + "\nC:4:DATA_PC DEL_FP PIN=2\tFID=0\n",
+         2,
+         0},
+        {"tras ellos", {}, "C:5:CHECK_PC\n", 1, 0},
+        // Luis's finger, stored by nobody that tells the caches, sent for Ana: it moves.
+        {"un dedo guardado sin aviso", [&] { entorno.instalacion.insertarHuella(luis, 3, medioLuis); },
+         comandoHuella(6, 1, 4, medioLuisOtraVez) + "\n", 1, 1},
+        {"la caché del lector abierta de nuevo", [&] { fs.freeBD(); }, "C:7:CHECK_PC\n", 1, 1},
+        {"al día otra vez", {}, "C:8:CHECK_PC\n", 1, 0},
+    };
+    for (const auto& p : pasos) {
+        SCOPED_TRACE(p.caso);
+        if (p.antes) p.antes();
+        lecturas = 0;
+        const QStringList cuerpos = ejecutar(p.comandos);
+        ASSERT_EQ(cuerpos.size(), p.respuestas);
+        for (const QString& c : cuerpos)
+            EXPECT_TRUE(c.contains(QStringLiteral("&Return=0&"))) << c.toStdString();
+        EXPECT_EQ(lecturas, p.lecturas);
+    }
+    EXPECT_TRUE(huellasDe(luis).isEmpty());
+    ASSERT_EQ(huellasDe(ana).size(), 2);
+    EXPECT_GT(fs.buscarHuellaEnMemoria(indiceAna), 0);
+    EXPECT_GT(fs.buscarHuellaEnMemoria(medioLuis), 0);
 }

@@ -10,6 +10,7 @@
 #include "EstadoSensorCodes.h"
 #include "FS.h"
 #include "PantallaMarcacion.h"
+#include "PulsacionLector.h"
 #include "SpoolPrueba.h"
 #include "bean/EmpleadoDAO.h"
 #include "bean/HuellaDigitalDAO.h"
@@ -48,35 +49,9 @@ inline const QString kInfoFinal = QStringLiteral("\nFWVersion=Ver 0.0.1 Nov 2016
 
 // One press of a finger on the simulated reader, as the library's template.
 inline QByteArray plantillaDe(const std::string& dedo) {
-    static std::shared_ptr<BibliotecaLector> lib = BibliotecaLector::cargar(BibliotecaLector::rutaPorDefecto(), nullptr);
-    EXPECT_TRUE(lib);
-    if (!lib) return {};
-    QTemporaryDir spool{CarpetasPrueba::plantilla()};
-    lib->Configure("spool", QFile::encodeName(spool.path()).constData());
-    lib->Configure("noDevice", "0");
-    lib->Configure("readFailureEvery", "0");
-    lib->Init();
-    const int64_t d = lib->OpenDevice(0);
-    int32_t valor = 0, tam[1] = {4};
-    lib->GetParameters(d, LHD_PARAM_IMAGE_WIDTH, reinterpret_cast<uint8_t*>(&valor), tam);
-    const int32_t ancho = valor;
-    tam[0] = 4;
-    lib->GetParameters(d, LHD_PARAM_IMAGE_HEIGHT, reinterpret_cast<uint8_t*>(&valor), tam);
-    std::vector<uint8_t> imagen(static_cast<size_t>(ancho) * static_cast<size_t>(valor));
-    std::vector<uint8_t> plantilla(LHD_TEMPLATE_MAX);
-    int32_t largo[1] = {LHD_TEMPLATE_MAX};
-    // Pressed once the reader is open: a press made before it opened is never read.
-    {
-        QFile f(QDir(spool.path()).filePath(".p"));
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(QByteArray::fromStdString(dedo + "\n"));
-    }
-    QFile::rename(QDir(spool.path()).filePath(".p"), QDir(spool.path()).filePath("p"));
-    const int32_t r = lib->AcquireFingerprint(d, imagen.data(), plantilla.data(), largo);
-    lib->CloseDevice(d);
-    lib->Configure("spool", nullptr);
-    EXPECT_EQ(r, 0);
-    return QByteArray(reinterpret_cast<const char*>(plantilla.data()), largo[0]);
+    const std::vector<QByteArray> p = PulsacionLector::plantillas({dedo});
+    EXPECT_EQ(p.size(), 1u) << "the reader gave no template of " << dedo;
+    return p.empty() ? QByteArray() : p.front();
 }
 
 inline QString base64(const QByteArray& b) { return QString::fromLatin1(b.toBase64()); }

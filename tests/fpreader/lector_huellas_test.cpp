@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "BibliotecaPrueba.h"
+#include "PlantillaPrueba.h"
 
 namespace fs = std::filesystem;
 
@@ -304,17 +305,30 @@ TEST_F(Lector, LaCacheAgregaReemplazaYBorraPorId) {
     EXPECT_EQ(L.DBCount(cache), 0);
 }
 
+// Also a well-formed header and checksum over features that are all zero: such a template
+// would match nothing, not even itself.
 TEST_F(Lector, LoQueNoEsPlantillaSeRechaza) {
     Bufer basura{};
     for (size_t i = 0; i < basura.size(); ++i) basura[i] = static_cast<uint8_t>(i * 31 + 7);
     Bufer alterada = leer("ana");
     alterada[40] ^= 0x01;
+    Bufer sinRasgos = leer("ana");
+    PlantillaPrueba::sinRasgos(sinRasgos.data());
     int32_t id;
-    for (const Bufer* t : {&basura, &alterada}) {
+    for (const Bufer* t : {&basura, &alterada, &sinRasgos}) {
         EXPECT_EQ(L.DBAdd(cache, 1, t->data()), LHD_ERR_INVALID_TEMPLATE);
         EXPECT_EQ(identificar(*t, &id), LHD_ERR_INVALID_TEMPLATE);
     }
     EXPECT_EQ(L.DBCount(cache), 0);
+    Bufer f{};
+    int32_t n[1] = {LHD_TEMPLATE_MAX};
+    EXPECT_EQ(L.DBMerge(cache, sinRasgos.data(), sinRasgos.data(), sinRasgos.data(), f.data(), n),
+              LHD_ERR_INVALID_TEMPLATE);
+
+    // Sealed again with its own features it is a template: only the zeros make it none.
+    Bufer sellada = leer("ana");
+    PlantillaPrueba::sellar(sellada.data());
+    EXPECT_EQ(L.DBAdd(cache, 1, sellada.data()), LHD_OK);
 }
 
 TEST_F(Lector, UnaCacheCeroOLiberadaDaMenosSiete) {

@@ -487,6 +487,101 @@ TEST_F(Identificacion, LaCacheDeLosComandosNoDependeDelLector) {
     EXPECT_EQ(fs->buscarHuellaComandos(plantillaAna), ReaderResponseCodes::ERROR_CACHE);
 }
 
+// The fingerprint table as a command run reads it, with the first id above which each read
+// of templates began (and a read that fails when told).
+class TablaContada : public HuellaDigitalDAO {
+public:
+    std::optional<Plantillas> obtenerPlantillasDesde(int64_t desde) override {
+        lecturas.push_back(desde);
+        if (fallar) return std::nullopt;
+        return HuellaDigitalDAO::obtenerPlantillasDesde(desde);
+    }
+    std::vector<int64_t> lecturas;
+    bool fallar = false;
+};
+
+// A command run reads of the fingerprint table only what its caches lack: nothing while both
+// are current (also after a single change of the fingerprint stored right after the last one
+// they took in), the fingerprints stored since without a word to them, and all of it for a
+// cache that never took in this database's table (the reader's cache opened anew, the
+// commands' one filled from a caller's list or left without a cache by a read that failed,
+// another installation).
+TEST_F(Identificacion, LasCachesTomanDeLaTablaSoloLoQueLesFalta) {
+    fs->setVistaActiva(FS::VISTA_LOGIN);
+    // A press of each finger as the reader gives it.
+    const auto capturar = [&](const std::string& dedo) {
+        QByteArray plantilla;
+        pantalla.alVerificar = [&](const QByteArray& p) {
+            if (plantilla.isEmpty()) plantilla = p;
+        };
+        fs->setEstado_identificando(true);
+        procesar(dedo);
+        fs->setEstado_identificando(false);
+        pantalla.alVerificar = {};
+        return plantilla;
+    };
+    const QByteArray beto = capturar("beto"), carla = capturar("carla"), dana = capturar("dana");
+    ASSERT_FALSE(beto.isEmpty() || carla.isEmpty() || dana.isEmpty());
+    const auto empleado = instalacion->insertarEmpleado(8);
+    const auto id = [](const std::shared_ptr<HuellaDigital>& h) {
+        return static_cast<int32_t>(*h->getIdHuellaDigital());
+    };
+    const int32_t idAna = id(guardadaAna);
+    TablaContada tabla;
+    const auto leidas = [&] { return std::exchange(tabla.lecturas, {}); };
+
+    fs->ponerCachesAlDia(tabla);
+    EXPECT_EQ(leidas(), std::vector<int64_t>{0}) << "the commands' cache is new, the reader's was filled";
+    EXPECT_EQ(fs->buscarHuellaComandos(plantillaAna), idAna);
+    fs->ponerCachesAlDia(tabla);
+    EXPECT_EQ(leidas(), std::vector<int64_t>{}) << "both current";
+
+    const auto guardadaBeto = instalacion->insertarHuella(empleado, 1, beto);
+    fs->ponerCachesAlDia(tabla);
+    EXPECT_EQ(leidas(), std::vector<int64_t>{idAna}) << "stored without a word to them";
+    EXPECT_EQ(fs->buscarHuellaComandos(beto), id(guardadaBeto));
+    EXPECT_EQ(fs->buscarHuellaEnMemoria(beto), id(guardadaBeto));
+
+    const auto guardadaCarla = instalacion->insertarHuella(empleado, 2, carla);
+    fs->cargarTemplateEnMemoriaFromDB(guardadaCarla);
+    fs->ponerCachesAlDia(tabla);
+    EXPECT_EQ(leidas(), std::vector<int64_t>{}) << "the single change took in the one stored since";
+    EXPECT_EQ(fs->buscarHuellaComandos(carla), id(guardadaCarla));
+
+    fs->FreeSensor();
+    ASSERT_EQ(fs->iniciarFS(), EstadoSensorCodes::INICIADO);
+    fs->ponerCachesAlDia(tabla);
+    EXPECT_EQ(leidas(), std::vector<int64_t>{0}) << "the reader's cache opened anew";
+    for (const auto& [plantilla, guardada] : {std::pair{plantillaAna, guardadaAna},
+                                              std::pair{beto, guardadaBeto}, std::pair{carla, guardadaCarla}})
+        EXPECT_EQ(fs->buscarHuellaEnMemoria(plantilla), id(guardada));
+
+    fs->llenarCacheComandos([&] { return std::optional<FS::ListaHuellas>(FS::ListaHuellas{guardadaAna}); });
+    fs->ponerCachesAlDia(tabla);
+    EXPECT_EQ(leidas(), std::vector<int64_t>{0}) << "filled from a caller's list";
+    EXPECT_EQ(fs->buscarHuellaComandos(beto), id(guardadaBeto));
+
+    const auto guardadaDana = instalacion->insertarHuella(empleado, 3, dana);
+    tabla.fallar = true;
+    fs->ponerCachesAlDia(tabla);
+    EXPECT_EQ(leidas(), std::vector<int64_t>{id(guardadaCarla)});
+    EXPECT_EQ(fs->buscarHuellaComandos(plantillaAna), ReaderResponseCodes::ERROR_CACHE)
+        << "without what was stored since, no cache";
+    EXPECT_EQ(fs->buscarHuellaEnMemoria(plantillaAna), idAna) << "the reader's cache keeps what it had";
+    tabla.fallar = false;
+    fs->ponerCachesAlDia(tabla);
+    EXPECT_EQ(leidas(), std::vector<int64_t>{0});
+    EXPECT_EQ(fs->buscarHuellaComandos(dana), id(guardadaDana));
+    EXPECT_EQ(fs->buscarHuellaEnMemoria(dana), id(guardadaDana));
+
+    {
+        InstalacionTemporal otra;
+        fs->ponerCachesAlDia(tabla);
+        EXPECT_EQ(leidas(), std::vector<int64_t>{0}) << "another installation's table";
+        EXPECT_LT(fs->buscarHuellaComandos(plantillaAna), 1);
+    }
+}
+
 // ---------------------------------------------------------------------------------------
 
 class LucesYSonido : public FSPrueba {

@@ -69,6 +69,18 @@ std::optional<Lista> HuellaDigitalDAO::obtenerTodasLasHuellas() {
     });
 }
 
+std::optional<HuellaDigitalDAO::Plantillas> HuellaDigitalDAO::obtenerPlantillasDesde(int64_t desde) {
+    return lectura::conCualquierFallo<std::optional<Plantillas>>(std::nullopt, [desde](Session& sesion) {
+        Statement s = sesion.prepare(
+            "SELECT id_huella_digital, templateByte FROM huella_digital WHERE id_huella_digital > ?"
+            " ORDER BY id_huella_digital");
+        s.bind(1, desde);
+        Plantillas r;
+        while (s.step()) r.emplace_back(s.int64(0), s.blob(1));
+        return std::optional<Plantillas>(std::move(r));
+    });
+}
+
 QHash<int64_t, int64_t> HuellaDigitalDAO::obtenerMapIdEmpleadoCantHuellas() {
     return lectura::conFalloDeBaseDatos<QHash<int64_t, int64_t>>({}, [](Session& sesion) {
         QHash<int64_t, int64_t> mapa;
@@ -86,5 +98,13 @@ int64_t HuellaDigitalDAO::obtenerMaxId() {
         Statement s = sesion.prepare("SELECT max(id_huella_digital) FROM huella_digital");
         if (!s.step() || s.isNull(0)) return 1;
         return s.int64(0);
+    });
+}
+
+int64_t HuellaDigitalDAO::obtenerUltimoIdDado() {
+    return lectura::leer([](Session& sesion) -> int64_t {
+        // The table's ids are AUTOINCREMENT: the engine keeps the last one it gave.
+        Statement s = sesion.prepare("SELECT seq FROM sqlite_sequence WHERE name = 'huella_digital'");
+        return s.step() && !s.isNull(0) ? s.int64(0) : 0;
     });
 }

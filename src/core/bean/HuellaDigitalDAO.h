@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "bean/Empleado.h"
 #include "bean/HuellaDigital.h"
@@ -33,9 +35,16 @@ public:
     // The same list, but nothing when the database fails: for a reader that must not take a
     // failed read for an empty table.
     virtual std::optional<QList<std::shared_ptr<HuellaDigital>>> obtenerTodasLasHuellas();
+    // The id and template of every fingerprint with an id above `desde`, in id order, without
+    // employees: what a template cache takes in. Nothing on any failure.
+    using Plantillas = std::vector<std::pair<int64_t, QByteArray>>;
+    virtual std::optional<Plantillas> obtenerPlantillasDesde(int64_t desde);
     // Employee id -> number of fingerprints, one grouped query; employees without
     // fingerprints have no entry. An empty map when the database fails.
     virtual QHash<int64_t, int64_t> obtenerMapIdEmpleadoCantHuellas();
     // The highest fingerprint id, 1 for an empty table; a failure throws DatabaseError.
     virtual int64_t obtenerMaxId();
+    // The highest id ever given to a fingerprint, 0 before the first: ids are never given
+    // again, so every fingerprint stored later has a higher one. A failure throws DatabaseError.
+    virtual int64_t obtenerUltimoIdDado();
 };

@@ -128,6 +128,11 @@ void VariablesSesion::actualizarHuellasBD(
     std::optional<ListaHuellas> listaAnterior;
     MapaHuellas mapaAnterior;
     std::scoped_lock lock(huellasListBD_.mutex(), huellasMapBD_.mutex());
+    if (recargas_.empty()) {
+        cambio(huellasListBD_.valorBloqueado(), huellasMapBD_.valorBloqueado());
+        return;
+    }
+    // A reload running must hear what changed, so the change is made on copies.
     std::optional<ListaHuellas> lista = huellasListBD_.valorBloqueado();
     MapaHuellas mapa = huellasMapBD_.valorBloqueado();
     cambio(lista, mapa);

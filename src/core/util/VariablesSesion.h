@@ -92,9 +92,11 @@ class VariablesSesion {
     // The same fingerprints by idHuellaDigital.
     MapaHuellas getHuellasMapBD() const { return huellasMapBD_.get(); }
     void setHuellasMapBD(MapaHuellas v) { huellasMapBD_.set(std::move(v)); }
-    // Applies a change to copies of the list and the map and stores both copies, with no
-    // other change of either in between: the way to add or remove single fingerprints.
-    // The change runs under the collections' locks, so it must not call back into them.
+    // Applies a change to the list and the map, with no other change of either in between:
+    // the way to add or remove single fingerprints. A copy a reader took keeps what it had
+    // (the collections are implicitly shared and copied before they change), and collections
+    // nobody else holds are changed where they are, whatever their size. The change runs under
+    // the collections' locks, so it must not call back into them.
     void actualizarHuellasBD(const std::function<void(std::optional<ListaHuellas>&, MapaHuellas&)>& cambio);
     // Reloads the fingerprint list and map from the database as new collections. A change
     // made through actualizarHuellasBD while the database is being read is not lost: the
