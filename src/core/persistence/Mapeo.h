@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "bean/Adms.h"
+#include "bean/EliminacionPendiente.h"
 #include "bean/Empleado.h"
 #include "bean/Entidad.h"
 #include "bean/EstadoAutomaticoRegistro.h"
@@ -24,7 +25,8 @@ namespace mapeo {
 
 // Columns of each table in the order the readers expect them. Queries alias the tables as
 // e (empleado), h (huella_digital), r (registro_asistencia_local), s (system_data),
-// p (pais), a (estado_automatico_registro), d (adms), f (fichaje_duplicado).
+// p (pais), a (estado_automatico_registro), d (adms), f (fichaje_duplicado),
+// x (eliminacion_pendiente).
 #define MAPEO_COLUMNAS_EMPLEADO                                                                    \
     "e.id_empleado, e.rut, e.codigo, e.clave_registro, e.nombres, e.apellidos, e.administrador_reloj, " \
     "e.opstamp, e.pendiente, e.usa_clave, e.nuevo, e.isRut"
@@ -54,6 +56,9 @@ inline constexpr int kColumnasAdms = 3;
 #define MAPEO_COLUMNAS_FICHAJE "f.id_fichaje_duplicado, f.tiempo"
 inline constexpr int kColumnasFichaje = 2;
 
+#define MAPEO_COLUMNAS_ELIMINACION "x.id_eliminacion_pendiente, x.codigo, x.solo_huellas"
+inline constexpr int kColumnasEliminacion = 3;
+
 // Employees read by one query share one object per id, as the rows of one session do.
 class Empleados {
 public:
@@ -75,6 +80,7 @@ std::shared_ptr<Pais> leerPais(const Statement& fila, int desde);
 std::shared_ptr<EstadoAutomaticoRegistro> leerEstado(const Statement& fila, int desde);
 std::shared_ptr<Adms> leerAdms(const Statement& fila, int desde);
 std::shared_ptr<FichajeDuplicado> leerFichaje(const Statement& fila, int desde);
+std::shared_ptr<EliminacionPendiente> leerEliminacion(const Statement& fila, int desde);
 
 // Inside an open write transaction. insertar returns the new id and leaves the entity as it
 // is; actualizar and borrar throw DatabaseError when the entity has no id or its row is not
