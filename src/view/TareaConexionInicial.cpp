@@ -103,7 +103,9 @@ void TareaConexionInicial::ejecutarCuerpo() {
     }
 
     // A round ended by a request without reply (the start-up's client ends it at the first
-    // one) leaves the rest of the uploads and polls for the running terminal.
+    // one) leaves the rest of the uploads and polls for the running terminal, as does the end
+    // of the uploads' share: a big backlog never holds the clocking screen.
+    enlace_.limitarSubidas(tiempos_.subidas);
     if (!enlace_.ejecutarEnviosPorStamp(fila->getStamp(), fila->getOpStamp()) ||
         (!enlace_.rondaTerminada() && !enlace_.ejecutarEnviosPendientes())) {
         vista_.pedirAlertaErrorBD();

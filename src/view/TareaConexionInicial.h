@@ -18,6 +18,9 @@ struct TiemposConexionInicial {
     // What the start-up may spend on commands: the clocking screen opens, and the periodic
     // rounds run what is left. Real time, not shortened in tests.
     std::chrono::milliseconds comandos{5000};
+    // What the start-up may spend on uploads, from the first: the periodic rounds send the
+    // rest. Real time, not shortened in tests.
+    std::chrono::milliseconds subidas{6000};
 };
 
 // The start-up task of the connection screen, on its own thread: handshake tries until one

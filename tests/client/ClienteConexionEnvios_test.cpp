@@ -375,14 +375,15 @@ TEST_F(Envios, PorStampConElServidorPerdidoEnEmpleadosNoEmpiezaLoDemas) {
 // ends and the send goes on; unanswered, the server is gone and the later sections wait.
 TEST(EnviosSinRespuesta, UnaSubidaCortadaOLentaTerminaSuSeccionYUnHandshakeDecideSiSigue) {
     EntornoCliente entorno({{"server/connectTimeoutMs", "1000"}, {"server/timeoutMs", "400"}});
-    ClienteConexion cliente;
+    // A client of its own per case: what one learns of its rows is no business of the next.
+    std::unique_ptr<ClienteConexion> cliente;
     FilasPendientes filas(entorno.instalacion, EntornoCliente::ahora() - 60);
     const struct {
         const char* envio;
         std::function<bool()> enviar;
     } envios[] = {
-        {"pendiente", [&] { return cliente.ejecutarEnviosPendientes(); }},
-        {"por sello", [&] { return cliente.ejecutarEnviosPorStamp(0, 0); }},
+        {"pendiente", [&] { return cliente->ejecutarEnviosPendientes(); }},
+        {"por sello", [&] { return cliente->ejecutarEnviosPorStamp(0, 0); }},
     };
     const QString handshake = "/iclock/cdata?SN=TEST-0001&options=all&pushver=2.3.1&language=97&desktop=1";
     for (const auto& falla : respuestasIncompletas(400ms)) {
@@ -399,8 +400,9 @@ TEST(EnviosSinRespuesta, UnaSubidaCortadaOLentaTerminaSuSeccionYUnHandshakeDecid
                 entorno.servidor.responder("POST", "/iclock/cdata", RespuestaGuion::ok());
                 entorno.servidor.responder("GET", "/iclock/cdata",
                                            presente ? RespuestaGuion::ok() : falla.respuesta);
+                cliente = std::make_unique<ClienteConexion>();
                 ::testing::internal::CaptureStderr();
-                const uint64_t perdidas = cliente.vecesServidorPerdido();
+                const uint64_t perdidas = cliente->vecesServidorPerdido();
                 EXPECT_TRUE(envio.enviar()) << "a lost server is no database failure";
                 ::testing::internal::GetCapturedStderr();
 
@@ -415,19 +417,19 @@ TEST(EnviosSinRespuesta, UnaSubidaCortadaOLentaTerminaSuSeccionYUnHandshakeDecid
                     EXPECT_EQ(p[3].objetivo.left(30), attlog().left(30));
                     EXPECT_EQ(filas.pendientes(), QStringList{"empleado"});
                     EXPECT_TRUE(VariablesSesion::getInstance().isConectado());
-                    EXPECT_EQ(cliente.vecesServidorPerdido(), perdidas);
+                    EXPECT_EQ(cliente->vecesServidorPerdido(), perdidas);
                 } else {
                     EXPECT_EQ(p.size(), 2u) << "a section was started with the server gone";
                     EXPECT_EQ(filas.pendientes(), FilasPendientes::todas());
                     EXPECT_FALSE(VariablesSesion::getInstance().isConectado());
-                    EXPECT_EQ(cliente.vecesServidorPerdido(), perdidas + 1);
+                    EXPECT_EQ(cliente->vecesServidorPerdido(), perdidas + 1);
                 }
             }
         }
     }
     // The next pending send, with the server back, takes them all.
     entorno.servidor.responder("POST", "/iclock/cdata", RespuestaGuion::ok());
-    EXPECT_TRUE(cliente.ejecutarEnviosPendientes());
+    EXPECT_TRUE(ClienteConexion().ejecutarEnviosPendientes());
     EXPECT_TRUE(filas.pendientes().isEmpty());
 }
 
