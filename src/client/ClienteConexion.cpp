@@ -156,7 +156,8 @@ bool ClienteConexion::rondaSigue() {
     try {
         HttpCliente http;
         if (exigir(http.get(urlHandshake(SystemUtils::obtenerUrlServidor(), serie()))).estado == 200) {
-            marcarPresente();
+            sondeoEnRonda_ = rondaSubidas_.load();
+            respuestaEnRonda_ = rondaSubidas_.load();
             return true;
         }
     } catch (const std::exception& e) {
@@ -337,18 +338,24 @@ bool ClienteConexion::puedeEmpezarCuerpo(const EnvioEnRonda& ronda) const {
 
 HttpRespuesta ClienteConexion::postEnRonda(HttpCliente& http, const QString& url, const QString& cuerpo) {
     HttpRespuesta r = http.postTexto(url, cuerpo);
-    if (r.respondio() || !r.cortada || !presente() || trasSinRespuesta_ != TrasSinRespuesta::Sondear)
-        return r;
-    sinRespuesta_.fetch_add(1);
-    Consola::error(QStringLiteral("El servidor cerró un envío; va de nuevo: %1").arg(r.error));
-    std::this_thread::sleep_for(kPausaEntreCuerpos);
-    return http.postTexto(url, cuerpo);
+    if (!r.respondio() && r.cortada && presente() && trasSinRespuesta_ == TrasSinRespuesta::Sondear) {
+        sinRespuesta_.fetch_add(1);
+        Consola::error(QStringLiteral("El servidor cerró un envío; va de nuevo: %1").arg(r.error));
+        std::this_thread::sleep_for(kPausaEntreCuerpos);
+        r = http.postTexto(url, cuerpo);
+    }
+    if (r.respondio()) respuestaEnRonda_ = rondaSubidas_.load();
+    return r;
 }
 
 bool ClienteConexion::sigueTrasFalla(const HttpRespuesta& r) {
-    // A server that ends the exchange itself was there; one that answered since the round's
-    // first failure need not be asked again. A time-out or a failed connection always asks.
-    if (trasSinRespuesta_ == TrasSinRespuesta::Sondear && r.cortada && presente()) return true;
+    // A server that ends the exchange itself was there; known to be there, it need not be
+    // asked again, until it answers nothing between two such uploads. A time-out or a failed
+    // connection always asks.
+    if (trasSinRespuesta_ == TrasSinRespuesta::Sondear && r.cortada && presente()) {
+        respuestaEnRonda_ = 0;
+        return true;
+    }
     return rondaSigue();
 }
 

@@ -200,16 +200,17 @@ private:
     // After a request that got no complete reply: whether the round goes on (see
     // TrasSinRespuesta). A round that ends is counted in vecesRondaTerminada.
     bool rondaSigue();
-    // The same after an upload of a round: a server that closed the exchange itself, once it
-    // has answered after a failure of this round, is not asked again.
+    // The same after an upload of a round: a server that closed the exchange itself is not
+    // asked again while it is known to be there (see presente).
     bool sigueTrasFalla(const HttpRespuesta& r);
+    // Known to be there: a handshake after a failure was answered in this round, and the
+    // server has answered since the round's last upload without reply.
     bool presente() const {
-        return rondaSubidas_.load() != 0 && presenteEnRonda_.load() == rondaSubidas_.load();
+        const uint64_t ronda = rondaSubidas_.load();
+        return ronda != 0 && sondeoEnRonda_.load() == ronda && respuestaEnRonda_.load() == ronda;
     }
-    void marcarPresente() { presenteEnRonda_ = rondaSubidas_.load(); }
-    // An upload of a round. One the server closed, once it has answered after a failure of
-    // this round, goes once more at once: a flaky connection costs neither a handshake nor a
-    // round.
+    // An upload of a round. One the server closed while known to be there goes once more at
+    // once: a flaky connection costs neither a handshake nor a round.
     HttpRespuesta postEnRonda(HttpCliente& http, const QString& url, const QString& cuerpo);
 
     enum class Variante { Almacenado, Explicito };
@@ -320,10 +321,12 @@ private:
     std::atomic<uint64_t> terminadas_{0};
     std::atomic<uint64_t> perdidas_{0};
     // The uploads' rounds, which begin with the stored server's handshake: their number (for
-    // the set-aside rows' turns; 0 before the first), the last in which the server answered
-    // after a failure, and the end of the round's share (0: none).
+    // the set-aside rows' turns; 0 before the first), the last in which a handshake after a
+    // failure was answered, the last in which the server answered since an upload without
+    // reply (see presente), and the end of the round's share (0: none).
     std::atomic<uint64_t> rondaSubidas_{0};
-    std::atomic<uint64_t> presenteEnRonda_{0};
+    std::atomic<uint64_t> sondeoEnRonda_{0};
+    std::atomic<uint64_t> respuestaEnRonda_{0};
     std::atomic<std::chrono::steady_clock::rep> finSubidas_{0};
     std::atomic<int32_t> techo_{kLimiteCuerpo};
     TrasSinRespuesta trasSinRespuesta_ = TrasSinRespuesta::Sondear;

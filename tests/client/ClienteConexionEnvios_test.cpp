@@ -8,9 +8,10 @@
 #include "bean/RegistroAsistenciaLocalDAO.h"
 #include "bean/SystemDataDAO.h"
 
-#include <QElapsedTimer>
-#include <thread>
 #include <gtest/gtest.h>
+#include <QElapsedTimer>
+#include <map>
+#include <thread>
 
 using namespace std::chrono_literals;
 
@@ -37,6 +38,48 @@ std::shared_ptr<HuellaDigital> huellaDeLargo(const std::shared_ptr<Empleado>& e,
     h->setTemplateStr(QString(largo - fijo.size(), u'A'));
     return h;
 }
+
+// An employee with fingerprints of 30,000 bytes each (40,000 characters of Base64: one per body)
+// and a record, all pending.
+struct HuellasEnCuerposPropios {
+    HuellasEnCuerposPropios(EntornoCliente& entorno, int32_t cantidad) : entorno(entorno) {
+        auto e = entorno.instalacion.insertarEmpleado(6);
+        for (int32_t numero = 0; numero < cantidad; ++numero)
+            huellas.append(
+                entorno.instalacion.insertarHuella(e, numero, QByteArray(30000, char('a' + numero)), true));
+        registro = entorno.instalacion.insertarRegistro(e, QDateTime(QDate(2026, 12, 17), QTime(8, 0)));
+    }
+    // "FID=n" for each fingerprint still pending, then "registro".
+    QStringList pendientes() const {
+        QStringList r;
+        for (const auto& h : huellas)
+            if (HuellaDigitalDAO().obtenerHuellaDigital(*h->getIdHuellaDigital())->isPendiente())
+                r << QStringLiteral("FID=%1").arg(h->getNumero());
+        if (RegistroAsistenciaLocalDAO()
+                .obtenerRegistroAsistenciaLocal(*registro->getIdRegistroAsistenciaLocal())
+                ->isPendiente())
+            r << QStringLiteral("registro");
+        return r;
+    }
+    // The server's traffic: H a handshake, the finger number of a fingerprint body, R the records.
+    QString trafico() const {
+        QString r;
+        for (const auto& p : entorno.servidor.peticiones()) {
+            if (p.metodo == QLatin1String("GET"))
+                r += u'H';
+            else if (p.objetivo.contains(QLatin1String("ATTLOG")))
+                r += u'R';
+            else
+                r += QString::number(dedo(p));
+        }
+        return r;
+    }
+    static int dedo(const PeticionRecibida& p) { return p.texto().section(u'\t', 1, 1).mid(4).toInt(); }
+
+    EntornoCliente& entorno;
+    QList<std::shared_ptr<HuellaDigital>> huellas;
+    std::shared_ptr<RegistroAsistenciaLocal> registro;
+};
 
 }  // namespace
 
@@ -441,36 +484,9 @@ TEST(EnviosSinRespuesta, UnaSubidaCortadaOLentaTerminaSuSeccionYUnHandshakeDecid
 TEST(EnviosSinRespuesta, UnCuerpoSinRespuestaFallaSoloSiLaRondaSigue) {
     EntornoCliente entorno;
     using Tras = ClienteConexion::TrasSinRespuesta;
-    auto e = entorno.instalacion.insertarEmpleado(6);
-    // A template of 30,000 bytes is 40,000 characters of Base64: one fingerprint per body.
-    QList<std::shared_ptr<HuellaDigital>> huellas;
-    for (int32_t numero = 0; numero < 4; ++numero)
-        huellas.append(
-            entorno.instalacion.insertarHuella(e, numero, QByteArray(30000, char('a' + numero)), true));
-    auto registro = entorno.instalacion.insertarRegistro(e, QDateTime(QDate(2026, 12, 17), QTime(8, 0)));
-    const auto pendientes = [&] {
-        QStringList r;
-        for (const auto& h : huellas)
-            if (HuellaDigitalDAO().obtenerHuellaDigital(*h->getIdHuellaDigital())->isPendiente())
-                r << QStringLiteral("FID=%1").arg(h->getNumero());
-        if (RegistroAsistenciaLocalDAO()
-                .obtenerRegistroAsistenciaLocal(*registro->getIdRegistroAsistenciaLocal())
-                ->isPendiente())
-            r << QStringLiteral("registro");
-        return r;
-    };
-    const auto trafico = [&] {
-        QString r;
-        for (const auto& p : entorno.servidor.peticiones()) {
-            if (p.metodo == QLatin1String("GET"))
-                r += u'H';
-            else if (p.objetivo.contains(QLatin1String("ATTLOG")))
-                r += u'R';
-            else
-                r += QString::number(p.texto().section(u'\t', 1, 1).mid(4).toInt());
-        }
-        return r;
-    };
+    const HuellasEnCuerposPropios filas(entorno, 4);
+    const auto pendientes = [&] { return filas.pendientes(); };
+    const auto trafico = [&] { return filas.trafico(); };
     const struct {
         const char* caso;
         Tras tras;
@@ -515,6 +531,71 @@ TEST(EnviosSinRespuesta, UnCuerpoSinRespuestaFallaSoloSiLaRondaSigue) {
     entorno.servidor.responder("GET", "/iclock/cdata", RespuestaGuion::ok());
     EXPECT_TRUE(ClienteConexion().ejecutarEnviosPendientes());
     EXPECT_TRUE(pendientes().isEmpty());
+}
+
+// Once a handshake after a failure has been answered in the round, a body the server closes goes
+// again at once rather than a handshake asking: taken then, nothing more is asked; closed again,
+// its rows stay pending and the round goes on without asking, until the server answers nothing
+// between two such bodies. A body that times out is always followed by the handshake.
+TEST(EnviosSinRespuesta, ConElServidorPresenteUnCuerpoCerradoVuelveEnSeguidaSinPreguntar) {
+    EntornoCliente entorno({{"server/connectTimeoutMs", "1000"}, {"server/timeoutMs", "400"}});
+    HuellasEnCuerposPropios filas(entorno, 5);
+    entorno.servidor.responder(
+        "GET", "/iclock/cdata",
+        RespuestaGuion::ok().conFecha(ServidorAsistenciaPrueba::fechaHttp(EntornoCliente::reloj())));
+    constexpr int kSiempre = -1;
+    const struct {
+        const char* caso;
+        std::map<int, int> cierres;  // finger: how many of its bodies the server closes
+        bool lento;                  // finger 2's body answered past the time-out instead
+        QString trafico;             // after the round's handshake
+        QStringList pendientes;
+    } casos[] = {
+        {"cerrado una vez", {{0, kSiempre}, {2, 1}}, false, "0H12234R", {"FID=0"}},
+        {"cerrado también al repetirse",
+         {{0, kSiempre}, {2, kSiempre}},
+         false,
+         "0H12234R",
+         {"FID=0", "FID=2"}},
+        {"dos cerrados seguidos",
+         {{0, kSiempre}, {2, kSiempre}, {3, kSiempre}},
+         false,
+         "0H1223H4R",
+         {"FID=0", "FID=2", "FID=3"}},
+        {"sin respuesta a tiempo", {{0, kSiempre}}, true, "0H12H34R", {"FID=0", "FID=2"}},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.caso);
+        entorno.instalacion.ejecutarSql("UPDATE huella_digital SET pendiente = 1");
+        entorno.instalacion.ejecutarSql("UPDATE registro_asistencia_local SET pendiente = 1");
+        entorno.servidor.olvidarReglas();
+        entorno.servidor.responderCon(
+            [cierres = c.cierres](const PeticionRecibida& p) mutable -> std::optional<RespuestaGuion> {
+                if (p.metodo != QLatin1String("POST") || !p.texto().startsWith(QLatin1String("FP ")))
+                    return std::nullopt;
+                const auto it = cierres.find(HuellasEnCuerposPropios::dedo(p));
+                if (it == cierres.end() || it->second == 0) return std::nullopt;
+                if (it->second > 0) --it->second;
+                return RespuestaGuion::cortada();
+            });
+        if (c.lento)
+            entorno.servidor.responderSi(
+                [](const PeticionRecibida& p) {
+                    return p.metodo == QLatin1String("POST") && p.texto().startsWith(QLatin1String("FP ")) &&
+                           HuellasEnCuerposPropios::dedo(p) == 2;
+                },
+                RespuestaGuion::ok().conDemora(1600ms));
+        ClienteConexion cliente;
+        ::testing::internal::CaptureStderr();
+        ASSERT_EQ(cliente.iniciarConexion(), 200);
+        entorno.servidor.olvidarPeticiones();
+        EXPECT_TRUE(cliente.ejecutarEnviosPendientes());
+        ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(filas.trafico(), c.trafico);
+        EXPECT_EQ(filas.pendientes(), c.pendientes);
+        EXPECT_EQ(cliente.vecesServidorPerdido(), 0u);
+        entorno.servidor.cortarDemoras();
+    }
 }
 
 // A body that got no reply once, the server still there, goes again whole: the server sees
