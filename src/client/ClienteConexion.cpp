@@ -341,7 +341,7 @@ HttpRespuesta ClienteConexion::postEnRonda(HttpCliente& http, const QString& url
     if (!r.respondio() && r.cortada && presente() && trasSinRespuesta_ == TrasSinRespuesta::Sondear) {
         sinRespuesta_.fetch_add(1);
         Consola::error(QStringLiteral("El servidor cerró un envío; va de nuevo: %1").arg(r.error));
-        std::this_thread::sleep_for(kPausaEntreCuerpos);
+        std::this_thread::sleep_for(pausaEntreCuerpos_);
         r = http.postTexto(url, cuerpo);
     }
     if (r.respondio()) respuestaEnRonda_ = rondaSubidas_.load();
@@ -437,7 +437,7 @@ int32_t ClienteConexion::enviarPorPartes(HttpCliente& http, const QString& url,
         } else {
             enviar();
             actuales.append({fila, lineaFila});
-            std::this_thread::sleep_for(kPausaEntreCuerpos);
+            std::this_thread::sleep_for(pausaEntreCuerpos_);
             cuerpo = texto;
             limiteDelCuerpo = limiteFila.value_or(limiteTecho);
         }

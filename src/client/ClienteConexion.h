@@ -150,6 +150,9 @@ public:
         Terminar,
     };
     void setTrasSinRespuesta(TrasSinRespuesta tras) { trasSinRespuesta_ = tras; }
+    // The pause between two bodies of one list (kPausaEntreCuerpos); tests that send thousands
+    // of small bodies shorten it.
+    void setPausaEntreCuerpos(std::chrono::milliseconds pausa) { pausaEntreCuerpos_ = pausa; }
 
     // How many requests of this client got no complete reply (refused connection, time-out,
     // reply cut short).
@@ -330,6 +333,7 @@ private:
     std::atomic<std::chrono::steady_clock::rep> finSubidas_{0};
     std::atomic<int32_t> techo_{kLimiteCuerpo};
     TrasSinRespuesta trasSinRespuesta_ = TrasSinRespuesta::Sondear;
+    std::chrono::milliseconds pausaEntreCuerpos_ = kPausaEntreCuerpos;
     bool sinResponder_ = false;  // during an execution, once a reply without answer ended the round
     std::shared_ptr<LibroComandos> libro_;
     uint64_t ronda_ = LibroComandos::nuevaRonda();

@@ -99,13 +99,8 @@ TEST_F(Sincronizacion, UnServidorQueFallaCuerposAlAzarOPorSuTamanoLoRecibeTodo) 
         ::testing::internal::GetCapturedStdout();
         ::testing::internal::GetCapturedStderr();
         const auto p = servidor.peticiones();
-        qsizetype bytes = 0;
-        for (const auto& r : p) bytes += r.cuerpo.size();
-        std::cout << c.caso << ": " << p.size() << " peticiones, " << bytes << " bytes, " << leidas
-                  << " rondas, límite " << limite << ": " << letras(p).toStdString() << std::endl;
-
         EXPECT_TRUE(recibido) << quedan << " rows still pending after " << leidas << " rounds";
-        EXPECT_LE(p.size(), size_t(limite)) << "a flood of requests: " << letras(p).toStdString();
+        EXPECT_LE(p.size(), size_t(limite)) << leidas << " rounds: " << letras(p).toStdString();
         EXPECT_EQ(alertas, 0);
     }
 }
