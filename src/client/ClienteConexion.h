@@ -170,7 +170,7 @@ public:
 
     static constexpr int32_t kLimiteCuerpo = 65536;  // list bodies stay strictly below this many characters
     static constexpr std::chrono::milliseconds kPausaEntreCuerpos{100};
-    static constexpr int kCuerposSinRespuestaApartados = 8;
+    static constexpr int kCuerposSinRespuestaApartados = 16;
 
 protected:
     QList<Comando> comandos_;
