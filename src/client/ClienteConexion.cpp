@@ -447,16 +447,22 @@ int32_t ClienteConexion::enviarPorPartes(HttpCliente& http, const QString& url,
 
 // ---- deletions
 
-QSet<int32_t> ClienteConexion::enviarEliminaciones(bool enRonda) {
+QSet<int32_t> ClienteConexion::enviarEliminaciones(bool enRonda, bool esperarTurno) {
     // One sender at a time, whatever the client: a deletion and a later re-creation of its code
-    // never cross on their way to the server.
+    // never cross on their way to the server. A deletion is forgotten only once the server has
+    // it, so while another sends them the rows of the codes still listed just wait.
     static std::mutex unoALaVez;
-    std::lock_guard<std::mutex> lock(unoALaVez);
+    std::unique_lock<std::mutex> turno(unoALaVez, std::defer_lock);
+    if (esperarTurno) {
+        turno.lock();
+    } else {
+        (void)turno.try_lock();
+    }
     const auto lista = eliminacionPendienteDAO_.obtenerEliminacionesPendientes();
     if (!lista) throw DatabaseError(QStringLiteral("no se pudieron leer las eliminaciones pendientes"));
     QSet<int32_t> quedan;
     for (const auto& d : *lista) quedan.insert(d->getCodigo());
-    if (lista->isEmpty()) return quedan;
+    if (lista->isEmpty() || !turno.owns_lock()) return quedan;
     try {
         HttpCliente http;
         const QString url = urlOperaciones(SystemUtils::obtenerUrlServidor(), serie(), ahoraServidor());
@@ -501,7 +507,7 @@ QSet<int32_t> ClienteConexion::enviarEliminaciones(bool enRonda) {
 
 bool ClienteConexion::enviarEliminacionesPendientes() {
     try {
-        return enviarEliminaciones(false).isEmpty();
+        return enviarEliminaciones(false, true).isEmpty();
     } catch (const std::exception& e) {
         Consola::error(QStringLiteral("Envío de eliminaciones: %1").arg(QString::fromUtf8(e.what())));
         return false;

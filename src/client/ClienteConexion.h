@@ -267,10 +267,11 @@ private:
     template <class T>
     QList<std::shared_ptr<T>> deRonda(FilasDudosas::Tabla tabla, const QList<std::shared_ptr<T>>& filas,
                                       const QSet<int32_t>& enEspera, bool apartadas) const;
-    // Sends the pending deletions (one sender at a time in the process); the codes whose
-    // deletions the server has not taken. In a round a request without reply is dealt with as
-    // the round's uploads are (RondaTerminada when the round ends); otherwise it stops there.
-    QSet<int32_t> enviarEliminaciones(bool enRonda);
+    // Sends the pending deletions (one sender at a time in the process, the others waiting for
+    // their turn when `esperarTurno`, else sending none); the codes whose deletions the server
+    // has not taken. In a round a request without reply is dealt with as the round's uploads
+    // are (RondaTerminada when the round ends); otherwise it stops there.
+    QSet<int32_t> enviarEliminaciones(bool enRonda, bool esperarTurno = false);
     EliminacionPendienteDAO eliminacionPendienteDAO_;
 
     // How one section of a synchronisation send ended. A failed upload (a body without
