@@ -536,7 +536,8 @@ TEST(EnviosSinRespuesta, UnCuerpoSinRespuestaFallaSoloSiLaRondaSigue) {
 // Once a handshake after a failure has been answered in the round, a body the server closes goes
 // again at once rather than a handshake asking: taken then, nothing more is asked; closed again,
 // its rows stay pending and the round goes on without asking, until the server answers nothing
-// between two such bodies. A body that times out is always followed by the handshake.
+// between two such bodies. A body that times out is always followed by the handshake. So a
+// server that goes away mid-round still ends it.
 TEST(EnviosSinRespuesta, ConElServidorPresenteUnCuerpoCerradoVuelveEnSeguidaSinPreguntar) {
     EntornoCliente entorno({{"server/connectTimeoutMs", "1000"}, {"server/timeoutMs", "400"}});
     HuellasEnCuerposPropios filas(entorno, 5);
@@ -548,21 +549,30 @@ TEST(EnviosSinRespuesta, ConElServidorPresenteUnCuerpoCerradoVuelveEnSeguidaSinP
         const char* caso;
         std::map<int, int> cierres;  // finger: how many of its bodies the server closes
         bool lento;                  // finger 2's body answered past the time-out instead
+        bool seVa;                   // from finger 2's body on, every request is closed
         QString trafico;             // after the round's handshake
         QStringList pendientes;
     } casos[] = {
-        {"cerrado una vez", {{0, kSiempre}, {2, 1}}, false, "0H12234R", {"FID=0"}},
+        {"cerrado una vez", {{0, kSiempre}, {2, 1}}, false, false, "0H12234R", {"FID=0"}},
         {"cerrado también al repetirse",
          {{0, kSiempre}, {2, kSiempre}},
+         false,
          false,
          "0H12234R",
          {"FID=0", "FID=2"}},
         {"dos cerrados seguidos",
          {{0, kSiempre}, {2, kSiempre}, {3, kSiempre}},
          false,
+         false,
          "0H1223H4R",
          {"FID=0", "FID=2", "FID=3"}},
-        {"sin respuesta a tiempo", {{0, kSiempre}}, true, "0H12H34R", {"FID=0", "FID=2"}},
+        {"sin respuesta a tiempo", {{0, kSiempre}}, true, false, "0H12H34R", {"FID=0", "FID=2"}},
+        {"el servidor se va",
+         {{0, kSiempre}},
+         false,
+         true,
+         "0H1223H",
+         {"FID=0", "FID=2", "FID=3", "FID=4", "registro"}},
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.caso);
@@ -585,6 +595,12 @@ TEST(EnviosSinRespuesta, ConElServidorPresenteUnCuerpoCerradoVuelveEnSeguidaSinP
                            HuellasEnCuerposPropios::dedo(p) == 2;
                 },
                 RespuestaGuion::ok().conDemora(1600ms));
+        if (c.seVa)
+            entorno.servidor.responderCon([ido = false](const PeticionRecibida& p) mutable {
+                ido = ido ||
+                      (p.texto().startsWith(QLatin1String("FP ")) && HuellasEnCuerposPropios::dedo(p) == 2);
+                return ido ? std::optional<RespuestaGuion>(RespuestaGuion::cortada()) : std::nullopt;
+            });
         ClienteConexion cliente;
         ::testing::internal::CaptureStderr();
         ASSERT_EQ(cliente.iniciarConexion(), 200);
@@ -593,7 +609,7 @@ TEST(EnviosSinRespuesta, ConElServidorPresenteUnCuerpoCerradoVuelveEnSeguidaSinP
         ::testing::internal::GetCapturedStderr();
         EXPECT_EQ(filas.trafico(), c.trafico);
         EXPECT_EQ(filas.pendientes(), c.pendientes);
-        EXPECT_EQ(cliente.vecesServidorPerdido(), 0u);
+        EXPECT_EQ(cliente.vecesServidorPerdido(), c.seVa ? 1u : 0u);
         entorno.servidor.cortarDemoras();
     }
 }

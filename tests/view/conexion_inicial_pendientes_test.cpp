@@ -20,11 +20,13 @@ public:
 
 }  // namespace
 
-TEST_F(Sincronizacion, CienMilRegistrosPendientesNoRetienenLaPantallaDeMarcacion) {
-    constexpr int kRegistros = 100000;
+// The server takes 1.5 s over each upload (well inside the client's time-out), so that the 18
+// bodies of 40,000 records alone would hold a start-up that sent them all for 27 s, however
+// fast the machine; the time with 100,000 records and a server answering at once is measured by
+// bench/ConexionInicial_bench.
+TEST_F(Sincronizacion, UnGranAtrasoDeRegistrosNoRetieneLaPantallaDeMarcacion) {
+    constexpr int kRegistros = 40000;
     MilesDeFilas::insertar(*instalacion, MilesDeFilas::Seccion::Registros, kRegistros);
-    // Each upload is answered after half a second, well inside the client's time-out: the 45
-    // bodies of the backlog alone would hold the start-up for more than 20 s.
     std::atomic<bool> lento{true};
     std::optional<Cronometro::time_point> primerHandshake;
     std::mutex mutex;
@@ -34,7 +36,7 @@ TEST_F(Sincronizacion, CienMilRegistrosPendientesNoRetienenLaPantallaDeMarcacion
             if (!primerHandshake) primerHandshake = Cronometro::now();
         }
         if (lento && TraficoPrueba::esSubida(p))
-            return RespuestaGuion::ok().conDemora(std::chrono::milliseconds(500));
+            return RespuestaGuion::ok().conDemora(std::chrono::milliseconds(1500));
         return std::nullopt;
     });
     const auto pendientes = [] { return RegistroAsistenciaLocalDAO().obtenerRegistrosPendientes()->size(); };

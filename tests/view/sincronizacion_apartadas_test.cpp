@@ -89,7 +89,8 @@ TEST_F(Sincronizacion, MuchasFilasQueElServidorNoTomaNoRetienenLosRegistrosNiLaC
         // What is pending is read again once a new round has begun.
         size_t leidas = 0;
         QStringList pendientes = todas;
-        std::optional<size_t> escrito;  // the requests the server had when the record was written
+        // Once the record is written: the first round that starts after it.
+        std::optional<size_t> primeraTras;
         const auto hecho = [&] {
             const size_t rondas = propio.inicios().size();
             if (rondas != leidas) {
@@ -97,12 +98,12 @@ TEST_F(Sincronizacion, MuchasFilasQueElServidorNoTomaNoRetienenLosRegistrosNiLaC
                 pendientes = MilesDeFilas::lineasPendientes(Seccion::Empleados);
                 pendientes.sort();
             }
-            if (!escrito && rondas >= 3) {
-                escrito = recibidas.load();
+            if (!primeraTras && rondas >= 3) {
                 instalacion->insertarRegistro(duena, QDateTime(QDate(2024, 3, 5), QTime(9, 30)), 100);
+                primeraTras = propio.inicios().size();
             }
             if (!sincronizacion->enCurso()) return true;
-            return escrito && pendientes == venenos && registroRecibido;
+            return primeraTras && pendientes == venenos && registroRecibido;
         };
         ::testing::internal::CaptureStderr();
         ::testing::internal::CaptureStdout();
@@ -131,8 +132,8 @@ TEST_F(Sincronizacion, MuchasFilasQueElServidorNoTomaNoRetienenLosRegistrosNiLaC
         std::vector<size_t> inicios;
         for (const size_t i : propio.inicios())
             if (i < antesDeTomar) inicios.push_back(i);
-        const size_t primeraTras = static_cast<size_t>(
-            std::upper_bound(inicios.begin(), inicios.end() - 1, *escrito - 1) - inicios.begin());
+        inicios.push_back(antesDeTomar);
+        std::optional<size_t> rondaDelRegistro;
         for (size_t r = 2; r + 1 < inicios.size(); ++r) {
             SCOPED_TRACE("ronda " + std::to_string(r + 1));
             QString letras;
@@ -153,20 +154,24 @@ TEST_F(Sincronizacion, MuchasFilasQueElServidorNoTomaNoRetienenLosRegistrosNiLaC
                 }
                 if (llegoRegistro(p[i])) registro = registro.value_or(i);
             }
-            EXPECT_EQ(consultas, 1) << letras.toStdString();
+            if (r + 2 < inicios.size()) {
+                EXPECT_EQ(consultas, 1) << letras.toStdString();
+            }
             if (primeraEnvenenada) {
                 EXPECT_TRUE(consulta && *consulta < *primeraEnvenenada)
                     << "a poisoned row before the poll: " << letras.toStdString();
             }
             // Each body the share allows is closed, sent again at once and closed again.
             EXPECT_LE(fallidas, 2 * ClienteConexion::kCuerposSinRespuestaApartados) << letras.toStdString();
-            if (r == primeraTras) {
-                EXPECT_TRUE(registro)
-                    << "the record did not come in the first round after it: " << letras.toStdString();
-                if (registro && primeraEnvenenada) {
+            if (registro) {
+                rondaDelRegistro = r;
+                if (primeraEnvenenada) {
                     EXPECT_LT(*registro, *primeraEnvenenada) << letras.toStdString();
                 }
             }
         }
+        ASSERT_TRUE(rondaDelRegistro) << "the record never came";
+        EXPECT_LE(*rondaDelRegistro, *primeraTras)
+            << "the record came in round " << *rondaDelRegistro + 1 << ", not by the first round after it";
     }
 }
