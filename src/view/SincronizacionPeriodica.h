@@ -24,10 +24,9 @@ struct TiemposSincronizacion {
 // The running terminal's periodic synchronisation, started once by the header: it sleeps
 // the server-given delay, then handshake, uploads by stamp, pending uploads, command cycles,
 // the rows those uploads set aside and a second handshake, whose result is the connected flag,
-// without end. An upload by
-// stamp that reports a database failure asks for the fatal database alert and ends the loop
-// for good; a lost server only leaves rows pending, and the handshake that found it gone
-// closes its round.
+// without end. An upload by stamp that reports a database failure asks for the fatal database
+// alert and ends the loop for good; a lost server only leaves rows pending, and the handshake
+// that found it gone closes its round.
 class SincronizacionPeriodica {
 public:
     using Tiempos = TiemposSincronizacion;
