@@ -115,6 +115,8 @@ HttpRespuesta ClienteConexion::exigir(HttpRespuesta r) {
 int32_t ClienteConexion::iniciarConexion() {
     // A round starts here: a reply sent again in an earlier round may go again in this one.
     nuevaRondaComandos();
+    rondaSubidas_.fetch_add(1);
+    finSubidas_ = 0;
     return handshake(SystemUtils::obtenerUrlServidor(), Variante::Almacenado, nullptr);
 }
 
@@ -153,8 +155,11 @@ bool ClienteConexion::rondaSigue() {
     }
     try {
         HttpCliente http;
-        if (exigir(http.get(urlHandshake(SystemUtils::obtenerUrlServidor(), serie()))).estado == 200)
+        if (exigir(http.get(urlHandshake(SystemUtils::obtenerUrlServidor(), serie()))).estado == 200) {
+            sondeoEnRonda_ = rondaSubidas_.load();
+            respuestaEnRonda_ = rondaSubidas_.load();
             return true;
+        }
     } catch (const std::exception& e) {
         Consola::error(
             QStringLiteral("Handshake tras una petición sin respuesta: %1").arg(QString::fromUtf8(e.what())));
@@ -258,6 +263,34 @@ void ClienteConexion::guardarOpciones(const QString& cuerpo, bool explicito) {
 
 // ---------------------------------------------------------------- uploads
 
+namespace {
+
+constexpr int32_t kDemasiadoGrande = 413;
+
+// The code a row's lines carry; nothing for a row without its employee.
+std::optional<int32_t> codigoDe(const Empleado& e) {
+    return e.getCodigo();
+}
+template <class T>
+std::optional<int32_t> codigoDe(const T& fila) {
+    const auto& e = fila.getEmpleado();
+    return e ? std::optional<int32_t>(e->getCodigo()) : std::nullopt;
+}
+
+// The rows whose codes wait for a deletion the server has not taken.
+template <class T>
+QList<std::shared_ptr<T>> sinCodigos(const QList<std::shared_ptr<T>>& filas, const QSet<int32_t>& codigos) {
+    if (codigos.isEmpty()) return filas;
+    QList<std::shared_ptr<T>> r;
+    for (const auto& fila : filas) {
+        const auto codigo = fila ? codigoDe(*fila) : std::nullopt;
+        if (!codigo || !codigos.contains(*codigo)) r.append(fila);
+    }
+    return r;
+}
+
+}  // namespace
+
 std::shared_ptr<Empleado> ClienteConexion::releer(const Empleado& e) {
     return e.getIdEmpleado() ? empleadoDAO_.obtenerEmpleado(*e.getIdEmpleado()) : nullptr;
 }
@@ -288,13 +321,51 @@ void ClienteConexion::marcarEnviada(const std::shared_ptr<T>& fila, const QStrin
     if (!actualizar(guardada)) throw DatabaseError(QStringLiteral("no se pudo marcar una fila como enviada"));
 }
 
+void ClienteConexion::limitarSubidas(std::chrono::milliseconds plazo) {
+    finSubidas_ = (std::chrono::steady_clock::now() + plazo).time_since_epoch().count();
+}
+
+bool ClienteConexion::subidasAgotadas() const {
+    const auto fin = finSubidas_.load();
+    return fin != 0 && std::chrono::steady_clock::now().time_since_epoch().count() >= fin;
+}
+
+bool ClienteConexion::puedeEmpezarCuerpo(const EnvioEnRonda& ronda) const {
+    if (subidasAgotadas()) return false;
+    return !ronda.cupo ||
+           (ronda.cupo->cuerposSinRespuesta > 0 && std::chrono::steady_clock::now() < ronda.cupo->fin);
+}
+
+HttpRespuesta ClienteConexion::postEnRonda(HttpCliente& http, const QString& url, const QString& cuerpo) {
+    HttpRespuesta r = http.postTexto(url, cuerpo);
+    if (!r.respondio() && r.cortada && presente() && trasSinRespuesta_ == TrasSinRespuesta::Sondear) {
+        sinRespuesta_.fetch_add(1);
+        Consola::error(QStringLiteral("El servidor cerró un envío; va de nuevo: %1").arg(r.error));
+        std::this_thread::sleep_for(pausaEntreCuerpos_);
+        r = http.postTexto(url, cuerpo);
+    }
+    if (r.respondio()) respuestaEnRonda_ = rondaSubidas_.load();
+    return r;
+}
+
+bool ClienteConexion::sigueTrasFalla(const HttpRespuesta& r) {
+    // A server that ends the exchange itself was there; known to be there, it need not be
+    // asked again, until it answers nothing between two such uploads. A time-out or a failed
+    // connection always asks.
+    if (trasSinRespuesta_ == TrasSinRespuesta::Sondear && r.cortada && presente()) {
+        respuestaEnRonda_ = 0;
+        return true;
+    }
+    return rondaSigue();
+}
+
 template <class T>
 int32_t ClienteConexion::enviarPorPartes(HttpCliente& http, const QString& url,
                                          const QList<std::shared_ptr<T>>& filas,
                                          const std::function<QString(T&)>& linea,
                                          const std::function<void(T&)>& marcar, EnvioEnRonda* ronda) {
     QString cuerpo;
-    int32_t limiteDelCuerpo = limiteCuerpo_;
+    int32_t limiteDelCuerpo = techo();
     QList<QPair<std::shared_ptr<T>, QString>> actuales;
     const auto idsActuales = [&] {
         QList<int64_t> r;
@@ -303,31 +374,46 @@ int32_t ClienteConexion::enviarPorPartes(HttpCliente& http, const QString& url,
         return r;
     };
     auto enviar = [&]() -> int32_t {
-        HttpRespuesta r;
-        try {
-            r = exigir(http.postTexto(url, cuerpo));
-        } catch (const SinRespuesta& e) {
-            if (!ronda) throw;
+        if (ronda && !puedeEmpezarCuerpo(*ronda))
+            throw SubidasAgotadas("la parte de la ronda para los envíos se agotó");
+        const HttpRespuesta r = ronda ? postEnRonda(http, url, cuerpo) : http.postTexto(url, cuerpo);
+        if (!r.respondio()) {
+            sinRespuesta_.fetch_add(1);
+            if (!ronda) throw SinRespuesta(r.error.toStdString());
             // One body the server chokes on must not hold back the bodies after it, round
             // after round: its rows stay pending and, with the round going on, the next goes.
             Consola::error(QStringLiteral("Un cuerpo del envío quedó sin respuesta (%1 filas): %2")
                                .arg(actuales.size())
-                               .arg(QString::fromUtf8(e.what())));
+                               .arg(r.error));
             const QList<int64_t> ids = idsActuales();
             actuales.clear();
-            if (!rondaSigue()) throw RondaTerminada(e.what());
+            if (!sigueTrasFalla(r)) throw RondaTerminada(r.error.toStdString());
             // The server is there and failed this body alone: its rows are suspect, and a
-            // repeated failure cuts the bodies that hold them.
-            if (const auto limite =
-                    sospechosas_.sinRespuesta(ronda->tabla, ids, static_cast<int32_t>(cuerpo.size())))
-                Consola::error(
-                    QStringLiteral("Sus filas irán en cuerpos de menos de %1 caracteres").arg(*limite));
+            // repeated failure sets them aside and cuts the bodies that hold them.
+            if (const auto limite = sospechosas_.sinRespuesta(
+                    ronda->tabla, ids, static_cast<int32_t>(cuerpo.size()), rondaSubidas_.load()))
+                Consola::error(QStringLiteral("Sus filas irán aparte, en cuerpos de menos de %1 caracteres")
+                                   .arg(*limite));
             ++ronda->cuerposSinRespuesta;
+            if (ronda->cupo) --ronda->cupo->cuerposSinRespuesta;
             return -1;
         }
         if (aceptada(r)) {
             for (const auto& [fila, enviada] : actuales) marcarEnviada(fila, enviada, linea, marcar);
             if (ronda) sospechosas_.aceptadas(ronda->tabla, idsActuales());
+        } else if (r.estado == kDemasiadoGrande && actuales.size() > 1) {
+            // Too large for the server or a proxy before it: this instance's later bodies are
+            // smaller, and these rows go in them with the next send.
+            const int32_t nuevo =
+                std::max<int32_t>(1, static_cast<int32_t>(cuerpo.size()) / FilasDudosas::kDivisor);
+            if (nuevo < techo_.load()) {
+                techo_ = nuevo;
+                Consola::error(
+                    QStringLiteral("El servidor no acepta un cuerpo de %1 caracteres; los siguientes, "
+                                   "de menos de %2")
+                        .arg(cuerpo.size())
+                        .arg(nuevo));
+            }
         }
         actuales.clear();
         return r.estado;
@@ -339,27 +425,103 @@ int32_t ClienteConexion::enviarPorPartes(HttpCliente& http, const QString& url,
         std::optional<int32_t> limiteFila;
         if (ronda)
             if (const auto id = idDe(*fila)) limiteFila = sospechosas_.limite(ronda->tabla, *id);
+        const int32_t limiteTecho = techo();
         const qsizetype largo = texto.size() + cuerpo.size();
-        // A suspect row's limit never sends an empty body: a line over it travels alone.
+        // A suspect row's limit or a 413's never sends an empty body: a line over it travels alone.
         if (largo < limiteCuerpo_ &&
-            (actuales.isEmpty() || largo < std::min(limiteDelCuerpo, limiteFila.value_or(limiteCuerpo_)))) {
+            (actuales.isEmpty() ||
+             largo < std::min({limiteDelCuerpo, limiteTecho, limiteFila.value_or(limiteTecho)}))) {
             cuerpo += texto;
             actuales.append({fila, lineaFila});
-            limiteDelCuerpo = std::min(limiteDelCuerpo, limiteFila.value_or(limiteCuerpo_));
+            limiteDelCuerpo = std::min(limiteDelCuerpo, limiteFila.value_or(limiteTecho));
         } else {
             enviar();
             actuales.append({fila, lineaFila});
-            std::this_thread::sleep_for(kPausaEntreCuerpos);
+            std::this_thread::sleep_for(pausaEntreCuerpos_);
             cuerpo = texto;
-            limiteDelCuerpo = limiteFila.value_or(limiteCuerpo_);
+            limiteDelCuerpo = limiteFila.value_or(limiteTecho);
         }
     }
     return enviar();
 }
 
+// ---- deletions
+
+QSet<int32_t> ClienteConexion::enviarEliminaciones(bool enRonda, bool esperarTurno) {
+    // One sender at a time, whatever the client: a deletion and a later re-creation of its code
+    // never cross on their way to the server. A deletion is forgotten only once the server has
+    // it, so while another sends them the rows of the codes still listed just wait.
+    static std::mutex unoALaVez;
+    std::unique_lock<std::mutex> turno(unoALaVez, std::defer_lock);
+    if (esperarTurno) {
+        turno.lock();
+    } else {
+        (void)turno.try_lock();
+    }
+    const auto lista = eliminacionPendienteDAO_.obtenerEliminacionesPendientes();
+    if (!lista) throw DatabaseError(QStringLiteral("no se pudieron leer las eliminaciones pendientes"));
+    QSet<int32_t> quedan;
+    for (const auto& d : *lista) quedan.insert(d->getCodigo());
+    if (lista->isEmpty() || !turno.owns_lock()) return quedan;
+    try {
+        HttpCliente http;
+        const QString url = urlOperaciones(SystemUtils::obtenerUrlServidor(), serie(), ahoraServidor());
+        QSet<int64_t> noTomadas;
+        for (const auto& d : *lista) {
+            Empleado e;
+            e.setCodigo(d->getCodigo());
+            QStringList lineas{LineasProtocolo::eliminarHuellas(e)};
+            if (!d->isSoloHuellas()) lineas.append(LineasProtocolo::eliminarEmpleado(e));
+            bool tomada = true;
+            for (const QString& lineaEliminacion : lineas) {
+                const HttpRespuesta r = enRonda ? postEnRonda(http, url, lineaEliminacion)
+                                                : http.postTexto(url, lineaEliminacion);
+                if (r.respondio()) {
+                    tomada = aceptada(r) && tomada;
+                    continue;
+                }
+                sinRespuesta_.fetch_add(1);
+                Consola::error(QStringLiteral("Una eliminación quedó sin respuesta: %1").arg(r.error));
+                // Outside a round the server is taken for gone: the rest waits.
+                if (!enRonda) return quedan;
+                if (!sigueTrasFalla(r)) throw RondaTerminada(r.error.toStdString());
+                tomada = false;
+                break;
+            }
+            if (!tomada) {
+                noTomadas.insert(*d->getIdEliminacionPendiente());
+            } else if (!PersistenceExecutor::ejecutar(QStringLiteral("delete"), d).ok()) {
+                // The server has it; sent again later, which changes nothing there.
+                Consola::error(
+                    QStringLiteral("No se pudo olvidar la eliminación del empleado %1").arg(d->getCodigo()));
+            }
+        }
+        quedan.clear();
+        for (const auto& d : *lista)
+            if (noTomadas.contains(*d->getIdEliminacionPendiente())) quedan.insert(d->getCodigo());
+    } catch (const FallaEnvio& e) {
+        Consola::error(QStringLiteral("Envío de eliminaciones: %1").arg(QString::fromUtf8(e.what())));
+    }
+    return quedan;
+}
+
+bool ClienteConexion::enviarEliminacionesPendientes() {
+    try {
+        return enviarEliminaciones(false, true).isEmpty();
+    } catch (const std::exception& e) {
+        Consola::error(QStringLiteral("Envío de eliminaciones: %1").arg(QString::fromUtf8(e.what())));
+        return false;
+    }
+}
+
+// ---- single and list sends
+
 int32_t ClienteConexion::enviarEmpleado(const std::shared_ptr<Empleado>& empleado) {
     try {
         if (!empleado) throw std::invalid_argument("empleado nulo");
+        // After a deletion of its code that the server has not taken, never before it.
+        if (enviarEliminaciones(false).contains(empleado->getCodigo()))
+            throw FallaEnvio("espera la eliminación anterior de su código");
         HttpCliente http;
         const QString url = urlOperaciones(SystemUtils::obtenerUrlServidor(), serie(), ahoraServidor());
         const QString linea = LineasProtocolo::empleado(*empleado);
@@ -400,6 +562,8 @@ int32_t ClienteConexion::eliminarHuellas(const std::shared_ptr<Empleado>& emplea
 int32_t ClienteConexion::enviarRegistroAlServidor(const std::shared_ptr<RegistroAsistenciaLocal>& registro) {
     try {
         if (!registro) throw std::invalid_argument("registro nulo");
+        if (sinCodigos<RegistroAsistenciaLocal>({registro}, enviarEliminaciones(false)).isEmpty())
+            throw FallaEnvio("espera la eliminación anterior de su código");
         HttpCliente http;
         const QString url = urlAsistencia(SystemUtils::obtenerUrlServidor(), serie(), ahoraServidor());
         const QString linea = LineasProtocolo::registro(*registro);
@@ -416,9 +580,12 @@ int32_t ClienteConexion::enviarRegistroAlServidor(const std::shared_ptr<Registro
 
 int32_t ClienteConexion::enviarHuellas(const QList<std::shared_ptr<HuellaDigital>>& huellas) {
     try {
+        const auto porEnviar = sinCodigos(huellas, enviarEliminaciones(false));
+        if (porEnviar.size() != huellas.size() && porEnviar.isEmpty())
+            throw FallaEnvio("esperan la eliminación anterior de su código");
         HttpCliente http;
         const QString url = urlOperaciones(SystemUtils::obtenerUrlServidor(), serie(), ahoraServidor());
-        return enviarPorPartes<HuellaDigital>(http, url, huellas, &lineaHuella, &marcarHuella);
+        return enviarPorPartes<HuellaDigital>(http, url, porEnviar, &lineaHuella, &marcarHuella);
     } catch (const std::exception& e) {
         Consola::error(QStringLiteral("Envío de huellas: %1").arg(QString::fromUtf8(e.what())));
         return -1;
@@ -427,7 +594,7 @@ int32_t ClienteConexion::enviarHuellas(const QList<std::shared_ptr<HuellaDigital
 
 void ClienteConexion::enviarEmpleadosExistentes() {
     try {
-        const auto empleados = empleadoDAO_.obtenerListaEmpleados();
+        const auto empleados = sinCodigos(empleadoDAO_.obtenerListaEmpleados(), enviarEliminaciones(false));
         HttpCliente http;
         const QString url = urlOperaciones(SystemUtils::obtenerUrlServidor(), serie(), ahoraServidor());
         enviarPorPartes<Empleado>(http, url, empleados, &LineasProtocolo::empleado, &marcarEmpleado);
@@ -438,7 +605,8 @@ void ClienteConexion::enviarEmpleadosExistentes() {
 
 void ClienteConexion::enviarHuellasRegistradas() {
     try {
-        const auto huellas = huellaDigitalDAO_.obtenerListaHuellasDigitales();
+        const auto huellas =
+            sinCodigos(huellaDigitalDAO_.obtenerListaHuellasDigitales(), enviarEliminaciones(false));
         HttpCliente http;
         const QString url = urlOperaciones(SystemUtils::obtenerUrlServidor(), serie(), ahoraServidor());
         enviarPorPartes<HuellaDigital>(http, url, huellas, &lineaHuella, &marcarHuella);
@@ -449,7 +617,8 @@ void ClienteConexion::enviarHuellasRegistradas() {
 
 int32_t ClienteConexion::enviarRegistrosAsistencia() {
     try {
-        const auto registros = registroAsistenciaLocalDAO_.obtenerListaRegistrosAsistenciaLocal();
+        const auto registros = sinCodigos(registroAsistenciaLocalDAO_.obtenerListaRegistrosAsistenciaLocal(),
+                                          enviarEliminaciones(false));
         HttpCliente http;
         const QString url = urlAsistencia(SystemUtils::obtenerUrlServidor(), serie(), ahoraServidor());
         return enviarPorPartes<RegistroAsistenciaLocal>(http, url, registros, &lineaRegistro, &marcarRegistro);
@@ -459,11 +628,17 @@ int32_t ClienteConexion::enviarRegistrosAsistencia() {
     }
 }
 
+// ---- the rounds' sends
+
 // `envio` gives the number of its bodies that got no complete reply while the round went on.
 template <class F>
 ClienteConexion::Seccion ClienteConexion::enviarSeccion(const char* que, F&& envio) {
     try {
         return envio() == 0 ? Seccion::Enviada : Seccion::FallaSubida;
+    } catch (const SubidasAgotadas& e) {
+        Consola::info(QStringLiteral("Envío de %1: %2; lo demás, en la siguiente ronda")
+                          .arg(QLatin1String(que), QString::fromUtf8(e.what())));
+        return Seccion::Agotada;
     } catch (const std::exception& e) {
         Consola::error(
             QStringLiteral("Envío de %1: %2").arg(QLatin1String(que), QString::fromUtf8(e.what())));
@@ -473,25 +648,56 @@ ClienteConexion::Seccion ClienteConexion::enviarSeccion(const char* que, F&& env
     }
 }
 
+template <class T>
+QList<std::shared_ptr<T>> ClienteConexion::deRonda(FilasDudosas::Tabla tabla,
+                                                   const QList<std::shared_ptr<T>>& filas,
+                                                   const QSet<int32_t>& enEspera, bool apartadas) const {
+    using Turno = FilasDudosas::Turno;
+    const uint64_t ronda = rondaSubidas_.load();
+    QList<std::shared_ptr<T>> primero;
+    QList<std::shared_ptr<T>> despues;  // the set-aside rows that failed alone go last
+    for (const auto& fila : sinCodigos(filas, enEspera)) {
+        const auto id = fila ? idDe(*fila) : std::nullopt;
+        const Turno turno = id ? sospechosas_.turno(tabla, *id, ronda) : Turno::Normal;
+        if (!apartadas) {
+            if (turno == Turno::Normal) primero.append(fila);
+        } else if (turno == Turno::Apartada) {
+            primero.append(fila);
+        } else if (turno == Turno::Sola) {
+            despues.append(fila);
+        }
+    }
+    return primero + despues;
+}
+
+ClienteConexion::Seccion ClienteConexion::enviarSeccionEliminaciones(QSet<int32_t>& enEspera) {
+    return enviarSeccion("eliminaciones", [&] {
+        enEspera = enviarEliminaciones(true);
+        return static_cast<int>(enEspera.size());
+    });
+}
+
 ClienteConexion::Seccion ClienteConexion::enviarSeccionEmpleados(
-    const QString& base, const QList<std::shared_ptr<Empleado>>& filas, std::optional<int64_t> ahora) {
+    const QString& base, const QList<std::shared_ptr<Empleado>>& filas, std::optional<int64_t> ahora,
+    Cupo* cupo) {
     if (filas.isEmpty()) return Seccion::Enviada;
     return enviarSeccion("empleados", [&] {
         HttpCliente http;
         const QString url = urlOperaciones(base, serie(), ahora ? *ahora : ahoraServidor());
-        EnvioEnRonda ronda{FilasDudosas::Tabla::Empleado};
+        EnvioEnRonda ronda{FilasDudosas::Tabla::Empleado, 0, cupo};
         enviarPorPartes<Empleado>(http, url, filas, &LineasProtocolo::empleado, &marcarEmpleado, &ronda);
         return ronda.cuerposSinRespuesta;
     });
 }
 
 ClienteConexion::Seccion ClienteConexion::enviarSeccionHuellas(
-    const QString& base, const QList<std::shared_ptr<HuellaDigital>>& filas, std::optional<int64_t> ahora) {
+    const QString& base, const QList<std::shared_ptr<HuellaDigital>>& filas, std::optional<int64_t> ahora,
+    Cupo* cupo) {
     if (filas.isEmpty()) return Seccion::Enviada;
     return enviarSeccion("huellas", [&] {
         HttpCliente http;
         const QString url = urlOperaciones(base, serie(), ahora ? *ahora : ahoraServidor());
-        EnvioEnRonda ronda{FilasDudosas::Tabla::Huella};
+        EnvioEnRonda ronda{FilasDudosas::Tabla::Huella, 0, cupo};
         enviarPorPartes<HuellaDigital>(http, url, filas, &lineaHuella, &marcarHuella, &ronda);
         return ronda.cuerposSinRespuesta;
     });
@@ -499,13 +705,13 @@ ClienteConexion::Seccion ClienteConexion::enviarSeccionHuellas(
 
 ClienteConexion::Seccion ClienteConexion::enviarSeccionRegistros(
     const QString& base, const QList<std::shared_ptr<RegistroAsistenciaLocal>>& filas,
-    std::optional<int64_t> ahora) {
+    std::optional<int64_t> ahora, Cupo* cupo) {
     if (filas.isEmpty()) return Seccion::Enviada;
     return enviarSeccion("registros", [&] {
         HttpCliente http;
         const QString url = urlAsistencia(base, serie(), ahora ? *ahora : ahoraServidor());
         // Each record travels with its own type, on this road as on the immediate upload.
-        EnvioEnRonda ronda{FilasDudosas::Tabla::Registro};
+        EnvioEnRonda ronda{FilasDudosas::Tabla::Registro, 0, cupo};
         enviarPorPartes<RegistroAsistenciaLocal>(http, url, filas, &lineaRegistro, &marcarRegistro, &ronda);
         return ronda.cuerposSinRespuesta;
     });
@@ -513,26 +719,41 @@ ClienteConexion::Seccion ClienteConexion::enviarSeccionRegistros(
 
 bool ClienteConexion::ejecutarEnviosPendientes() {
     try {
+        // The round's share is spent: everything waits for a later round, and the stamps stay.
+        if (subidasAgotadas()) return true;
+        QSet<int32_t> enEspera;
+        const Seccion eliminaciones = enviarSeccionEliminaciones(enEspera);
+        if (eliminaciones == Seccion::FallaBaseDatos) return false;
+        if (eliminaciones == Seccion::RondaTerminada || eliminaciones == Seccion::Agotada) return true;
+
         const QString base = SystemUtils::obtenerUrlServidor();
         const auto empleados = empleadoDAO_.obtenerEmpleadosPendientes();
         const auto huellas = huellaDigitalDAO_.obtenerHuellasPendientes();
         const auto registros = registroAsistenciaLocalDAO_.obtenerRegistrosPendientes();
         if (!empleados || !registros) return false;
         // What is no longer pending is no longer suspect.
-        sospechosas_.conservar(FilasDudosas::Tabla::Empleado, idsDe(*empleados));
-        sospechosas_.conservar(FilasDudosas::Tabla::Huella, idsDe(huellas));
-        sospechosas_.conservar(FilasDudosas::Tabla::Registro, idsDe(*registros));
+        using Tabla = FilasDudosas::Tabla;
+        sospechosas_.conservar(Tabla::Empleado, idsDe(*empleados));
+        sospechosas_.conservar(Tabla::Huella, idsDe(huellas));
+        sospechosas_.conservar(Tabla::Registro, idsDe(*registros));
 
         // A failed section leaves its rows pending for the next send; only the database can
         // make the send fail. With the round ended the later sections wait for the next send,
-        // and the stamps are not written.
-        if (enviarSeccionEmpleados(base, *empleados, std::nullopt) == Seccion::RondaTerminada) return true;
-        if (enviarSeccionHuellas(base, huellas, std::nullopt) == Seccion::RondaTerminada) return true;
-        switch (enviarSeccionRegistros(base, *registros, std::nullopt)) {
+        // and the stamps are not written. The rows set aside wait for ejecutarEnviosApartados.
+        const auto sigue = [](Seccion s) { return s != Seccion::RondaTerminada && s != Seccion::Agotada; };
+        if (!sigue(enviarSeccionEmpleados(base, deRonda(Tabla::Empleado, *empleados, enEspera, false),
+                                          std::nullopt)))
+            return true;
+        if (!sigue(
+                enviarSeccionHuellas(base, deRonda(Tabla::Huella, huellas, enEspera, false), std::nullopt)))
+            return true;
+        switch (enviarSeccionRegistros(base, deRonda(Tabla::Registro, *registros, enEspera, false),
+                                       std::nullopt)) {
             case Seccion::FallaBaseDatos:
                 return false;
             case Seccion::FallaSubida:
             case Seccion::RondaTerminada:
+            case Seccion::Agotada:
                 return true;  // the stamps are not written
             case Seccion::Enviada:
                 break;
@@ -556,6 +777,12 @@ bool ClienteConexion::ejecutarEnviosPendientes() {
 
 bool ClienteConexion::ejecutarEnviosPorStamp(std::optional<int64_t> stamp, std::optional<int64_t> opStamp) {
     try {
+        if (subidasAgotadas()) return true;
+        QSet<int32_t> enEspera;
+        const Seccion eliminaciones = enviarSeccionEliminaciones(enEspera);
+        if (eliminaciones == Seccion::FallaBaseDatos) return false;
+        const bool empezar = eliminaciones != Seccion::RondaTerminada && eliminaciones != Seccion::Agotada;
+
         const QString base = SystemUtils::obtenerUrlServidor();
         const int64_t ahora = ahoraServidor();
         // A range with an absent bound selects nothing, as a comparison with NULL would.
@@ -570,11 +797,18 @@ bool ClienteConexion::ejecutarEnviosPorStamp(std::optional<int64_t> stamp, std::
 
         // A failed upload leaves its rows for the next send; only the database can make the
         // send fail. With the round ended the later sections are not started.
-        Seccion seccion = enviarSeccionEmpleados(base, *empleados, ahora);
+        using Tabla = FilasDudosas::Tabla;
+        Seccion seccion = empezar ? Seccion::Enviada : eliminaciones;
+        const auto sigue = [&] { return seccion != Seccion::RondaTerminada && seccion != Seccion::Agotada; };
+        if (sigue())
+            seccion =
+                enviarSeccionEmpleados(base, deRonda(Tabla::Empleado, *empleados, enEspera, false), ahora);
         if (seccion == Seccion::FallaBaseDatos) return false;
-        if (seccion != Seccion::RondaTerminada) seccion = enviarSeccionHuellas(base, *huellas, ahora);
+        if (sigue())
+            seccion = enviarSeccionHuellas(base, deRonda(Tabla::Huella, *huellas, enEspera, false), ahora);
         if (seccion == Seccion::FallaBaseDatos) return false;
-        if (seccion != Seccion::RondaTerminada) enviarSeccionRegistros(base, *registros, ahora);
+        if (sigue())
+            enviarSeccionRegistros(base, deRonda(Tabla::Registro, *registros, enEspera, false), ahora);
 
         try {
             if (const auto fila = systemDataDAO_.obtenerSystemData()) {
@@ -588,6 +822,66 @@ bool ClienteConexion::ejecutarEnviosPorStamp(std::optional<int64_t> stamp, std::
         return true;
     } catch (const std::exception& e) {
         Consola::error(QStringLiteral("Envío por sello: %1").arg(QString::fromUtf8(e.what())));
+        return false;
+    }
+}
+
+template <class T, class Envio>
+ClienteConexion::Seccion ClienteConexion::enviarApartadas(FilasDudosas::Tabla tabla,
+                                                          const QList<std::shared_ptr<T>>& pendientes,
+                                                          const QSet<int32_t>& enEspera, const Cupo& cupo,
+                                                          Envio&& envio) {
+    // Pass after pass while bodies fail and the share lasts: each failure cuts the bodies
+    // holding its rows, so those that shared them go in this round rather than the next.
+    Seccion seccion = Seccion::Enviada;
+    for (;;) {
+        QList<std::shared_ptr<T>> lista;
+        for (const auto& fila : deRonda(tabla, pendientes, enEspera, true))
+            if (fila->isPendiente()) lista.append(fila);
+        if (lista.isEmpty()) return seccion;
+        const int antes = cupo.cuerposSinRespuesta;
+        seccion = envio(lista);
+        if (seccion != Seccion::Enviada && seccion != Seccion::FallaSubida) return seccion;
+        if (cupo.cuerposSinRespuesta == antes) return seccion;
+    }
+}
+
+bool ClienteConexion::ejecutarEnviosApartados(std::chrono::milliseconds plazo) {
+    try {
+        using Tabla = FilasDudosas::Tabla;
+        const uint64_t ronda = rondaSubidas_.load();
+        const auto hay = [&](Tabla tabla) { return sospechosas_.hayTurno(tabla, ronda); };
+        if (!hay(Tabla::Empleado) && !hay(Tabla::Huella) && !hay(Tabla::Registro)) return true;
+        const auto eliminaciones = eliminacionPendienteDAO_.obtenerEliminacionesPendientes();
+        if (!eliminaciones) return false;
+        QSet<int32_t> enEspera;
+        for (const auto& d : *eliminaciones) enEspera.insert(d->getCodigo());
+
+        const QString base = SystemUtils::obtenerUrlServidor();
+        Cupo cupo{std::chrono::steady_clock::now() + plazo};
+        Seccion seccion = Seccion::Enviada;
+        const auto sigue = [&] { return seccion == Seccion::Enviada || seccion == Seccion::FallaSubida; };
+        if (hay(Tabla::Empleado)) {
+            const auto empleados = empleadoDAO_.obtenerEmpleadosPendientes();
+            if (!empleados) return false;
+            seccion = enviarApartadas(Tabla::Empleado, *empleados, enEspera, cupo, [&](const auto& filas) {
+                return enviarSeccionEmpleados(base, filas, std::nullopt, &cupo);
+            });
+        }
+        if (sigue() && hay(Tabla::Huella))
+            seccion = enviarApartadas(
+                Tabla::Huella, huellaDigitalDAO_.obtenerHuellasPendientes(), enEspera, cupo,
+                [&](const auto& filas) { return enviarSeccionHuellas(base, filas, std::nullopt, &cupo); });
+        if (sigue() && hay(Tabla::Registro)) {
+            const auto registros = registroAsistenciaLocalDAO_.obtenerRegistrosPendientes();
+            if (!registros) return false;
+            seccion = enviarApartadas(Tabla::Registro, *registros, enEspera, cupo, [&](const auto& filas) {
+                return enviarSeccionRegistros(base, filas, std::nullopt, &cupo);
+            });
+        }
+        return seccion != Seccion::FallaBaseDatos;
+    } catch (const std::exception& e) {
+        Consola::error(QStringLiteral("Envío de las filas apartadas: %1").arg(QString::fromUtf8(e.what())));
         return false;
     }
 }

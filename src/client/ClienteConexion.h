@@ -14,6 +14,7 @@
 
 #include "FilasDudosas.h"
 #include "LibroComandos.h"
+#include "bean/EliminacionPendienteDAO.h"
 #include "bean/Empleado.h"
 #include "bean/EmpleadoDAO.h"
 #include "bean/HuellaDigital.h"
@@ -67,14 +68,17 @@ public:
     // A round of commands starts: a reply sent again in an earlier one may go again. The
     // handshake with the stored server starts one too.
     void nuevaRondaComandos() { ronda_ = LibroComandos::nuevaRonda(); }
-    // The two synchronisation sends. A body the server does not take (a status other than
-    // 200, a 200 whose body begins with "ERROR") leaves its rows pending for the next send.
-    // A body without complete reply leaves its rows pending too; when the round goes on after
-    // it (see TrasSinRespuesta) the section goes on with its next body, otherwise the later
-    // bodies and sections are not started and their rows stay pending. Rows whose bodies got
-    // no reply more than once, the round going on, travel in smaller bodies in the later sends
-    // of this instance (see FilasDudosas), so only a row the server chokes on itself stays
-    // behind. Only a database failure makes them return false.
+    // The two synchronisation sends. Both first send the deletions the server has not taken
+    // (see enviarEliminacionesPendientes); a row of a code whose deletion is still there waits.
+    // A body the server does not take (a status other than 200, a 200 whose body begins with
+    // "ERROR") leaves its rows pending for the next send; a 413 also makes this instance's
+    // later bodies smaller. A body without complete reply leaves its rows pending too; when the
+    // round goes on after it (see TrasSinRespuesta) the section goes on with its next body,
+    // otherwise the later bodies and sections are not started and their rows stay pending.
+    // Rows whose bodies got no reply twice, the round going on, are set aside for
+    // ejecutarEnviosApartados of this instance (see FilasDudosas), so a row the server chokes
+    // on holds back neither the other rows nor the round. Only a database failure makes them
+    // return false.
     // Every pending employee, fingerprint and record; false when a list cannot be read or the
     // marks of the record section cannot be written. The stamps are written only after the
     // record section went through.
@@ -82,6 +86,19 @@ public:
     // The rows changed between the stamps and now; false when a list cannot be read or the
     // marks of the employee or fingerprint section cannot be written.
     virtual bool ejecutarEnviosPorStamp(std::optional<int64_t> stamp, std::optional<int64_t> opStamp);
+    // The pending rows the round's sends set aside, after the round's commands: no body starts
+    // once `plazo` is spent or kCuerposSinRespuestaApartados of them got no reply; the rest
+    // waits for a later round. False when a list cannot be read or marks cannot be written.
+    virtual bool ejecutarEnviosApartados(std::chrono::milliseconds plazo);
+    // The uploads of this round start no body once `plazo` from now is spent (the start-up's
+    // share): the rest stays pending for a later round and the pending send writes no stamps.
+    // The next handshake with the stored server lifts it.
+    void limitarSubidas(std::chrono::milliseconds plazo);
+    // The deletions made on the terminal that the server has not taken, oldest first, each as
+    // its single sends (DEL_FP, then DEL_USER for an employee); each is forgotten once the
+    // server took all its lines. True when none is left. The sends of employees, fingerprints
+    // and records run it first and leave the rows of a code whose deletion is still there.
+    virtual bool enviarEliminacionesPendientes();
     // Rows are marked sent only after a 200 whose body does not begin with "ERROR"; marks
     // that cannot be written count as a failure.
     // Single sends: the HTTP status, 0 after a failure.
@@ -136,6 +153,9 @@ public:
         Terminar,
     };
     void setTrasSinRespuesta(TrasSinRespuesta tras) { trasSinRespuesta_ = tras; }
+    // The pause between two bodies of one list (kPausaEntreCuerpos); tests that send thousands
+    // of small bodies shorten it.
+    void setPausaEntreCuerpos(std::chrono::milliseconds pausa) { pausaEntreCuerpos_ = pausa; }
 
     // How many requests of this client got no complete reply (refused connection, time-out,
     // reply cut short).
@@ -153,6 +173,7 @@ public:
 
     static constexpr int32_t kLimiteCuerpo = 65536;  // list bodies stay strictly below this many characters
     static constexpr std::chrono::milliseconds kPausaEntreCuerpos{100};
+    static constexpr int kCuerposSinRespuestaApartados = 16;
 
 protected:
     QList<Comando> comandos_;
@@ -174,30 +195,61 @@ private:
     public:
         using std::runtime_error::runtime_error;
     };
+    // The uploads' share of the round is spent: no further body starts.
+    class SubidasAgotadas : public std::runtime_error {
+    public:
+        using std::runtime_error::runtime_error;
+    };
     // The reply of a request that got one; otherwise counts the request and throws SinRespuesta.
     HttpRespuesta exigir(HttpRespuesta r);
 
     // After a request that got no complete reply: whether the round goes on (see
     // TrasSinRespuesta). A round that ends is counted in vecesRondaTerminada.
     bool rondaSigue();
+    // The same after an upload of a round: a server that closed the exchange itself is not
+    // asked again while it is known to be there (see presente).
+    bool sigueTrasFalla(const HttpRespuesta& r);
+    // Known to be there: a handshake after a failure was answered in this round, and the
+    // server has answered since the round's last upload without reply.
+    bool presente() const {
+        const uint64_t ronda = rondaSubidas_.load();
+        return ronda != 0 && sondeoEnRonda_.load() == ronda && respuestaEnRonda_.load() == ronda;
+    }
+    // An upload of a round. One the server closed while known to be there goes once more at
+    // once: a flaky connection costs neither a handshake nor a round.
+    HttpRespuesta postEnRonda(HttpCliente& http, const QString& url, const QString& cuerpo);
 
     enum class Variante { Almacenado, Explicito };
     int32_t handshake(const QString& base, Variante variante, RespuestaHandshake* respuesta);
     // The settings row and the session's values from a handshake reply.
     void guardarOpciones(const QString& cuerpo, bool explicito);
 
-    // A list send that is part of a round: the table of its rows and how many of its bodies
-    // got no complete reply.
+    // What the send of the set-aside rows may spend: its end, and the bodies without reply
+    // still allowed.
+    struct Cupo {
+        std::chrono::steady_clock::time_point fin;
+        int cuerposSinRespuesta = kCuerposSinRespuestaApartados;
+    };
+    // A list send that is part of a round: the table of its rows, how many of its bodies got
+    // no complete reply, and the share it draws on when it has one.
     struct EnvioEnRonda {
         FilasDudosas::Tabla tabla;
         int cuerposSinRespuesta = 0;
+        Cupo* cupo = nullptr;
     };
+    // Whether the round's share (limitarSubidas) is spent.
+    bool subidasAgotadas() const;
+    // Whether the round's share and the send's cupo let another body start.
+    bool puedeEmpezarCuerpo(const EnvioEnRonda& ronda) const;
+    // The body size a 413 taught this instance, within the protocol's.
+    int32_t techo() const { return std::min(limiteCuerpo_, techo_.load()); }
     // Sends the lines of the rows body by body; marks the rows of each body the server took.
     // Throws on a failure (no reply, a row without its line, marks not written); returns the
     // last status. Given `ronda`, the list is part of a round: a body holding a suspect row
     // stays within that row's limit, a body without complete reply is counted there and the
-    // next body goes when the round goes on after it (rondaSigue), its rows then suspect;
-    // when it does not, RondaTerminada is thrown.
+    // next body goes when the round goes on after it (sigueTrasFalla), its rows then suspect;
+    // when it does not, RondaTerminada is thrown; once the round's share is spent,
+    // SubidasAgotadas.
     template <class T>
     int32_t enviarPorPartes(HttpCliente& http, const QString& url, const QList<std::shared_ptr<T>>& filas,
                             const std::function<QString(T&)>& linea, const std::function<void(T&)>& marcar,
@@ -213,21 +265,39 @@ private:
     std::shared_ptr<RegistroAsistenciaLocal> releer(const RegistroAsistenciaLocal& r);
     // The rows of the rounds' sends whose bodies got no reply, across rounds.
     FilasDudosas sospechosas_;
+    // The rows of a round's send: those whose turn it is in the normal sends, or the set-aside
+    // ones, without the rows of the codes in `enEspera`.
+    template <class T>
+    QList<std::shared_ptr<T>> deRonda(FilasDudosas::Tabla tabla, const QList<std::shared_ptr<T>>& filas,
+                                      const QSet<int32_t>& enEspera, bool apartadas) const;
+    // Sends the pending deletions (one sender at a time in the process, the others waiting for
+    // their turn when `esperarTurno`, else sending none); the codes whose deletions the server
+    // has not taken. In a round a request without reply is dealt with as the round's uploads
+    // are (RondaTerminada when the round ends); otherwise it stops there.
+    QSet<int32_t> enviarEliminaciones(bool enRonda, bool esperarTurno = false);
+    EliminacionPendienteDAO eliminacionPendienteDAO_;
 
     // How one section of a synchronisation send ended. A failed upload (a body without
     // reply, a row without its line) leaves rows pending. A round ended by a body without
     // reply also leaves the later sections unstarted. A database failure (the marks cannot be
     // written) is the only kind that can make the send fail.
-    enum class Seccion { Enviada, FallaSubida, RondaTerminada, FallaBaseDatos };
+    enum class Seccion { Enviada, FallaSubida, RondaTerminada, Agotada, FallaBaseDatos };
     template <class F>
     Seccion enviarSeccion(const char* que, F&& envio);
+    // The set-aside rows among `pendientes` whose turn it is, through `envio` (one of the
+    // sections below, drawing on `cupo`).
+    template <class T, class Envio>
+    Seccion enviarApartadas(FilasDudosas::Tabla tabla, const QList<std::shared_ptr<T>>& pendientes,
+                            const QSet<int32_t>& enEspera, const Cupo& cupo, Envio&& envio);
+    // The deletions of a round; `enEspera` receives the codes whose deletions are still there.
+    Seccion enviarSeccionEliminaciones(QSet<int32_t>& enEspera);
     Seccion enviarSeccionEmpleados(const QString& base, const QList<std::shared_ptr<Empleado>>& filas,
-                                   std::optional<int64_t> ahora);
+                                   std::optional<int64_t> ahora, Cupo* cupo = nullptr);
     Seccion enviarSeccionHuellas(const QString& base, const QList<std::shared_ptr<HuellaDigital>>& filas,
-                                 std::optional<int64_t> ahora);
+                                 std::optional<int64_t> ahora, Cupo* cupo = nullptr);
     Seccion enviarSeccionRegistros(const QString& base,
                                    const QList<std::shared_ptr<RegistroAsistenciaLocal>>& filas,
-                                   std::optional<int64_t> ahora);
+                                   std::optional<int64_t> ahora, Cupo* cupo = nullptr);
 
     // LibroComandos::Ejecutante: one command, and a reply sent again.
     Respuesta correr(const Comando& c, LibroComandos::Asiento& asiento) override;
@@ -262,7 +332,17 @@ private:
     std::atomic<uint64_t> sinRespuesta_{0};
     std::atomic<uint64_t> terminadas_{0};
     std::atomic<uint64_t> perdidas_{0};
+    // The uploads' rounds, which begin with the stored server's handshake: their number (for
+    // the set-aside rows' turns; 0 before the first), the last in which a handshake after a
+    // failure was answered, the last in which the server answered since an upload without
+    // reply (see presente), and the end of the round's share (0: none).
+    std::atomic<uint64_t> rondaSubidas_{0};
+    std::atomic<uint64_t> sondeoEnRonda_{0};
+    std::atomic<uint64_t> respuestaEnRonda_{0};
+    std::atomic<std::chrono::steady_clock::rep> finSubidas_{0};
+    std::atomic<int32_t> techo_{kLimiteCuerpo};
     TrasSinRespuesta trasSinRespuesta_ = TrasSinRespuesta::Sondear;
+    std::chrono::milliseconds pausaEntreCuerpos_ = kPausaEntreCuerpos;
     bool sinResponder_ = false;  // during an execution, once a reply without answer ended the round
     std::shared_ptr<LibroComandos> libro_;
     uint64_t ronda_ = LibroComandos::nuevaRonda();

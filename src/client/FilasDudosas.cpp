@@ -2,6 +2,22 @@
 
 #include <algorithm>
 
+FilasDudosas::Turno FilasDudosas::turno(Tabla tabla, int64_t id, uint64_t ronda) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    const auto& filas = de(tabla);
+    const auto it = filas.constFind(id);
+    if (it == filas.cend() || it->fallos < kFallosParaApartar) return Turno::Normal;
+    if (it->solas == 0) return Turno::Apartada;
+    return ronda >= it->esperaHasta ? Turno::Sola : Turno::EnEspera;
+}
+
+bool FilasDudosas::hayTurno(Tabla tabla, uint64_t ronda) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (const Sospecha& s : de(tabla))
+        if (s.fallos >= kFallosParaApartar && (s.solas == 0 || ronda >= s.esperaHasta)) return true;
+    return false;
+}
+
 std::optional<int32_t> FilasDudosas::limite(Tabla tabla, int64_t id) const {
     std::lock_guard<std::mutex> lock(mutex_);
     const auto& filas = de(tabla);
@@ -9,14 +25,23 @@ std::optional<int32_t> FilasDudosas::limite(Tabla tabla, int64_t id) const {
     return it == filas.cend() ? std::nullopt : it->limite;
 }
 
-std::optional<int32_t> FilasDudosas::sinRespuesta(Tabla tabla, const QList<int64_t>& ids, int32_t largo) {
+std::optional<int32_t> FilasDudosas::sinRespuesta(Tabla tabla, const QList<int64_t>& ids, int32_t largo,
+                                                  uint64_t ronda) {
     std::lock_guard<std::mutex> lock(mutex_);
     auto& filas = de(tabla);
-    const int32_t nuevo = std::max<int32_t>(1, largo / kDivisor);
+    const bool sola = ids.size() == 1;
+    // Alone, its body stays as it is: the row keeps travelling alone.
+    const int32_t nuevo = sola ? std::max<int32_t>(1, largo) : std::max<int32_t>(1, largo / kDivisor);
     std::optional<int32_t> menor;
     for (const int64_t id : ids) {
         Sospecha& s = filas[id];
-        if (++s.fallos < 2) continue;
+        ++s.fallos;
+        if (sola) {
+            ++s.solas;
+            const int duplicaciones = std::min(s.solas - 1, 8);
+            s.esperaHasta = ronda + std::min(kRondasDeEspera << duplicaciones, kRondasDeEsperaMaximas);
+        }
+        if (s.fallos < kFallosParaApartar) continue;
         s.limite = std::min(s.limite.value_or(nuevo), nuevo);
         menor = std::min(menor.value_or(*s.limite), *s.limite);
     }

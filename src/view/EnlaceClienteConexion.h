@@ -29,6 +29,10 @@ public:
         return cliente_->ejecutarEnviosPorStamp(stamp, opStamp);
     }
     bool ejecutarEnviosPendientes() override { return cliente_->ejecutarEnviosPendientes(); }
+    bool ejecutarEnviosApartados(std::chrono::milliseconds plazo) override {
+        return cliente_->ejecutarEnviosApartados(plazo);
+    }
+    void limitarSubidas(std::chrono::milliseconds plazo) override { cliente_->limitarSubidas(plazo); }
     int32_t consultarComandosAEjecutar() override { return cliente_->consultarComandosAEjecutar(); }
     int32_t ejecutarComandos(const PlazoComandos& plazo) override {
         return cliente_->ejecutarComandos(plazo);

@@ -16,6 +16,15 @@ public:
     virtual int32_t iniciarConexion() = 0;
     virtual bool ejecutarEnviosPorStamp(std::optional<int64_t> stamp, std::optional<int64_t> opStamp) = 0;
     virtual bool ejecutarEnviosPendientes() = 0;
+    // The rows the round's sends set aside (the server did not take their bodies twice), after
+    // the commands, within `plazo`; false on a database failure.
+    virtual bool ejecutarEnviosApartados(std::chrono::milliseconds plazo) {
+        (void)plazo;
+        return true;
+    }
+    // The uploads of this round start no body once `plazo` from now is spent; what is left
+    // waits for a later round.
+    virtual void limitarSubidas(std::chrono::milliseconds plazo) { (void)plazo; }
     virtual int32_t consultarComandosAEjecutar() = 0;
     // No command starts once `plazo` is spent; what is left waits for the next round.
     virtual int32_t ejecutarComandos(const PlazoComandos& plazo) = 0;

@@ -92,6 +92,11 @@ bool SincronizacionPeriodica::ronda() {
         return true;
     }
     if (!CiclosComandos::ejecutar(enlace_, *espera_, tiempos_.entreCiclos, tiempos_.comandos)) return false;
+    // Rows the server did not take go after the records and the commands, within a share.
+    if (!enlace_.rondaTerminada() && !enlace_.ejecutarEnviosApartados(tiempos_.apartadas)) {
+        alertaErrorBD_();
+        return true;
+    }
     // The handshake that found the server gone closed the round already.
     if (enlace_.servidorPerdido()) {
         sesion.setConectado(false);

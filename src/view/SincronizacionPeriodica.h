@@ -16,14 +16,17 @@ struct TiemposSincronizacion {
     // What a round may spend on commands, whatever the server serves: the next round, and the
     // records clocked meanwhile, are never held longer. Real time, not shortened in tests.
     std::chrono::milliseconds comandos{10000};
+    // What a round may spend, after its commands, on the rows the server did not take twice.
+    // Real time, not shortened in tests.
+    std::chrono::milliseconds apartadas{10000};
 };
 
 // The running terminal's periodic synchronisation, started once by the header: it sleeps
-// the server-given delay, then handshake, uploads by stamp, pending uploads, command cycles
-// and a second handshake, whose result is the connected flag, without end. An upload by
-// stamp that reports a database failure asks for the fatal database alert and ends the loop
-// for good; a lost server only leaves rows pending, and the handshake that found it gone
-// closes its round.
+// the server-given delay, then handshake, uploads by stamp, pending uploads, command cycles,
+// the rows those uploads set aside and a second handshake, whose result is the connected flag,
+// without end. An upload by stamp that reports a database failure asks for the fatal database
+// alert and ends the loop for good; a lost server only leaves rows pending, and the handshake
+// that found it gone closes its round.
 class SincronizacionPeriodica {
 public:
     using Tiempos = TiemposSincronizacion;

@@ -10,6 +10,7 @@
 #include "util/Reloj.h"
 #include "util/VariablesSesion.h"
 
+#include <algorithm>
 #include <exception>
 
 TareaConexionInicial::TareaConexionInicial(EnlaceServidor& enlace, SystemDataDAO& systemDataDAO, Estado& estado,
@@ -106,18 +107,24 @@ void TareaConexionInicial::ejecutarCuerpo() {
     }
 
     // A round ended by a request without reply (the start-up's client ends it at the first
-    // one) leaves the rest of the uploads and polls for the running terminal.
+    // one) leaves the rest of the uploads and polls for the running terminal, as does the end
+    // of the uploads' share: a big backlog never holds the clocking screen.
+    // Whatever is pending and however late the server answers, the commands and the last body
+    // end in time for the closing handshake (and the pause after a cycle) within the start-up's
+    // bound.
+    const auto peticion = enlace_.tiempoPeticion();
+    const auto holgura = tiempos_.entreCiclos + std::chrono::milliseconds(500);
+    const auto cierre = handshake + tiempos_.hastaPantallas - peticion - holgura;
+    const auto ahora = PlazoComandos::Reloj::now();
+    const auto ultimoCuerpo = std::min(ahora + tiempos_.subidas, cierre - peticion);
+    enlace_.limitarSubidas(std::max(std::chrono::duration_cast<std::chrono::milliseconds>(ultimoCuerpo - ahora),
+                                    std::chrono::milliseconds(0)));
     if (!enlace_.ejecutarEnviosPorStamp(fila->getStamp(), fila->getOpStamp()) ||
         (!enlace_.rondaTerminada() && !enlace_.ejecutarEnviosPendientes())) {
         vista_.pedirAlertaErrorBD();
         return;
     }
-    // Whatever the server serves and however late it answers, the commands end in time for the
-    // closing handshake (and the pause after a cycle) within the start-up's bound.
-    const auto peticion = enlace_.tiempoPeticion();
-    const auto holgura = tiempos_.entreCiclos + std::chrono::milliseconds(500);
-    const PlazoComandos plazo = PlazoComandos(tiempos_.comandos, peticion)
-                                    .hasta(handshake + tiempos_.hastaPantallas - peticion - holgura);
+    const PlazoComandos plazo = PlazoComandos(tiempos_.comandos, peticion).hasta(cierre);
     if (!CiclosComandos::ejecutar(enlace_, espera_, tiempos_.entreCiclos, plazo)) return;
     // A handshake that found the server gone stands as the second one.
     sesion.setConectado(!enlace_.servidorPerdido() && enlace_.iniciarConexion() == 200);

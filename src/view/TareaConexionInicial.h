@@ -22,6 +22,9 @@ struct TiemposConexionInicial {
     // late (inside its time-out) the server answers: the commands end in time for the closing
     // handshake. Real time.
     std::chrono::milliseconds hastaPantallas{20000};
+    // What the start-up may spend on uploads, from the first: the periodic rounds send the
+    // rest. Real time, not shortened in tests.
+    std::chrono::milliseconds subidas{6000};
 };
 
 // The start-up task of the connection screen, on its own thread: handshake tries until one

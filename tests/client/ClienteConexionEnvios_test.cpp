@@ -8,9 +8,10 @@
 #include "bean/RegistroAsistenciaLocalDAO.h"
 #include "bean/SystemDataDAO.h"
 
-#include <QElapsedTimer>
-#include <thread>
 #include <gtest/gtest.h>
+#include <QElapsedTimer>
+#include <map>
+#include <thread>
 
 using namespace std::chrono_literals;
 
@@ -37,6 +38,48 @@ std::shared_ptr<HuellaDigital> huellaDeLargo(const std::shared_ptr<Empleado>& e,
     h->setTemplateStr(QString(largo - fijo.size(), u'A'));
     return h;
 }
+
+// An employee with fingerprints of 30,000 bytes each (40,000 characters of Base64: one per body)
+// and a record, all pending.
+struct HuellasEnCuerposPropios {
+    HuellasEnCuerposPropios(EntornoCliente& entorno, int32_t cantidad) : entorno(entorno) {
+        auto e = entorno.instalacion.insertarEmpleado(6);
+        for (int32_t numero = 0; numero < cantidad; ++numero)
+            huellas.append(
+                entorno.instalacion.insertarHuella(e, numero, QByteArray(30000, char('a' + numero)), true));
+        registro = entorno.instalacion.insertarRegistro(e, QDateTime(QDate(2026, 12, 17), QTime(8, 0)));
+    }
+    // "FID=n" for each fingerprint still pending, then "registro".
+    QStringList pendientes() const {
+        QStringList r;
+        for (const auto& h : huellas)
+            if (HuellaDigitalDAO().obtenerHuellaDigital(*h->getIdHuellaDigital())->isPendiente())
+                r << QStringLiteral("FID=%1").arg(h->getNumero());
+        if (RegistroAsistenciaLocalDAO()
+                .obtenerRegistroAsistenciaLocal(*registro->getIdRegistroAsistenciaLocal())
+                ->isPendiente())
+            r << QStringLiteral("registro");
+        return r;
+    }
+    // The server's traffic: H a handshake, the finger number of a fingerprint body, R the records.
+    QString trafico() const {
+        QString r;
+        for (const auto& p : entorno.servidor.peticiones()) {
+            if (p.metodo == QLatin1String("GET"))
+                r += u'H';
+            else if (p.objetivo.contains(QLatin1String("ATTLOG")))
+                r += u'R';
+            else
+                r += QString::number(dedo(p));
+        }
+        return r;
+    }
+    static int dedo(const PeticionRecibida& p) { return p.texto().section(u'\t', 1, 1).mid(4).toInt(); }
+
+    EntornoCliente& entorno;
+    QList<std::shared_ptr<HuellaDigital>> huellas;
+    std::shared_ptr<RegistroAsistenciaLocal> registro;
+};
 
 }  // namespace
 
@@ -375,14 +418,15 @@ TEST_F(Envios, PorStampConElServidorPerdidoEnEmpleadosNoEmpiezaLoDemas) {
 // ends and the send goes on; unanswered, the server is gone and the later sections wait.
 TEST(EnviosSinRespuesta, UnaSubidaCortadaOLentaTerminaSuSeccionYUnHandshakeDecideSiSigue) {
     EntornoCliente entorno({{"server/connectTimeoutMs", "1000"}, {"server/timeoutMs", "400"}});
-    ClienteConexion cliente;
+    // A client of its own per case: what one learns of its rows is no business of the next.
+    std::unique_ptr<ClienteConexion> cliente;
     FilasPendientes filas(entorno.instalacion, EntornoCliente::ahora() - 60);
     const struct {
         const char* envio;
         std::function<bool()> enviar;
     } envios[] = {
-        {"pendiente", [&] { return cliente.ejecutarEnviosPendientes(); }},
-        {"por sello", [&] { return cliente.ejecutarEnviosPorStamp(0, 0); }},
+        {"pendiente", [&] { return cliente->ejecutarEnviosPendientes(); }},
+        {"por sello", [&] { return cliente->ejecutarEnviosPorStamp(0, 0); }},
     };
     const QString handshake = "/iclock/cdata?SN=TEST-0001&options=all&pushver=2.3.1&language=97&desktop=1";
     for (const auto& falla : respuestasIncompletas(400ms)) {
@@ -399,8 +443,9 @@ TEST(EnviosSinRespuesta, UnaSubidaCortadaOLentaTerminaSuSeccionYUnHandshakeDecid
                 entorno.servidor.responder("POST", "/iclock/cdata", RespuestaGuion::ok());
                 entorno.servidor.responder("GET", "/iclock/cdata",
                                            presente ? RespuestaGuion::ok() : falla.respuesta);
+                cliente = std::make_unique<ClienteConexion>();
                 ::testing::internal::CaptureStderr();
-                const uint64_t perdidas = cliente.vecesServidorPerdido();
+                const uint64_t perdidas = cliente->vecesServidorPerdido();
                 EXPECT_TRUE(envio.enviar()) << "a lost server is no database failure";
                 ::testing::internal::GetCapturedStderr();
 
@@ -415,19 +460,19 @@ TEST(EnviosSinRespuesta, UnaSubidaCortadaOLentaTerminaSuSeccionYUnHandshakeDecid
                     EXPECT_EQ(p[3].objetivo.left(30), attlog().left(30));
                     EXPECT_EQ(filas.pendientes(), QStringList{"empleado"});
                     EXPECT_TRUE(VariablesSesion::getInstance().isConectado());
-                    EXPECT_EQ(cliente.vecesServidorPerdido(), perdidas);
+                    EXPECT_EQ(cliente->vecesServidorPerdido(), perdidas);
                 } else {
                     EXPECT_EQ(p.size(), 2u) << "a section was started with the server gone";
                     EXPECT_EQ(filas.pendientes(), FilasPendientes::todas());
                     EXPECT_FALSE(VariablesSesion::getInstance().isConectado());
-                    EXPECT_EQ(cliente.vecesServidorPerdido(), perdidas + 1);
+                    EXPECT_EQ(cliente->vecesServidorPerdido(), perdidas + 1);
                 }
             }
         }
     }
     // The next pending send, with the server back, takes them all.
     entorno.servidor.responder("POST", "/iclock/cdata", RespuestaGuion::ok());
-    EXPECT_TRUE(cliente.ejecutarEnviosPendientes());
+    EXPECT_TRUE(ClienteConexion().ejecutarEnviosPendientes());
     EXPECT_TRUE(filas.pendientes().isEmpty());
 }
 
@@ -439,36 +484,9 @@ TEST(EnviosSinRespuesta, UnaSubidaCortadaOLentaTerminaSuSeccionYUnHandshakeDecid
 TEST(EnviosSinRespuesta, UnCuerpoSinRespuestaFallaSoloSiLaRondaSigue) {
     EntornoCliente entorno;
     using Tras = ClienteConexion::TrasSinRespuesta;
-    auto e = entorno.instalacion.insertarEmpleado(6);
-    // A template of 30,000 bytes is 40,000 characters of Base64: one fingerprint per body.
-    QList<std::shared_ptr<HuellaDigital>> huellas;
-    for (int32_t numero = 0; numero < 4; ++numero)
-        huellas.append(
-            entorno.instalacion.insertarHuella(e, numero, QByteArray(30000, char('a' + numero)), true));
-    auto registro = entorno.instalacion.insertarRegistro(e, QDateTime(QDate(2026, 12, 17), QTime(8, 0)));
-    const auto pendientes = [&] {
-        QStringList r;
-        for (const auto& h : huellas)
-            if (HuellaDigitalDAO().obtenerHuellaDigital(*h->getIdHuellaDigital())->isPendiente())
-                r << QStringLiteral("FID=%1").arg(h->getNumero());
-        if (RegistroAsistenciaLocalDAO()
-                .obtenerRegistroAsistenciaLocal(*registro->getIdRegistroAsistenciaLocal())
-                ->isPendiente())
-            r << QStringLiteral("registro");
-        return r;
-    };
-    const auto trafico = [&] {
-        QString r;
-        for (const auto& p : entorno.servidor.peticiones()) {
-            if (p.metodo == QLatin1String("GET"))
-                r += u'H';
-            else if (p.objetivo.contains(QLatin1String("ATTLOG")))
-                r += u'R';
-            else
-                r += QString::number(p.texto().section(u'\t', 1, 1).mid(4).toInt());
-        }
-        return r;
-    };
+    const HuellasEnCuerposPropios filas(entorno, 4);
+    const auto pendientes = [&] { return filas.pendientes(); };
+    const auto trafico = [&] { return filas.trafico(); };
     const struct {
         const char* caso;
         Tras tras;
@@ -513,6 +531,87 @@ TEST(EnviosSinRespuesta, UnCuerpoSinRespuestaFallaSoloSiLaRondaSigue) {
     entorno.servidor.responder("GET", "/iclock/cdata", RespuestaGuion::ok());
     EXPECT_TRUE(ClienteConexion().ejecutarEnviosPendientes());
     EXPECT_TRUE(pendientes().isEmpty());
+}
+
+// Once a handshake after a failure has been answered in the round, a body the server closes goes
+// again at once rather than a handshake asking: taken then, nothing more is asked; closed again,
+// its rows stay pending and the round goes on without asking, until the server answers nothing
+// between two such bodies. A body that times out is always followed by the handshake. So a
+// server that goes away mid-round still ends it.
+TEST(EnviosSinRespuesta, ConElServidorPresenteUnCuerpoCerradoVuelveEnSeguidaSinPreguntar) {
+    EntornoCliente entorno({{"server/connectTimeoutMs", "1000"}, {"server/timeoutMs", "400"}});
+    HuellasEnCuerposPropios filas(entorno, 5);
+    entorno.servidor.responder(
+        "GET", "/iclock/cdata",
+        RespuestaGuion::ok().conFecha(ServidorAsistenciaPrueba::fechaHttp(EntornoCliente::reloj())));
+    constexpr int kSiempre = -1;
+    const struct {
+        const char* caso;
+        std::map<int, int> cierres;  // finger: how many of its bodies the server closes
+        bool lento;                  // finger 2's body answered past the time-out instead
+        bool seVa;                   // from finger 2's body on, every request is closed
+        QString trafico;             // after the round's handshake
+        QStringList pendientes;
+    } casos[] = {
+        {"cerrado una vez", {{0, kSiempre}, {2, 1}}, false, false, "0H12234R", {"FID=0"}},
+        {"cerrado también al repetirse",
+         {{0, kSiempre}, {2, kSiempre}},
+         false,
+         false,
+         "0H12234R",
+         {"FID=0", "FID=2"}},
+        {"dos cerrados seguidos",
+         {{0, kSiempre}, {2, kSiempre}, {3, kSiempre}},
+         false,
+         false,
+         "0H1223H4R",
+         {"FID=0", "FID=2", "FID=3"}},
+        {"sin respuesta a tiempo", {{0, kSiempre}}, true, false, "0H12H34R", {"FID=0", "FID=2"}},
+        {"el servidor se va",
+         {{0, kSiempre}},
+         false,
+         true,
+         "0H1223H",
+         {"FID=0", "FID=2", "FID=3", "FID=4", "registro"}},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.caso);
+        entorno.instalacion.ejecutarSql("UPDATE huella_digital SET pendiente = 1");
+        entorno.instalacion.ejecutarSql("UPDATE registro_asistencia_local SET pendiente = 1");
+        entorno.servidor.olvidarReglas();
+        entorno.servidor.responderCon(
+            [cierres = c.cierres](const PeticionRecibida& p) mutable -> std::optional<RespuestaGuion> {
+                if (p.metodo != QLatin1String("POST") || !p.texto().startsWith(QLatin1String("FP ")))
+                    return std::nullopt;
+                const auto it = cierres.find(HuellasEnCuerposPropios::dedo(p));
+                if (it == cierres.end() || it->second == 0) return std::nullopt;
+                if (it->second > 0) --it->second;
+                return RespuestaGuion::cortada();
+            });
+        if (c.lento)
+            entorno.servidor.responderSi(
+                [](const PeticionRecibida& p) {
+                    return p.metodo == QLatin1String("POST") && p.texto().startsWith(QLatin1String("FP ")) &&
+                           HuellasEnCuerposPropios::dedo(p) == 2;
+                },
+                RespuestaGuion::ok().conDemora(1600ms));
+        if (c.seVa)
+            entorno.servidor.responderCon([ido = false](const PeticionRecibida& p) mutable {
+                ido = ido ||
+                      (p.texto().startsWith(QLatin1String("FP ")) && HuellasEnCuerposPropios::dedo(p) == 2);
+                return ido ? std::optional<RespuestaGuion>(RespuestaGuion::cortada()) : std::nullopt;
+            });
+        ClienteConexion cliente;
+        ::testing::internal::CaptureStderr();
+        ASSERT_EQ(cliente.iniciarConexion(), 200);
+        entorno.servidor.olvidarPeticiones();
+        EXPECT_TRUE(cliente.ejecutarEnviosPendientes());
+        ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(filas.trafico(), c.trafico);
+        EXPECT_EQ(filas.pendientes(), c.pendientes);
+        EXPECT_EQ(cliente.vecesServidorPerdido(), c.seVa ? 1u : 0u);
+        entorno.servidor.cortarDemoras();
+    }
 }
 
 // A body that got no reply once, the server still there, goes again whole: the server sees

@@ -115,6 +115,7 @@ TEST(HttpCliente, FallasDeRedDevuelvenErrorSinEstado) {
         EXPECT_FALSE(resp.respondio()) << url.toStdString();
         EXPECT_EQ(resp.estado, 0) << url.toStdString();
         EXPECT_FALSE(resp.esExito());
+        EXPECT_FALSE(resp.cortada) << "no server ended it: " << url.toStdString();
     }
 }
 
@@ -129,6 +130,7 @@ TEST(HttpCliente, ServidorMudoFallaDentroDelTiempoTotal) {
     reloj.start();
     const HttpRespuesta resp = cliente.get(servidor.base() + "lento");
     EXPECT_FALSE(resp.respondio());
+    EXPECT_FALSE(resp.cortada) << "a time-out is not the server ending the exchange";
     EXPECT_LT(reloj.elapsed(), 3000);
 }
 
@@ -141,6 +143,8 @@ TEST(HttpCliente, ConexionCortadaEsFalla) {
     const HttpRespuesta resp = cliente.get(servidor.base() + "corte");
     EXPECT_FALSE(resp.respondio());
     EXPECT_FALSE(resp.esExito());
+    EXPECT_TRUE(resp.cortada);
+    EXPECT_TRUE(cliente.postTexto(servidor.base() + "corte", "cuerpo").cortada);
 }
 
 TEST(HttpCliente, TlsVerificaElCertificadoYAceptaLaCaConfigurada) {

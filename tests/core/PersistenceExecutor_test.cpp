@@ -9,6 +9,7 @@
 
 #include "InstalacionTemporal.h"
 #include "bean/Adms.h"
+#include "bean/EliminacionPendienteDAO.h"
 #include "bean/EmpleadoDAO.h"
 #include "bean/EstadoAutomaticoRegistro.h"
 #include "bean/EstadoAutomaticoRegistroDAO.h"
@@ -373,7 +374,7 @@ TEST_F(PersistenceExecutorTest, EscriturasJuntasSonTodoONada) {
         inst.ejecutarSql("DROP TRIGGER rechazo");
     }
     auto otraPalabra = cambio();
-    otraPalabra[1].palabra = QStringLiteral("save");
+    otraPalabra[1].palabra = QStringLiteral("save list");
     EXPECT_FALSE(PE::ejecutarJuntas(otraPalabra));
     EXPECT_EQ(foto(), antes);
 
@@ -381,6 +382,36 @@ TEST_F(PersistenceExecutorTest, EscriturasJuntasSonTodoONada) {
     EXPECT_EQ(foto(), QStringList{"1:5"});
     EXPECT_EQ(huellas.obtenerHuellasDeEmpleado(a)->first()->getIdHuellaDigital(),
               movida->getIdHuellaDigital());
+}
+
+// A row written in the same transaction as deletions: a refusal of either leaves both undone
+// and the new row without an id; once committed it carries its id.
+TEST_F(PersistenceExecutorTest, UnaFilaNuevaJuntoConBorradosEsTodoONada) {
+    auto e = inst.insertarEmpleado(7);
+    auto h = inst.insertarHuella(e, 0);
+    for (const char* rechazo : {"BEFORE DELETE ON empleado", "BEFORE INSERT ON eliminacion_pendiente"}) {
+        SCOPED_TRACE(rechazo);
+        inst.ejecutarSql(
+            (QByteArray("CREATE TRIGGER rechazo ") + rechazo + " BEGIN SELECT RAISE(ABORT, 'no'); END")
+                .constData());
+        auto nueva = std::make_shared<EliminacionPendiente>(7, false);
+        EXPECT_FALSE(PE::ejecutarJuntas(
+            {{QStringLiteral("delete"), h}, {QStringLiteral("delete"), e}, {QStringLiteral("save"), nueva}}));
+        EXPECT_FALSE(nueva->getIdEliminacionPendiente());
+        EXPECT_EQ(empleados.obtenerCantidadEmpleados(), 1);
+        EXPECT_EQ(huellas.obtenerCantidadHuellas(), 1);
+        EXPECT_TRUE(EliminacionPendienteDAO().obtenerEliminacionesPendientes()->isEmpty());
+        inst.ejecutarSql("DROP TRIGGER rechazo");
+    }
+    auto nueva = std::make_shared<EliminacionPendiente>(7, false);
+    EXPECT_TRUE(PE::ejecutarJuntas(
+        {{QStringLiteral("delete"), h}, {QStringLiteral("delete"), e}, {QStringLiteral("save"), nueva}}));
+    EXPECT_EQ(empleados.obtenerCantidadEmpleados(), 0);
+    const auto guardadas = EliminacionPendienteDAO().obtenerEliminacionesPendientes();
+    ASSERT_TRUE(guardadas && guardadas->size() == 1);
+    EXPECT_EQ(guardadas->first()->getIdEliminacionPendiente(), nueva->getIdEliminacionPendiente());
+    EXPECT_EQ(guardadas->first()->getCodigo(), 7);
+    EXPECT_FALSE(guardadas->first()->isSoloHuellas());
 }
 
 TEST_F(PersistenceExecutorTest, ErroresDelLlamadorLleganAlLlamador) {

@@ -1,6 +1,7 @@
 // The start-up task against a server that answers every request late, just inside the
 // request time-out.
 
+#include "MilesDeFilas.h"
 #include "SincronizacionPrueba.h"
 
 #include <QElapsedTimer>
@@ -11,8 +12,8 @@ using namespace std::chrono_literals;
 
 // Every request answered 4.9 s late: the running screens come within 20 s of the first
 // handshake whatever the server serves, also a deletion of an employee whose clockings the
-// server refuses ("ERROR"), which would have its own sending of them to do. What the start-up
-// does not reach waits for the periodic rounds.
+// server refuses ("ERROR"), which would have its own sending of them to do, and a backlog of
+// many bodies. What the start-up does not reach waits for the periodic rounds.
 TEST_F(Sincronizacion, ConCadaPeticionCasiFueraDeTiempoElArranqueAbreLasPantallasAntesDe20s) {
     constexpr auto kDemora = 4900ms;
     instalacion->limitarPeticiones(6000);
@@ -21,9 +22,11 @@ TEST_F(Sincronizacion, ConCadaPeticionCasiFueraDeTiempoElArranqueAbreLasPantalla
         const char* caso;
         QByteArray comandos;
         bool registrosPendientes;
+        int cola;  // records of other employees pending, only the pending send carries them
     } casos[] = {
-        {"dos comandos", "C:1:CHECK_PC\nC:2:CHECK_PC\n", false},
-        {"el borrado de un empleado con marcaciones pendientes", "C:3:DATA_PC DEL_USER PIN=55\n", true},
+        {"dos comandos", "C:1:CHECK_PC\nC:2:CHECK_PC\n", false, 0},
+        {"el borrado de un empleado con marcaciones pendientes", "C:3:DATA_PC DEL_USER PIN=55\n", true, 0},
+        {"una cola de 20.000 marcaciones", "C:4:CHECK_PC\n", false, 20000},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.caso);
@@ -37,6 +40,7 @@ TEST_F(Sincronizacion, ConCadaPeticionCasiFueraDeTiempoElArranqueAbreLasPantalla
             for (int i = 0; i < 100; ++i)
                 instalacion->insertarRegistro(empleado, horaServidor().addDays(-3).addSecs(60 * i), 100 + i);
         }
+        if (c.cola > 0) MilesDeFilas::insertar(*instalacion, MilesDeFilas::Seccion::Registros, c.cola);
         servidor.olvidarReglas();
         servidor.olvidarPeticiones();
         servidor.responder(QStringLiteral("GET"), QStringLiteral("/iclock/cdata"), handshake().conDemora(kDemora));
@@ -68,7 +72,7 @@ TEST_F(Sincronizacion, ConCadaPeticionCasiFueraDeTiempoElArranqueAbreLasPantalla
         EXPECT_EQ(vista.alertasBD.load(), 0);
         EXPECT_TRUE(EmpleadoDAO().obtenerEmpleadoPorCodigo(55)->getIdEmpleado())
             << "an employee whose clockings the server lacks was deleted";
-        EXPECT_EQ(RegistroAsistenciaLocalDAO().obtenerCantidadRegistros(), c.registrosPendientes ? 100 : 0);
+        EXPECT_EQ(RegistroAsistenciaLocalDAO().obtenerCantidadRegistros(), (c.registrosPendientes ? 100 : 0) + c.cola);
     }
 }
 

@@ -5,7 +5,9 @@
 #include <QLabel>
 
 #include "ClienteConexion.h"
+#include "PuertoLibre.h"
 #include "bean/RegistroAsistenciaLocalDAO.h"
+#include "util/BaseDatosUtil.h"
 
 namespace {
 
@@ -452,6 +454,75 @@ TEST_F(TablaEmpleados, UnEmpleadoConMarcacionesSinEnviarNoSeEliminaHastaQueElSer
                                  "DEL_USER PIN=8\tDesk=1"}));
     (void)luis;
     (void)eva;
+}
+
+// A deletion made while the server is away (its port refuses connections) is kept: the next
+// pending send once the server is back takes it, also after a restart in between; a later
+// re-creation of the same code reaches the server after it; once taken it is not sent again.
+TEST_F(TablaEmpleados, UnaEliminacionSinServidorLlegaAlVolverTambienTrasReiniciar) {
+    const QString delFp = QStringLiteral("DEL_FP PIN=7\tDesk=1");
+    const QString delUser = QStringLiteral("DEL_USER PIN=7\tDesk=1");
+    const struct {
+        const char* caso;
+        const char* accion;
+        bool reiniciar;
+        bool recrear;        // the employee made again with code 7 before the server is back
+        QStringList lineas;  // how the bodies the server gets once back begin, in order
+    } casos[] = {
+        {"empleado, al volver", "eliminarEmpleado", false, false, {delFp, delUser}},
+        {"empleado, tras reiniciar", "eliminarEmpleado", true, false, {delFp, delUser}},
+        {"empleado recreado tras reiniciar",
+         "eliminarEmpleado",
+         true,
+         true,
+         {delFp, delUser, "USER PIN=7\t"}},
+        {"huellas, tras reiniciar", "eliminarHuellas", true, false, {delFp}},
+    };
+    const auto apuntar = [](const QString& direccion, int puerto) {
+        const auto adms = AdmsDAO().obtenerListaAdms()->first();
+        adms->setDireccion(direccion);
+        adms->setPuerto(puerto);
+        ASSERT_TRUE(PersistenceExecutor::ejecutar(QStringLiteral("update"), adms).ok());
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.caso);
+        instalacion->ejecutarSql("DELETE FROM huella_digital");
+        instalacion->ejecutarSql("DELETE FROM empleado");
+        crear(7, QStringLiteral("Ana"), QStringLiteral("Pérez"), std::nullopt, QStringLiteral("1234"), 2);
+        const PuertoCerrado ausente;
+        apuntar(QStringLiteral("http://127.0.0.1"), ausente.puerto());
+        servidor.olvidarPeticiones();
+        abrir();
+        pulsarCasilla(7);
+        dialogos.pulsar(QMessageBox::Yes);
+        ::testing::internal::CaptureStderr();
+        QTest::mouseClick(boton(c.accion), Qt::LeftButton);
+        ASSERT_TRUE(dialogos.esperar());
+        EXPECT_TRUE(HiloFondo::esperarTodos(std::chrono::seconds(10)));
+        ::testing::internal::GetCapturedStderr();
+        EXPECT_TRUE(c.accion == std::string("eliminarHuellas") ? huellasGuardadas(guardado(7)) == 0
+                                                               : guardado(7) == nullptr);
+        pantalla.reset();
+        if (c.recrear) {
+            auto otra = instalacion->insertarEmpleado(7, QStringLiteral("Eva"), QStringLiteral("Soto"));
+            otra->setPendiente(true);
+            otra->setNuevo(true);
+            ASSERT_TRUE(PersistenceExecutor::ejecutar(QStringLiteral("update"), otra).ok());
+        }
+        // A new process opens the database anew.
+        if (c.reiniciar) BaseDatosUtil::reiniciar();
+
+        apuntar(servidor.direccion(), servidor.puerto());
+        ::testing::internal::CaptureStderr();
+        EXPECT_TRUE(ClienteConexion().ejecutarEnviosPendientes());
+        ::testing::internal::GetCapturedStderr();
+        QStringList recibidas = lineasRecibidas();
+        ASSERT_EQ(recibidas.size(), c.lineas.size()) << recibidas.join(u'|').toStdString();
+        for (qsizetype i = 0; i < c.lineas.size(); ++i)
+            EXPECT_TRUE(recibidas[i].startsWith(c.lineas[i])) << recibidas[i].toStdString();
+        EXPECT_TRUE(ClienteConexion().ejecutarEnviosPendientes());
+        EXPECT_EQ(lineasRecibidas().size(), c.lineas.size()) << "a deletion the server took went again";
+    }
 }
 
 TEST_F(TablaEmpleados, EliminarTodosConUnFiltroBorraTambienLosOcultos) {

@@ -5,8 +5,9 @@
 
 // One section whose upload never gets its reply, in every round, holds back nothing else: in
 // each round the other sections reach the server and the commands are polled, and only that
-// section's rows stay pending until the server takes them. A loaded machine may make another
-// request time out now and then; that only delays what is counted here.
+// section's rows stay pending until the server takes them; the row, failing alone, is tried
+// again only every few rounds. A loaded machine may make another request time out now and then;
+// that only delays what is counted here.
 TEST_F(Sincronizacion, UnaSeccionSinRespuestaEnCadaRondaNoDetieneLasDemasNiLosComandos) {
     using namespace TraficoPrueba;
     instalacion->limitarPeticiones(400);
@@ -18,12 +19,12 @@ TEST_F(Sincronizacion, UnaSeccionSinRespuestaEnCadaRondaNoDetieneLasDemasNiLosCo
             SCOPED_TRACE(std::string(seccion.seccion) + ", " + falla.caso);
             filas.marcarPendientes();
             fallarSoloSeccion(servidor, seccion.letra, falla.respuesta);
-            // Every round sends each section by stamp (the failing one by the pending send
-            // too) and polls once.
+            // Every round sends each section by stamp and polls once; the failing row goes by
+            // the pending send too, until it has failed twice.
             const auto cuenta = [&](QChar letra) { return letras(servidor.peticiones()).count(letra); };
             const auto rondasHechas = [&] {
                 for (const QChar l : {u'E', u'F', u'R', u'P'}) {
-                    if (cuenta(l) < (l == seccion.letra ? 2 * kRondas : kRondas)) return false;
+                    if (cuenta(l) < (l == seccion.letra ? 2 : kRondas)) return false;
                 }
                 return true;
             };

@@ -21,6 +21,19 @@ void iniciarCurl() {
 
 int32_t positivo(int32_t valor, int32_t porDefecto) { return valor > 0 ? valor : porDefecto; }
 
+// The failures in which the server, once connected, ended the exchange itself.
+bool cortadaPorElServidor(CURLcode rc) {
+    switch (rc) {
+        case CURLE_GOT_NOTHING:
+        case CURLE_PARTIAL_FILE:
+        case CURLE_RECV_ERROR:
+        case CURLE_SEND_ERROR:
+            return true;
+        default:
+            return false;
+    }
+}
+
 struct Recepcion {
     QByteArray cuerpo;
     QList<QPair<QString, QString>> cabeceras;
@@ -205,6 +218,7 @@ HttpRespuesta HttpCliente::ejecutar(const QString& url, const QByteArray* cuerpo
             const QString detalle = bufferError[0] ? QString::fromUtf8(bufferError)
                                                    : QString::fromUtf8(curl_easy_strerror(rc));
             respuesta.error = QStringLiteral("%1: %2").arg(url, detalle);
+            respuesta.cortada = cortadaPorElServidor(rc);
         }
         return respuesta;
     }

@@ -16,6 +16,9 @@ struct HttpRespuesta {
     QString cuerpo;                            // the body read as UTF-8 text
     QList<QPair<QString, QString>> cabeceras;  // reply headers in arrival order
     QString error;                             // empty when a reply arrived
+    // Without a reply: the server closed or cut the exchange after the connection was made (no
+    // time-out, no failed connection), so it was there when the request went.
+    bool cortada = false;
 
     bool respondio() const { return error.isEmpty(); }
     bool esExito() const { return respondio() && estado == 200; }

@@ -119,6 +119,14 @@ std::shared_ptr<AsientoComando> leerAsiento(const Statement& fila, int c) {
     return a;
 }
 
+std::shared_ptr<EliminacionPendiente> leerEliminacion(const Statement& fila, int c) {
+    auto x = std::make_shared<EliminacionPendiente>();
+    x->setIdEliminacionPendiente(fila.int64(c));
+    x->setCodigo(static_cast<int32_t>(fila.int64(c + 1)));
+    x->setSoloHuellas(fila.boolean(c + 2));
+    return x;
+}
+
 namespace {
 
 // One stored value: NULL, an integer, a text or bytes.
@@ -246,6 +254,12 @@ Fila describir(const Entidad& entidad) {
                 p->getIdPais(),
                 {{"nombre", valor(p->getNombre())}, {"identificador", valor(p->getIdentificador())}}};
     }
+    if (auto* x = dynamic_cast<const EliminacionPendiente*>(&entidad)) {
+        return {"eliminacion_pendiente",
+                "id_eliminacion_pendiente",
+                x->getIdEliminacionPendiente(),
+                {{"codigo", valor(x->getCodigo())}, {"solo_huellas", valor(x->isSoloHuellas())}}};
+    }
     throw std::invalid_argument("Entidad de un tipo que no se guarda en la base de datos");
 }
 
@@ -371,6 +385,7 @@ std::optional<int64_t> idDe(const Entidad& entidad) {
     if (auto* e = dynamic_cast<const FichajeDuplicado*>(&entidad)) return e->getIdFichajeDuplicado();
     if (auto* e = dynamic_cast<const Pais*>(&entidad)) return e->getIdPais();
     if (auto* e = dynamic_cast<const AsientoComando*>(&entidad)) return e->getIdAsientoComando();
+    if (auto* e = dynamic_cast<const EliminacionPendiente*>(&entidad)) return e->getIdEliminacionPendiente();
     return std::nullopt;
 }
 
@@ -384,6 +399,7 @@ void asignarId(Entidad& entidad, std::optional<int64_t> id) {
     if (auto* e = dynamic_cast<FichajeDuplicado*>(&entidad)) return e->setIdFichajeDuplicado(id);
     if (auto* e = dynamic_cast<Pais*>(&entidad)) return e->setIdPais(id);
     if (auto* e = dynamic_cast<AsientoComando*>(&entidad)) return e->setIdAsientoComando(id);
+    if (auto* e = dynamic_cast<EliminacionPendiente*>(&entidad)) return e->setIdEliminacionPendiente(id);
 }
 
 }  // namespace mapeo

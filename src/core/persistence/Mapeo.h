@@ -8,6 +8,7 @@
 
 #include "bean/Adms.h"
 #include "bean/AsientoComando.h"
+#include "bean/EliminacionPendiente.h"
 #include "bean/Empleado.h"
 #include "bean/Entidad.h"
 #include "bean/EstadoAutomaticoRegistro.h"
@@ -25,7 +26,8 @@ namespace mapeo {
 
 // Columns of each table in the order the readers expect them. Queries alias the tables as
 // e (empleado), h (huella_digital), r (registro_asistencia_local), s (system_data),
-// p (pais), a (estado_automatico_registro), d (adms), f (fichaje_duplicado), c (asiento_comando).
+// p (pais), a (estado_automatico_registro), d (adms), f (fichaje_duplicado), c (asiento_comando),
+// x (eliminacion_pendiente).
 #define MAPEO_COLUMNAS_EMPLEADO                                                                    \
     "e.id_empleado, e.rut, e.codigo, e.clave_registro, e.nombres, e.apellidos, e.administrador_reloj, " \
     "e.opstamp, e.pendiente, e.usa_clave, e.nuevo, e.isRut"
@@ -57,6 +59,8 @@ inline constexpr int kColumnasFichaje = 2;
 
 #define MAPEO_COLUMNAS_ASIENTO "c.id_asiento_comando, c.id_comando, c.comando, c.ejecutado, c.respuesta"
 inline constexpr int kColumnasAsiento = 5;
+#define MAPEO_COLUMNAS_ELIMINACION "x.id_eliminacion_pendiente, x.codigo, x.solo_huellas"
+inline constexpr int kColumnasEliminacion = 3;
 
 // Employees read by one query share one object per id, as the rows of one session do.
 class Empleados {
@@ -80,6 +84,7 @@ std::shared_ptr<EstadoAutomaticoRegistro> leerEstado(const Statement& fila, int 
 std::shared_ptr<Adms> leerAdms(const Statement& fila, int desde);
 std::shared_ptr<FichajeDuplicado> leerFichaje(const Statement& fila, int desde);
 std::shared_ptr<AsientoComando> leerAsiento(const Statement& fila, int desde);
+std::shared_ptr<EliminacionPendiente> leerEliminacion(const Statement& fila, int desde);
 
 // Inside an open write transaction. insertar returns the new id and leaves the entity as it
 // is; actualizar and borrar throw DatabaseError when the entity has no id or its row is not

@@ -160,12 +160,17 @@ bool PersistenceExecutor::actualizarNombres(int64_t idEmpleado, const Reescritur
 bool PersistenceExecutor::ejecutarJuntas(const QList<Escritura>& escrituras) {
     for (const Escritura& e : escrituras) {
         exigir(e.entidad);
-        if (e.palabra != QLatin1String("update") && e.palabra != QLatin1String("delete")) return false;
+        if (e.palabra != QLatin1String("save") && e.palabra != QLatin1String("update") &&
+            e.palabra != QLatin1String("delete"))
+            return false;
     }
     std::lock_guard lock(bloqueoEscritura());
-    return enTransaccion(false, [&](Session& s) {
+    std::vector<std::pair<Entidad*, int64_t>> nuevos;
+    const bool hecho = enTransaccion(false, [&](Session& s) {
         for (const Escritura& e : escrituras) {
-            if (e.palabra == QLatin1String("update")) {
+            if (e.palabra == QLatin1String("save")) {
+                nuevos.emplace_back(e.entidad.get(), mapeo::insertar(s, *e.entidad));
+            } else if (e.palabra == QLatin1String("update")) {
                 mapeo::actualizar(s, *e.entidad);
             } else {
                 mapeo::borrar(s, *e.entidad);
@@ -173,6 +178,10 @@ bool PersistenceExecutor::ejecutarJuntas(const QList<Escritura>& escrituras) {
         }
         return true;
     });
+    // Only committed rows give their objects an id.
+    if (hecho)
+        for (const auto& [entidad, id] : nuevos) mapeo::asignarId(*entidad, id);
+    return hecho;
 }
 
 bool PersistenceExecutor::deleteList(const QList<std::shared_ptr<Entidad>>& lista) {

@@ -75,9 +75,10 @@ public:
         return ejecutar(palabra, std::move(entidad), comunes);
     }
 
-    // Several "update" and "delete" writes, in order, in one transaction: all of them are
-    // committed or none is (false, also for any other word). For a change that must never be
-    // seen half done, such as a row that takes the place of another.
+    // Several "save", "update" and "delete" writes, in order, in one transaction: all of them
+    // are committed or none is (false, also for any other word); a saved entity carries its new
+    // id once committed. For a change that must never be seen half done, such as a row that
+    // takes the place of another.
     struct Escritura {
         QString palabra;
         std::shared_ptr<Entidad> entidad;

@@ -5,6 +5,7 @@
 #include "EmpleadosTableModel.h"
 #include "HiloFondo.h"
 #include "MainApp.h"
+#include "bean/EliminacionPendiente.h"
 #include "bean/Empleado.h"
 #include "bean/EmpleadoDAO.h"
 #include "bean/HuellaDigital.h"
@@ -52,6 +53,15 @@ const QString kTituloRegistro = QStringLiteral("Error de registro");
 const QString kTituloEliminacion = QStringLiteral("Confirmar eliminación");
 
 bool sinClave(const Empleado& e) { return e.getClaveRegistro().value_or(QString()).isEmpty(); }
+
+// One write that deletes `filas` and keeps the deletion for the server until it takes it.
+QList<PersistenceExecutor::Escritura> borradoYEliminacion(const QList<std::shared_ptr<Entidad>>& filas,
+                                                          int32_t codigo, bool soloHuellas) {
+    QList<PersistenceExecutor::Escritura> escrituras;
+    for (const auto& fila : filas) escrituras.append({QStringLiteral("delete"), fila});
+    escrituras.append({QStringLiteral("save"), std::make_shared<EliminacionPendiente>(codigo, soloHuellas)});
+    return escrituras;
+}
 
 bool confirmar(const QString& titulo, const QString& texto, QWidget* padre) {
     Alertas::Alerta a;
@@ -512,6 +522,12 @@ void EmpleadosRegistradosOverviewController::enviarEnSegundoPlano(
     HiloFondo::lanzar([cliente = clienteConexion, copia, envio = std::move(envio)] { envio(*cliente, copia); });
 }
 
+void EmpleadosRegistradosOverviewController::enviarEliminaciones() {
+    // Whatever the server has not taken, this deletion last; what it does not take now goes
+    // with the synchronisation's sends.
+    HiloFondo::lanzar([cliente = clienteConexion] { cliente->enviarEliminacionesPendientes(); });
+}
+
 void EmpleadosRegistradosOverviewController::proteger(const char* accion, const std::function<void()>& paso) {
     try {
         paso();
@@ -548,13 +564,13 @@ bool EmpleadosRegistradosOverviewController::eliminarDeBase(const std::shared_pt
                 .arg(sinEnviar));
         return false;
     }
-    // One write: fingerprints, records, then the employee. Either all go or the employee stays
-    // exactly as it was, fingerprints included.
+    // One write: fingerprints, records, the employee, and the deletion the server is to hear
+    // of, also after a restart. Either all go or the employee stays exactly as it was.
     QList<std::shared_ptr<Entidad>> filas;
     for (const auto& h : std::as_const(*huellas)) filas.append(h);
     for (const auto& r : std::as_const(registros)) filas.append(r);
     filas.append(e);
-    if (!PersistenceExecutor::ejecutar(QStringLiteral("delete list"), nullptr, filas).ok()) {
+    if (!PersistenceExecutor::ejecutarJuntas(borradoYEliminacion(filas, e->getCodigo(), false))) {
         Consola::error(QStringLiteral("No se pudo eliminar el empleado %1.").arg(quien));
         return false;
     }
@@ -585,6 +601,7 @@ void EmpleadosRegistradosOverviewController::handleEliminarEmpleado() {
             return;
         }
         bool fallida = false;
+        bool eliminado = false;
         QList<QPair<std::shared_ptr<Empleado>, int>> conRegistrosSinEnviar;
         for (const auto& e : copia) {
             int sinEnviar = 0;
@@ -598,11 +615,9 @@ void EmpleadosRegistradosOverviewController::handleEliminarEmpleado() {
                 continue;
             }
             modelo->quitar(e);
-            enviarEnSegundoPlano(e, [](ClienteConexion& cliente, const std::shared_ptr<Empleado>& x) {
-                cliente.eliminarHuellas(x);
-                cliente.eliminarEmpleado(x);
-            });
+            eliminado = true;
         }
+        if (eliminado) enviarEliminaciones();
         if (!conRegistrosSinEnviar.isEmpty()) mostrarAlertaRegistrosSinEnviar(conRegistrosSinEnviar);
         if (fallida) mostrarAlertaGuardadoFallido();
         soltarQuitados();
@@ -639,15 +654,15 @@ void EmpleadosRegistradosOverviewController::handleEliminarHuellas() {
                 return Resultado::LecturaFallida;
             }
             e->setHuellas(*huellas);
-            if (!PersistenceExecutor::ejecutar(QStringLiteral("delete list"), nullptr, *huellas).ok()) {
+            // With the deletion the server is to hear of, in the same write.
+            const QList<std::shared_ptr<Entidad>> filas(huellas->cbegin(), huellas->cend());
+            if (!PersistenceExecutor::ejecutarJuntas(borradoYEliminacion(filas, e->getCodigo(), true))) {
                 Consola::error(QStringLiteral("No se pudieron eliminar las huellas del empleado %1.").arg(e->getCodigo()));
                 return Resultado::GuardadoFallido;
             }
             e->setCantidadHuellas(0);
             refrescarColumnaCheck();
-            enviarEnSegundoPlano(e, [](ClienteConexion& cliente, const std::shared_ptr<Empleado>& x) {
-                cliente.eliminarHuellas(x);
-            });
+            enviarEliminaciones();
             return Resultado::Hecho;
         };
         const auto avisar = [this](bool lecturaFallida, bool guardadoFallido) {

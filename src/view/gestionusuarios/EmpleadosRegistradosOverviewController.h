@@ -133,6 +133,8 @@ private:
     // A push on a thread of its own, with a copy of the employee as it is now.
     void enviarEnSegundoPlano(const std::shared_ptr<Empleado>& empleado,
                               std::function<void(ClienteConexion&, const std::shared_ptr<Empleado>&)> envio);
+    // Sends the deletions the server has not taken on a background thread.
+    void enviarEliminaciones();
     // Runs a handler; an unexpected failure is printed and leaves the screen as it is.
     void proteger(const char* accion, const std::function<void()>& paso);
 

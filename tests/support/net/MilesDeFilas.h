@@ -8,6 +8,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <memory>
 #include <stdexcept>
 
 // Thousands of pending rows of one upload section, written with one statement, and the lines
@@ -17,6 +18,13 @@
 namespace MilesDeFilas {
 
 enum class Seccion { Empleados, Huellas, Registros };
+
+// The owner of the fingerprints and records, shared by both sections: no two employees share a code.
+inline std::shared_ptr<Empleado> duenoDeFilas(InstalacionTemporal& instalacion) {
+    auto e = EmpleadoDAO().obtenerEmpleadoPorCodigo(2001);
+    if (e && e->getIdEmpleado()) return e;
+    return instalacion.insertarEmpleado(2001);
+}
 
 inline void insertar(InstalacionTemporal& instalacion, Seccion seccion, int cantidad) {
     const QString numeros =
@@ -31,7 +39,7 @@ inline void insertar(InstalacionTemporal& instalacion, Seccion seccion, int cant
             break;
         case Seccion::Huellas: {
             // Templates of 150 bytes: 200 characters of Base64.
-            const auto dueno = instalacion.insertarEmpleado(2001);
+            const auto dueno = duenoDeFilas(instalacion);
             sql = numeros +
                   "INSERT INTO huella_digital (id_empleado, numero, size, templateStr, pendiente) SELECT " +
                   QString::number(*dueno->getIdEmpleado()) + ", i, 150, printf('%0200d', i), 1 FROM n";
@@ -39,7 +47,7 @@ inline void insertar(InstalacionTemporal& instalacion, Seccion seccion, int cant
         }
         case Seccion::Registros: {
             // One a minute from 4 March 2024, 00:00 local time.
-            const auto dueno = instalacion.insertarEmpleado(2001);
+            const auto dueno = duenoDeFilas(instalacion);
             const qint64 inicio = QDateTime(QDate(2024, 3, 4), QTime(0, 0)).toMSecsSinceEpoch();
             sql = numeros + QStringLiteral(
                                 "INSERT INTO registro_asistencia_local (id_empleado, fecha_hora, stamp, "

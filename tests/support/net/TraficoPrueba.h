@@ -3,8 +3,11 @@
 #include "ServidorAsistenciaPrueba.h"
 
 #include <QString>
+#include <QStringList>
 #include <chrono>
+#include <cstdint>
 #include <functional>
+#include <random>
 #include <vector>
 
 // The server's traffic as letters, one per request in arrival order: H handshake, E, F and R
@@ -79,6 +82,43 @@ inline QString rondaConSeccionQueFalla(QChar seccion) {
         if (s == seccion) r += u'H';
     }
     return r + seccion + QStringLiteral("HPH");
+}
+
+// From now on each upload is answered `respuesta` with probability `fraccion`, drawn from a
+// generator seeded with `semilla`: a client that sends the same uploads meets the same failures
+// on every run and every machine.
+inline void fallarSubidasAlAzar(ServidorAsistenciaPrueba& servidor, double fraccion, uint32_t semilla,
+                                const RespuestaGuion& respuesta) {
+    const auto umbral = static_cast<uint64_t>(fraccion * 4294967296.0);
+    servidor.responderCon([generador = std::mt19937(semilla), umbral,
+                           respuesta](const PeticionRecibida& p) mutable -> std::optional<RespuestaGuion> {
+        if (!esSubida(p) || generador() >= umbral) return std::nullopt;
+        return respuesta;
+    });
+}
+
+// From now on every upload whose body is longer than `bytes` bytes is answered `respuesta`: a
+// server or a proxy before it that refuses large bodies.
+inline void fallarSubidasMayoresQue(ServidorAsistenciaPrueba& servidor, qsizetype bytes,
+                                    const RespuestaGuion& respuesta) {
+    servidor.responderSi(
+        [bytes](const PeticionRecibida& p) { return esSubida(p) && p.cuerpo.size() > bytes; }, respuesta);
+}
+
+// How many bodies of fewer than `limite` characters the lines fill, one after another, as a
+// list send fills them.
+inline int cuerposEnteros(const QStringList& lineas, qsizetype limite) {
+    int cuerpos = lineas.isEmpty() ? 0 : 1;
+    qsizetype largo = 0;
+    for (const QString& linea : lineas) {
+        const qsizetype texto = linea.size() + 1;
+        if (largo > 0 && largo + texto >= limite) {
+            ++cuerpos;
+            largo = 0;
+        }
+        largo += texto;
+    }
+    return cuerpos;
 }
 
 }  // namespace TraficoPrueba
