@@ -9,7 +9,6 @@
 #include "persistence/PersistenceExecutor.h"
 #include "util/VariablesSesion.h"
 
-#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <benchmark/benchmark.h>
 
@@ -129,11 +128,3 @@ void BM_ComandosDataPcUser(benchmark::State& state) {
 BENCHMARK(BM_ComandosDataPcUser)->Arg(1000)->Arg(10000)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 }  // namespace
-
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

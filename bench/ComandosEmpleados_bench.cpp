@@ -19,7 +19,6 @@
 #include "util/VariablesSesion.h"
 
 #include <benchmark/benchmark.h>
-#include <QCoreApplication>
 
 #include <algorithm>
 #include <chrono>
@@ -246,11 +245,3 @@ BENCHMARK(BM_ComandosUsuario)
     ->UseRealTime();
 
 }  // namespace
-
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

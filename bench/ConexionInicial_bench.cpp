@@ -14,7 +14,6 @@
 #include "util/VariablesSesion.h"
 
 #include <benchmark/benchmark.h>
-#include <QCoreApplication>
 
 #include <chrono>
 #include <mutex>
@@ -86,11 +85,3 @@ BENCHMARK(BM_ArranqueConRegistrosPendientes)
     ->UseRealTime();
 
 }  // namespace
-
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
