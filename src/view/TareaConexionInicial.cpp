@@ -117,8 +117,9 @@ void TareaConexionInicial::ejecutarCuerpo() {
     const auto cierre = handshake + tiempos_.hastaPantallas - peticion - holgura;
     const auto ahora = PlazoComandos::Reloj::now();
     const auto ultimoCuerpo = std::min(ahora + tiempos_.subidas, cierre - peticion);
-    enlace_.limitarSubidas(std::max(std::chrono::duration_cast<std::chrono::milliseconds>(ultimoCuerpo - ahora),
-                                    std::chrono::milliseconds(0)));
+    enlace_.limitarSubidas(
+        std::max(std::chrono::duration_cast<std::chrono::milliseconds>(ultimoCuerpo - ahora),
+                 std::chrono::milliseconds(0)));
     if (!enlace_.ejecutarEnviosPorStamp(fila->getStamp(), fila->getOpStamp()) ||
         (!enlace_.rondaTerminada() && !enlace_.ejecutarEnviosPendientes())) {
         vista_.pedirAlertaErrorBD();

@@ -72,7 +72,8 @@ TEST_F(Sincronizacion, ConCadaPeticionCasiFueraDeTiempoElArranqueAbreLasPantalla
         EXPECT_EQ(vista.alertasBD.load(), 0);
         EXPECT_TRUE(EmpleadoDAO().obtenerEmpleadoPorCodigo(55)->getIdEmpleado())
             << "an employee whose clockings the server lacks was deleted";
-        EXPECT_EQ(RegistroAsistenciaLocalDAO().obtenerCantidadRegistros(), (c.registrosPendientes ? 100 : 0) + c.cola);
+        EXPECT_EQ(RegistroAsistenciaLocalDAO().obtenerCantidadRegistros(),
+                  (c.registrosPendientes ? 100 : 0) + c.cola);
     }
 }
 
