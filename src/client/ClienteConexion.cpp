@@ -466,7 +466,7 @@ QSet<int32_t> ClienteConexion::enviarEliminaciones(bool enRonda, bool esperarTur
     try {
         HttpCliente http;
         const QString url = urlOperaciones(SystemUtils::obtenerUrlServidor(), serie(), ahoraServidor());
-        QSet<int64_t> noTomadas;
+        QSet<int32_t> noTomadas;
         for (const auto& d : *lista) {
             Empleado e;
             e.setCodigo(d->getCodigo());
@@ -489,16 +489,14 @@ QSet<int32_t> ClienteConexion::enviarEliminaciones(bool enRonda, bool esperarTur
                 break;
             }
             if (!tomada) {
-                noTomadas.insert(*d->getIdEliminacionPendiente());
+                noTomadas.insert(d->getCodigo());
             } else if (!PersistenceExecutor::ejecutar(QStringLiteral("delete"), d).ok()) {
                 // The server has it; sent again later, which changes nothing there.
                 Consola::error(
                     QStringLiteral("No se pudo olvidar la eliminación del empleado %1").arg(d->getCodigo()));
             }
         }
-        quedan.clear();
-        for (const auto& d : *lista)
-            if (noTomadas.contains(*d->getIdEliminacionPendiente())) quedan.insert(d->getCodigo());
+        quedan = std::move(noTomadas);
     } catch (const FallaEnvio& e) {
         Consola::error(QStringLiteral("Envío de eliminaciones: %1").arg(QString::fromUtf8(e.what())));
     }
@@ -724,7 +722,7 @@ bool ClienteConexion::ejecutarEnviosPendientes() {
         QSet<int32_t> enEspera;
         const Seccion eliminaciones = enviarSeccionEliminaciones(enEspera);
         if (eliminaciones == Seccion::FallaBaseDatos) return false;
-        if (eliminaciones == Seccion::RondaTerminada || eliminaciones == Seccion::Agotada) return true;
+        if (!sigueLaRonda(eliminaciones)) return true;
 
         const QString base = SystemUtils::obtenerUrlServidor();
         const auto empleados = empleadoDAO_.obtenerEmpleadosPendientes();
@@ -740,11 +738,10 @@ bool ClienteConexion::ejecutarEnviosPendientes() {
         // A failed section leaves its rows pending for the next send; only the database can
         // make the send fail. With the round ended the later sections wait for the next send,
         // and the stamps are not written. The rows set aside wait for ejecutarEnviosApartados.
-        const auto sigue = [](Seccion s) { return s != Seccion::RondaTerminada && s != Seccion::Agotada; };
-        if (!sigue(enviarSeccionEmpleados(base, deRonda(Tabla::Empleado, *empleados, enEspera, false),
-                                          std::nullopt)))
+        if (!sigueLaRonda(enviarSeccionEmpleados(base, deRonda(Tabla::Empleado, *empleados, enEspera, false),
+                                                 std::nullopt)))
             return true;
-        if (!sigue(
+        if (!sigueLaRonda(
                 enviarSeccionHuellas(base, deRonda(Tabla::Huella, huellas, enEspera, false), std::nullopt)))
             return true;
         switch (enviarSeccionRegistros(base, deRonda(Tabla::Registro, *registros, enEspera, false),
@@ -781,7 +778,6 @@ bool ClienteConexion::ejecutarEnviosPorStamp(std::optional<int64_t> stamp, std::
         QSet<int32_t> enEspera;
         const Seccion eliminaciones = enviarSeccionEliminaciones(enEspera);
         if (eliminaciones == Seccion::FallaBaseDatos) return false;
-        const bool empezar = eliminaciones != Seccion::RondaTerminada && eliminaciones != Seccion::Agotada;
 
         const QString base = SystemUtils::obtenerUrlServidor();
         const int64_t ahora = ahoraServidor();
@@ -798,16 +794,15 @@ bool ClienteConexion::ejecutarEnviosPorStamp(std::optional<int64_t> stamp, std::
         // A failed upload leaves its rows for the next send; only the database can make the
         // send fail. With the round ended the later sections are not started.
         using Tabla = FilasDudosas::Tabla;
-        Seccion seccion = empezar ? Seccion::Enviada : eliminaciones;
-        const auto sigue = [&] { return seccion != Seccion::RondaTerminada && seccion != Seccion::Agotada; };
-        if (sigue())
+        Seccion seccion = eliminaciones;
+        if (sigueLaRonda(seccion))
             seccion =
                 enviarSeccionEmpleados(base, deRonda(Tabla::Empleado, *empleados, enEspera, false), ahora);
         if (seccion == Seccion::FallaBaseDatos) return false;
-        if (sigue())
+        if (sigueLaRonda(seccion))
             seccion = enviarSeccionHuellas(base, deRonda(Tabla::Huella, *huellas, enEspera, false), ahora);
         if (seccion == Seccion::FallaBaseDatos) return false;
-        if (sigue())
+        if (sigueLaRonda(seccion))
             enviarSeccionRegistros(base, deRonda(Tabla::Registro, *registros, enEspera, false), ahora);
 
         try {

@@ -282,6 +282,9 @@ private:
     // reply also leaves the later sections unstarted. A database failure (the marks cannot be
     // written) is the only kind that can make the send fail.
     enum class Seccion { Enviada, FallaSubida, RondaTerminada, Agotada, FallaBaseDatos };
+    // Whether the round's later sections start after one that ended so (a database failure is
+    // the caller's to tell first).
+    static bool sigueLaRonda(Seccion s) { return s != Seccion::RondaTerminada && s != Seccion::Agotada; }
     template <class F>
     Seccion enviarSeccion(const char* que, F&& envio);
     // The set-aside rows among `pendientes` whose turn it is, through `envio` (one of the

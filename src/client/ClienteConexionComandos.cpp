@@ -81,17 +81,6 @@ bool esComando(const QString& texto, const char* palabra) {
     return texto.size() == p.size() || texto.at(p.size()) == u' ' || texto.at(p.size()) == u'\t';
 }
 
-void llenarCacheComandos(FS& fs, HuellaDigitalDAO& dao) {
-    fs.llenarCacheComandos(dao);
-}
-
-// Every stored fingerprint in the reader's cache, opened when it is not, and in the commands'
-// own cache, where the run judges the templates it receives. Both are kept current by every
-// single change, so a run fills only what they lack: its cost does not grow with the table.
-void prepararCache(FS& fs, HuellaDigitalDAO& dao) {
-    fs.ponerCachesAlDia(dao);
-}
-
 // The stored fingerprint a received template is: the matched id (above 0, with the row in
 // `guardada`) or the library's negative result. It is judged in the commands' own cache, which
 // the reader's closing and opening never empty (the reader's cache may be a new, empty one
@@ -106,7 +95,7 @@ int32_t identificar(FS& fs, HuellaDigitalDAO& dao, const QByteArray& plantilla,
         const int32_t r = fs.buscarHuellaComandos(plantilla);
         if (r == ReaderResponseCodes::ERROR_CACHE) {
             if (llenados++ == kLlenados) throw FallaComando("no hay caché de huellas para los comandos");
-            llenarCacheComandos(fs, dao);
+            fs.llenarCacheComandos(dao);
             continue;
         }
         if (r <= 0) return r;
@@ -114,7 +103,7 @@ int32_t identificar(FS& fs, HuellaDigitalDAO& dao, const QByteArray& plantilla,
         if (guardada) return r;
         if (releida) throw DatabaseError(QStringLiteral("la huella %1 ya no está guardada").arg(r));
         releida = true;
-        llenarCacheComandos(fs, dao);
+        fs.llenarCacheComandos(dao);
     }
 }
 
@@ -135,10 +124,6 @@ std::shared_ptr<HuellaDigital> conNumero(const QList<std::shared_ptr<HuellaDigit
     return nullptr;
 }
 
-QString resumen(const ClienteConexion::Comando& c) {
-    return c.comando.left(60).replace(u'\t', u' ');
-}
-
 // A command as the server's list writes it, "C:<id>:<text>": the text is everything after the
 // id, colons included, since a colon inside a name or a value is no end of the command. A line
 // without a text is no command; one whose id is no number is skipped on its own, so the
@@ -150,7 +135,7 @@ std::optional<ClienteConexion::Comando> comandoDeLinea(const QString& linea) {
     const auto id = entero32(linea.mid(antesId + 1, trasId - antesId - 1));
     if (!id) {
         Consola::error(QStringLiteral("Línea de comando con identificador no válido, se omite: %1")
-                           .arg(resumen({0, linea})));
+                           .arg(ClienteConexion::Comando{0, linea}.resumen()));
         return std::nullopt;
     }
     return ClienteConexion::Comando{*id, linea.mid(trasId + 1)};
@@ -238,9 +223,10 @@ int32_t ClienteConexion::ejecutarComandos(const PlazoComandos& plazo) {
     const QList<LibroComandos::Consulta> consultas = std::exchange(consultas_, {});
     comandos_.clear();
     try {
-        if (libro_->hayPorEjecutar()) {
-            prepararCache(VariablesSesion::getFS(), huellaDigitalDAO_);
-        }
+        // Every stored fingerprint in the reader's cache, opened when it is not, and in the
+        // commands' own cache, where the run judges the templates it receives. Both are kept
+        // current by every single change, so a run fills only what they lack.
+        if (libro_->hayPorEjecutar()) VariablesSesion::getFS().ponerCachesAlDia(huellaDigitalDAO_);
     } catch (const std::exception& e) {
         Consola::error(QStringLiteral("Preparación del lector: %1").arg(QString::fromUtf8(e.what())));
     }

@@ -2,19 +2,25 @@
 
 #include <algorithm>
 
+FilasDudosas::Turno FilasDudosas::turnoDe(const Sospecha& s, uint64_t ronda) {
+    if (s.fallos < kFallosParaApartar) return Turno::Normal;
+    if (s.solas == 0) return Turno::Apartada;
+    return ronda >= s.esperaHasta ? Turno::Sola : Turno::EnEspera;
+}
+
 FilasDudosas::Turno FilasDudosas::turno(Tabla tabla, int64_t id, uint64_t ronda) const {
     std::lock_guard<std::mutex> lock(mutex_);
     const auto& filas = de(tabla);
     const auto it = filas.constFind(id);
-    if (it == filas.cend() || it->fallos < kFallosParaApartar) return Turno::Normal;
-    if (it->solas == 0) return Turno::Apartada;
-    return ronda >= it->esperaHasta ? Turno::Sola : Turno::EnEspera;
+    return it == filas.cend() ? Turno::Normal : turnoDe(*it, ronda);
 }
 
 bool FilasDudosas::hayTurno(Tabla tabla, uint64_t ronda) const {
     std::lock_guard<std::mutex> lock(mutex_);
-    for (const Sospecha& s : de(tabla))
-        if (s.fallos >= kFallosParaApartar && (s.solas == 0 || ronda >= s.esperaHasta)) return true;
+    for (const Sospecha& s : de(tabla)) {
+        const Turno t = turnoDe(s, ronda);
+        if (t == Turno::Apartada || t == Turno::Sola) return true;
+    }
     return false;
 }
 

@@ -59,6 +59,7 @@ private:
         uint64_t esperaHasta = 0;
         std::optional<int32_t> limite;
     };
+    static Turno turnoDe(const Sospecha& s, uint64_t ronda);
     QHash<int64_t, Sospecha>& de(Tabla tabla) { return filas_[static_cast<size_t>(tabla)]; }
     const QHash<int64_t, Sospecha>& de(Tabla tabla) const { return filas_[static_cast<size_t>(tabla)]; }
 

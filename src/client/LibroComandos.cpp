@@ -12,17 +12,13 @@
 
 namespace {
 
-QString resumen(const ComandoServidor& c) {
-    return c.comando.left(60).replace(u'\t', u' ');
-}
-
 // A serving of a command that ran: the console tells why it does not run again.
 void avisarYaEjecutado(const ComandoServidor& c, bool respondeDeNuevo) {
     Consola::info((respondeDeNuevo
                        ? QStringLiteral("Comando %1 ya ejecutado, no se repite; se responde de nuevo: %2")
                        : QStringLiteral("Comando %1 ya ejecutado, no se repite: %2"))
                       .arg(c.id)
-                      .arg(resumen(c)));
+                      .arg(c.resumen()));
 }
 
 }  // namespace

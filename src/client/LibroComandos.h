@@ -19,6 +19,9 @@ class SessionFactory;
 // One server command as its list serves it: its id with its text, since some servers number
 // them all alike.
 struct ComandoServidor {
+    // The start of the text, on one line, for the console.
+    QString resumen() const { return comando.left(60).replace(u'\t', u' '); }
+
     int32_t id = 0;
     QString comando;
     bool operator==(const ComandoServidor&) const = default;

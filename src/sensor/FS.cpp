@@ -401,10 +401,8 @@ void FS::llenarCacheComandos(const std::function<std::optional<ListaHuellas>()>&
             std::lock_guard lock(bloqueoLlenados_);
             std::erase(llenados_, cambios);
             if (llena) aplicarCambios(nueva, *cambios);
-            anterior = cacheComandos_.exchange(llena ? nueva : 0);
             // What a caller gave is not known to be the table.
-            ++generacionComandos_;
-            alDiaComandos_ = {};
+            anterior = reemplazarCacheComandos(llena ? nueva : 0);
         }
         if (!llena) b->DBFree(nueva);
         if (anterior != 0) b->DBFree(anterior);
@@ -418,6 +416,12 @@ void FS::llenarCacheComandos(const std::function<std::optional<ListaHuellas>()>&
         throw;
     }
     terminar(huellas.has_value());
+}
+
+int64_t FS::reemplazarCacheComandos(int64_t nueva) {
+    ++generacionComandos_;
+    alDiaComandos_ = {};
+    return cacheComandos_.exchange(nueva);
 }
 
 void FS::llenarCacheComandos(HuellaDigitalDAO& dao) {
@@ -445,9 +449,7 @@ void FS::ponerCachesAlDia(HuellaDigitalDAO& dao) {
         int64_t anterior = 0;
         {
             std::lock_guard lock(bloqueoLlenados_);
-            anterior = cacheComandos_.exchange(0);
-            ++generacionComandos_;
-            alDiaComandos_ = {};
+            anterior = reemplazarCacheComandos(0);
         }
         if (anterior != 0) b->DBFree(anterior);
         throw;
@@ -511,18 +513,15 @@ void FS::traerTabla(HuellaDigitalDAO& dao, std::optional<Falta> lector, std::opt
                 // No read leaves no cache: no template passes for new.
                 if (leidas) aplicarCambios(nueva, *cambios);
                 liberar[0] = leidas ? 0 : nueva;
-                liberar[1] = cacheComandos_.exchange(leidas ? nueva : 0);
-                ++generacionComandos_;
-                alDiaComandos_ = leidas ? AlDia{generacionComandos_, base, hasta} : AlDia{};
+                liberar[1] = reemplazarCacheComandos(leidas ? nueva : 0);
+                if (leidas) alDiaComandos_ = AlDia{generacionComandos_, base, hasta};
             } else if (comandos && generacionComandos == generacionComandos_) {
                 if (leidas) {
                     aplicarCambios(cacheComandos, *cambios);
                     alDiaComandos_.hasta = std::max(comandos->desde, hasta);
                 } else {
                     // Without what was stored since, such a template would pass for new.
-                    liberar[0] = cacheComandos_.exchange(0);
-                    ++generacionComandos_;
-                    alDiaComandos_ = {};
+                    liberar[0] = reemplazarCacheComandos(0);
                 }
             }
         }

@@ -288,6 +288,9 @@ private:
                     const std::shared_ptr<SessionFactory>& base);
     // Whenever the reader's cache is freed or a new one opens.
     void cacheDelLectorCambia();
+    // With bloqueoLlenados_ held: `nueva` (0: none) becomes the commands' cache, not known to
+    // hold the table; the one it replaces is returned for the caller to free.
+    int64_t reemplazarCacheComandos(int64_t nueva);
     AlDia alDiaLector_, alDiaComandos_;
     uint64_t generacionLector_ = 1, generacionComandos_ = 1;
     std::mutex bloqueoLlenados_;

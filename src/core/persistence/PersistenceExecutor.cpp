@@ -22,13 +22,33 @@ void exigir(const std::shared_ptr<Entidad>& entidad) {
 
 thread_local PersistenceExecutor::Junto* juntoDelHilo = nullptr;
 
+bool esEscritura(const QString& palabra) {
+    return palabra == QLatin1String("save") || palabra == QLatin1String("update") ||
+           palabra == QLatin1String("delete");
+}
+
+// The writes in order; each saved entity with its new id, given only once committed.
+std::vector<std::pair<Entidad*, int64_t>> escribir(Session& s,
+                                                   const QList<PersistenceExecutor::Escritura>& escrituras) {
+    std::vector<std::pair<Entidad*, int64_t>> nuevos;
+    for (const PersistenceExecutor::Escritura& e : escrituras) {
+        if (e.palabra == QLatin1String("save")) {
+            nuevos.emplace_back(e.entidad.get(), mapeo::insertar(s, *e.entidad));
+        } else if (e.palabra == QLatin1String("update")) {
+            mapeo::actualizar(s, *e.entidad);
+        } else {
+            mapeo::borrar(s, *e.entidad);
+        }
+    }
+    return nuevos;
+}
+
 }  // namespace
 
 PersistenceExecutor::Junto::Junto(QList<Escritura> escrituras) : m_escrituras(std::move(escrituras)) {
     for (const Escritura& e : m_escrituras) {
         exigir(e.entidad);
-        if (e.palabra != QLatin1String("save") && e.palabra != QLatin1String("update") &&
-            e.palabra != QLatin1String("delete"))
+        if (!esEscritura(e.palabra))
             throw std::invalid_argument("PersistenceExecutor::Junto: palabra no admitida");
     }
     m_anterior = juntoDelHilo;
@@ -49,17 +69,7 @@ R PersistenceExecutor::enTransaccion(R fallo, F&& trabajo) {
         sesion->beginImmediate();
         R resultado = trabajo(*sesion);
         std::vector<std::pair<Entidad*, int64_t>> ids;
-        if (juntoDelHilo && !juntoDelHilo->m_hecho) {
-            for (const Escritura& e : juntoDelHilo->m_escrituras) {
-                if (e.palabra == QLatin1String("save")) {
-                    ids.emplace_back(e.entidad.get(), mapeo::insertar(*sesion, *e.entidad));
-                } else if (e.palabra == QLatin1String("update")) {
-                    mapeo::actualizar(*sesion, *e.entidad);
-                } else {
-                    mapeo::borrar(*sesion, *e.entidad);
-                }
-            }
-        }
+        if (juntoDelHilo && !juntoDelHilo->m_hecho) ids = escribir(*sesion, juntoDelHilo->m_escrituras);
         sesion->commit();
         if (juntoDelHilo) juntoDelHilo->m_hecho = true;
         for (const auto& [entidad, id] : ids) mapeo::asignarId(*entidad, id);
@@ -160,22 +170,12 @@ bool PersistenceExecutor::actualizarNombres(int64_t idEmpleado, const Reescritur
 bool PersistenceExecutor::ejecutarJuntas(const QList<Escritura>& escrituras) {
     for (const Escritura& e : escrituras) {
         exigir(e.entidad);
-        if (e.palabra != QLatin1String("save") && e.palabra != QLatin1String("update") &&
-            e.palabra != QLatin1String("delete"))
-            return false;
+        if (!esEscritura(e.palabra)) return false;
     }
     std::lock_guard lock(bloqueoEscritura());
     std::vector<std::pair<Entidad*, int64_t>> nuevos;
     const bool hecho = enTransaccion(false, [&](Session& s) {
-        for (const Escritura& e : escrituras) {
-            if (e.palabra == QLatin1String("save")) {
-                nuevos.emplace_back(e.entidad.get(), mapeo::insertar(s, *e.entidad));
-            } else if (e.palabra == QLatin1String("update")) {
-                mapeo::actualizar(s, *e.entidad);
-            } else {
-                mapeo::borrar(s, *e.entidad);
-            }
-        }
+        nuevos = escribir(s, escrituras);
         return true;
     });
     // Only committed rows give their objects an id.

@@ -31,7 +31,7 @@ void crearCarpeta(const QString& ruta) {
     if (!QDir().mkpath(ruta)) throw std::runtime_error(("No se pudo crear la carpeta " + ruta).toStdString());
 }
 
-// A database connection that removes a half-made file unless it is kept.
+// A connection to a database being made; what a failure leaves is the caller's to remove.
 class NuevaBase {
 public:
     explicit NuevaBase(QString ruta) : m_ruta(std::move(ruta)) {
@@ -40,12 +40,7 @@ public:
                                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
         if (rc != SQLITE_OK) fallar(rc, QStringLiteral("No se pudo crear la base de datos"));
     }
-    ~NuevaBase() {
-        sqlite3_close_v2(m_db);
-        if (!m_conservar) {
-            for (const char* sufijo : {"", "-wal", "-shm", "-journal"}) QFile::remove(m_ruta + QLatin1String(sufijo));
-        }
-    }
+    ~NuevaBase() { sqlite3_close_v2(m_db); }
 
     void clave(const QByteArray& clave) {
         const int rc = sqlite3_key(m_db, clave.constData(), static_cast<int>(clave.size()));
@@ -94,7 +89,6 @@ public:
             throw DatabaseError(QStringLiteral("No se pudo completar la base de datos ") + m_ruta);
     }
 
-    void conservar() { m_conservar = true; }
     sqlite3* db() const { return m_db; }
 
 private:
@@ -104,7 +98,6 @@ private:
 
     QString m_ruta;
     sqlite3* m_db = nullptr;
-    bool m_conservar = false;
 };
 
 // The key as the settings file stores it: "\\" is a separator too, and empty groups drop
@@ -302,7 +295,6 @@ void crear(const QString& carpeta, const OpcionesInstalacion& opciones) {
                           {opciones.servidor.trimmed(), QVariant::fromValue<qlonglong>(opciones.puerto)});
             base.exec("COMMIT");
             base.cerrar();
-            base.conservar();
         }
         if (!QFile::setPermissions(baseNueva, kSoloDueno))
             throw std::runtime_error(("No se pudieron fijar los permisos de " + baseNueva).toStdString());

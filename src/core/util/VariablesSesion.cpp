@@ -136,11 +136,9 @@ void VariablesSesion::actualizarHuellasBD(
     std::optional<ListaHuellas> lista = huellasListBD_.valorBloqueado();
     MapaHuellas mapa = huellasMapBD_.valorBloqueado();
     cambio(lista, mapa);
-    if (!recargas_.empty()) {
-        QSet<int64_t> ids;
-        anotarDiferencias(huellasListBD_.valorBloqueado(), huellasMapBD_.valorBloqueado(), lista, mapa, ids);
-        for (const auto& recarga : recargas_) recarga->unite(ids);
-    }
+    QSet<int64_t> ids;
+    anotarDiferencias(huellasListBD_.valorBloqueado(), huellasMapBD_.valorBloqueado(), lista, mapa, ids);
+    for (const auto& recarga : recargas_) recarga->unite(ids);
     listaAnterior = std::exchange(huellasListBD_.valorBloqueado(), std::move(lista));
     mapaAnterior = std::exchange(huellasMapBD_.valorBloqueado(), std::move(mapa));
 }
